@@ -1,0 +1,80 @@
+// The UEFI core of the host platform: boot services (memory, events and
+// timers, TPL, the handle and protocol database, images), the system table
+// and the configuration table. One Core exists at a time per process; the
+// services reach it through CurrentCore(). Host modules (variables, HII,
+// consoles, firmware volumes, the board) act like platform drivers: they
+// install their protocols through the boot services of SystemTable().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "emu/core/clock.h"
+#include "emu/core/recorder.h"
+#include "uefi/system_table.h"
+
+namespace emu {
+
+// Why a boot ended.
+enum class BootEndReason { Returned, Reset, OsStarted, ScriptStop, Idle, Fatal };
+
+struct BootEnd {
+  BootEndReason Reason = BootEndReason::Returned;
+  EFI_RESET_TYPE ResetType = EfiResetCold;  // for Reset
+  std::string Detail;                       // for the record
+};
+
+// A simulated image: a host function standing in for an image's entry point.
+// Image files whose bytes begin with kSimulatedImageMagic followed by a
+// registered name run that function when started.
+using SimulatedEntry = std::function<EFI_STATUS(EFI_HANDLE image, EFI_SYSTEM_TABLE* st)>;
+constexpr char kSimulatedImageMagic[8] = {'V', 'E', 'L', 'K', 'S', 'I', 'M', '\0'};
+
+class Core {
+ public:
+  Core(Clock& clock, Recorder& rec);
+  ~Core();
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  EFI_SYSTEM_TABLE* SystemTable();
+  EFI_BOOT_SERVICES* BootServices();
+  EFI_RUNTIME_SERVICES* RuntimeServices();  // filled in by emu/runtime
+  Clock& GetClock() { return Clock_; }
+  Recorder& GetRecorder() { return Rec_; }
+
+  // The platform's own image handle: agent for protocols the platform opens.
+  EFI_HANDLE PlatformImageHandle();
+
+  // Called at the top of every service the platform gives the driver:
+  // advances the virtual clock by Clock::kCallStepNs and fires due timers
+  // (when the current TPL allows) and due host timers.
+  void Tick();
+
+  // Host timers: fn runs from Tick() once platform time reaches atNs. They
+  // also bound idle waits: WaitForEvent with nothing pending jumps the
+  // virtual clock to the next timer event or host timer.
+  uint64_t ScheduleHost(uint64_t atNs, std::function<void()> fn);
+  void CancelHost(uint64_t id);
+
+  // Simulated images by name (see kSimulatedImageMagic).
+  void RegisterSimulatedImage(const std::string& name, SimulatedEntry entry);
+
+  // Runs fn (a boot: driver dispatch and the boot phase) so that EndBoot()
+  // from anywhere below it returns here. Returns how the boot ended.
+  BootEnd RunBoot(const std::function<void()>& fn);
+  // Ends the current boot (ResetSystem, an OS taking over, a script stop).
+  [[noreturn]] void EndBoot(const BootEnd& end);
+
+  // Pool accounting for the leak report at the end of a boot.
+  size_t LivePoolAllocations() const;
+  size_t LivePoolBytes() const;
+};
+
+// The Core of this process; aborts when none exists.
+Core& CurrentCore();
+bool HaveCore();
+
+}  // namespace emu
