@@ -1,0 +1,105 @@
+// Hand-off blocks (HOBs) of the PI specification: the records the platform
+// passes to the boot-service phase through the HOB list configuration table
+// (the hand-off information table with the boot mode, memory records, GUID
+// extensions, and the end-of-list marker). Every HOB length is a multiple of 8.
+#pragma once
+
+#include "uefi/uefi_base.h"
+
+typedef UINT32 EFI_BOOT_MODE;
+
+// Boot modes carried by the hand-off information table.
+constexpr EFI_BOOT_MODE BOOT_WITH_FULL_CONFIGURATION = 0x00;
+constexpr EFI_BOOT_MODE BOOT_WITH_MINIMAL_CONFIGURATION = 0x01;
+constexpr EFI_BOOT_MODE BOOT_ASSUMING_NO_CONFIGURATION_CHANGES = 0x02;
+constexpr EFI_BOOT_MODE BOOT_WITH_FULL_CONFIGURATION_PLUS_DIAGNOSTICS = 0x03;
+constexpr EFI_BOOT_MODE BOOT_WITH_DEFAULT_SETTINGS = 0x04;
+constexpr EFI_BOOT_MODE BOOT_ON_S4_RESUME = 0x05;
+constexpr EFI_BOOT_MODE BOOT_ON_S5_RESUME = 0x06;
+constexpr EFI_BOOT_MODE BOOT_WITH_MFG_MODE_SETTINGS = 0x07;
+constexpr EFI_BOOT_MODE BOOT_ON_S2_RESUME = 0x10;
+constexpr EFI_BOOT_MODE BOOT_ON_S3_RESUME = 0x11;
+constexpr EFI_BOOT_MODE BOOT_ON_FLASH_UPDATE = 0x12;
+constexpr EFI_BOOT_MODE BOOT_IN_RECOVERY_MODE = 0x20;
+
+// HOB types.
+constexpr UINT16 EFI_HOB_TYPE_HANDOFF = 0x0001;
+constexpr UINT16 EFI_HOB_TYPE_MEMORY_ALLOCATION = 0x0002;
+constexpr UINT16 EFI_HOB_TYPE_RESOURCE_DESCRIPTOR = 0x0003;
+constexpr UINT16 EFI_HOB_TYPE_GUID_EXTENSION = 0x0004;
+constexpr UINT16 EFI_HOB_TYPE_FV = 0x0005;
+constexpr UINT16 EFI_HOB_TYPE_CPU = 0x0006;
+constexpr UINT16 EFI_HOB_TYPE_MEMORY_POOL = 0x0007;
+constexpr UINT16 EFI_HOB_TYPE_FV2 = 0x0009;
+constexpr UINT16 EFI_HOB_TYPE_UNUSED = 0xFFFE;
+constexpr UINT16 EFI_HOB_TYPE_END_OF_HOB_LIST = 0xFFFF;
+
+constexpr UINT32 EFI_HOB_HANDOFF_TABLE_VERSION = 0x0009;
+
+struct EFI_HOB_GENERIC_HEADER {
+  UINT16 HobType;
+  UINT16 HobLength;  // of the whole HOB, this header included
+  UINT32 Reserved;
+};
+
+struct EFI_HOB_HANDOFF_INFO_TABLE {
+  EFI_HOB_GENERIC_HEADER Header;
+  UINT32 Version;
+  EFI_BOOT_MODE BootMode;
+  EFI_PHYSICAL_ADDRESS EfiMemoryTop;
+  EFI_PHYSICAL_ADDRESS EfiMemoryBottom;
+  EFI_PHYSICAL_ADDRESS EfiFreeMemoryTop;
+  EFI_PHYSICAL_ADDRESS EfiFreeMemoryBottom;
+  EFI_PHYSICAL_ADDRESS EfiEndOfHobList;
+};
+
+struct EFI_HOB_MEMORY_ALLOCATION_HEADER {
+  EFI_GUID Name;
+  EFI_PHYSICAL_ADDRESS MemoryBaseAddress;
+  UINT64 MemoryLength;
+  EFI_MEMORY_TYPE MemoryType;
+  UINT8 Reserved[4];
+};
+
+struct EFI_HOB_MEMORY_ALLOCATION {
+  EFI_HOB_GENERIC_HEADER Header;
+  EFI_HOB_MEMORY_ALLOCATION_HEADER AllocDescriptor;
+};
+
+// Resource types and attributes of a resource descriptor HOB.
+typedef UINT32 EFI_RESOURCE_TYPE;
+typedef UINT32 EFI_RESOURCE_ATTRIBUTE_TYPE;
+constexpr EFI_RESOURCE_TYPE EFI_RESOURCE_SYSTEM_MEMORY = 0x00000000;
+constexpr EFI_RESOURCE_TYPE EFI_RESOURCE_MEMORY_MAPPED_IO = 0x00000001;
+constexpr EFI_RESOURCE_TYPE EFI_RESOURCE_IO = 0x00000002;
+constexpr EFI_RESOURCE_TYPE EFI_RESOURCE_FIRMWARE_DEVICE = 0x00000003;
+constexpr EFI_RESOURCE_TYPE EFI_RESOURCE_MEMORY_RESERVED = 0x00000005;
+constexpr EFI_RESOURCE_ATTRIBUTE_TYPE EFI_RESOURCE_ATTRIBUTE_PRESENT = 0x00000001;
+constexpr EFI_RESOURCE_ATTRIBUTE_TYPE EFI_RESOURCE_ATTRIBUTE_INITIALIZED = 0x00000002;
+constexpr EFI_RESOURCE_ATTRIBUTE_TYPE EFI_RESOURCE_ATTRIBUTE_TESTED = 0x00000004;
+constexpr EFI_RESOURCE_ATTRIBUTE_TYPE EFI_RESOURCE_ATTRIBUTE_UNCACHEABLE = 0x00000400;
+constexpr EFI_RESOURCE_ATTRIBUTE_TYPE EFI_RESOURCE_ATTRIBUTE_WRITE_COMBINEABLE = 0x00000800;
+constexpr EFI_RESOURCE_ATTRIBUTE_TYPE EFI_RESOURCE_ATTRIBUTE_WRITE_THROUGH_CACHEABLE = 0x00001000;
+constexpr EFI_RESOURCE_ATTRIBUTE_TYPE EFI_RESOURCE_ATTRIBUTE_WRITE_BACK_CACHEABLE = 0x00002000;
+
+struct EFI_HOB_RESOURCE_DESCRIPTOR {
+  EFI_HOB_GENERIC_HEADER Header;
+  EFI_GUID Owner;
+  EFI_RESOURCE_TYPE ResourceType;
+  EFI_RESOURCE_ATTRIBUTE_TYPE ResourceAttribute;
+  EFI_PHYSICAL_ADDRESS PhysicalStart;
+  UINT64 ResourceLength;
+};
+
+// A GUID extension HOB: the header and Name, then HobLength - 24 data bytes.
+struct EFI_HOB_GUID_TYPE {
+  EFI_HOB_GENERIC_HEADER Header;
+  EFI_GUID Name;
+};
+
+static_assert(sizeof(EFI_HOB_GENERIC_HEADER) == 8, "hob header size");
+static_assert(sizeof(EFI_HOB_HANDOFF_INFO_TABLE) == 56, "handoff hob size");
+static_assert(offsetof(EFI_HOB_HANDOFF_INFO_TABLE, BootMode) == 12, "handoff hob layout");
+static_assert(sizeof(EFI_HOB_MEMORY_ALLOCATION) == 48, "memory allocation hob size");
+static_assert(sizeof(EFI_HOB_RESOURCE_DESCRIPTOR) == 48, "resource descriptor hob size");
+static_assert(sizeof(EFI_HOB_GUID_TYPE) == 24, "guid hob size");
