@@ -1,0 +1,61 @@
+// Playing a script on platform time: see script_runner.h.
+#include "emu/console/script_runner.h"
+
+namespace emu {
+
+void ScriptRunner::Start() {
+  Next_ = 0;
+  if (Done()) return;
+  uint64_t now = Target_.NowNs();
+  Target_.Schedule(now, [this, now] { RunFrom(now); });
+}
+
+// Runs commands up to the next wait, then schedules the rest after it. The
+// time of a command is the planned one, not when the timer happened to fire.
+void ScriptRunner::RunFrom(uint64_t atNs) {
+  const auto& cmds = Script_.Commands();
+  while (Next_ < cmds.size()) {
+    const ScriptCommand& cmd = cmds[Next_++];
+    if (cmd.Op == ScriptOp::Wait) {
+      uint64_t next = atNs + cmd.WaitMs * 1000000ULL;
+      if (Next_ < cmds.size()) Target_.Schedule(next, [this, next] { RunFrom(next); });
+      return;
+    }
+    if (cmd.Op == ScriptOp::Stop) Next_ = cmds.size();
+    Execute(cmd);
+  }
+}
+
+void ScriptRunner::Execute(const ScriptCommand& cmd) {
+  switch (cmd.Op) {
+    case ScriptOp::Key:
+    case ScriptOp::Type:
+      for (const EFI_KEY_DATA& k : cmd.Keys) Target_.ScriptKey(k);
+      break;
+    case ScriptOp::Screenshot:
+      Target_.ScriptScreenshot(cmd.Path);
+      break;
+    case ScriptOp::PointerMove:
+      Target_.ScriptPointerMove(cmd.X, cmd.Y);
+      break;
+    case ScriptOp::PointerDown:
+    case ScriptOp::PointerUp:
+      Target_.ScriptPointerButton(cmd.Button, cmd.Op == ScriptOp::PointerDown);
+      break;
+    case ScriptOp::PointerClick:
+      Target_.ScriptPointerMove(cmd.X, cmd.Y);
+      Target_.ScriptPointerButton(cmd.Button, true);
+      Target_.ScriptPointerButton(cmd.Button, false);
+      break;
+    case ScriptOp::DumpScreen:
+      Target_.ScriptDumpScreen();
+      break;
+    case ScriptOp::Stop:
+      Target_.ScriptStop();
+      break;
+    case ScriptOp::Wait:
+      break;
+  }
+}
+
+}  // namespace emu

@@ -1,0 +1,50 @@
+// ScriptRunner: plays a Script on platform time. Each command runs from a
+// host timer of the target (Core::ScheduleHost in the platform); a `wait`
+// moves the time of the commands after it, so the same script runs alike on
+// the virtual and on the real clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "emu/console/script.h"
+
+namespace emu {
+
+// What a running script acts on.
+class ScriptTarget {
+ public:
+  virtual ~ScriptTarget() = default;
+  virtual uint64_t NowNs() = 0;
+  // Runs fn once platform time reaches atNs.
+  virtual void Schedule(uint64_t atNs, std::function<void()> fn) = 0;
+  virtual void ScriptKey(const EFI_KEY_DATA& key) = 0;
+  virtual void ScriptScreenshot(const std::string& relativePath) = 0;
+  virtual void ScriptPointerMove(int32_t x, int32_t y) = 0;
+  virtual void ScriptPointerButton(PointerButton button, bool down) = 0;
+  virtual void ScriptDumpScreen() = 0;
+  // Ends the boot; may not return.
+  virtual void ScriptStop() = 0;
+};
+
+class ScriptRunner {
+ public:
+  ScriptRunner(ScriptTarget& target, Script script) : Target_(target), Script_(std::move(script)) {}
+
+  // Schedules the first commands at the current platform time.
+  void Start();
+  bool Done() const { return Next_ >= Script_.Commands().size(); }
+  // Index of the next command to run.
+  size_t NextCommand() const { return Next_; }
+
+ private:
+  void RunFrom(uint64_t atNs);
+  void Execute(const ScriptCommand& cmd);
+
+  ScriptTarget& Target_;
+  Script Script_;
+  size_t Next_ = 0;
+};
+
+}  // namespace emu
