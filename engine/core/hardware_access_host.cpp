@@ -1,5 +1,6 @@
 // Hardware access on the host platform: every access goes to the platform's
-// VELK_HARDWARE_ACCESS_PROTOCOL, looked up once per boot services table.
+// VELK_HARDWARE_ACCESS_PROTOCOL, looked up once per start of the driver (and
+// again if the boot services table changes).
 // Without the protocol, reads return all ones (as an empty bus does) and
 // writes are dropped.
 #include "engine/core/driver_globals.h"
@@ -8,8 +9,9 @@
 
 namespace {
 
-// The boot services table the protocol was looked up through, and the
-// result (null when the platform has none).
+// The start and the boot services table the protocol was looked up
+// through, and the result (null when the platform has none).
+UINTN gLookedUpInStart = 0;
 EFI_BOOT_SERVICES* gLookedUpThrough = nullptr;
 VELK_HARDWARE_ACCESS_PROTOCOL* gHardwareAccess = nullptr;
 
@@ -17,8 +19,9 @@ VELK_HARDWARE_ACCESS_PROTOCOL* HardwareAccess() {
   if (gBS == nullptr) {
     return nullptr;
   }
-  if (gLookedUpThrough != gBS) {
+  if (gLookedUpThrough != gBS || gLookedUpInStart != gDriverStartCount) {
     gLookedUpThrough = gBS;
+    gLookedUpInStart = gDriverStartCount;
     VOID* Interface = nullptr;
     EFI_STATUS Status = gBS->LocateProtocol(GuidPtr(gVelkHardwareAccessProtocolGuid), nullptr, &Interface);
     gHardwareAccess = EFI_ERROR(Status) ? nullptr : static_cast<VELK_HARDWARE_ACCESS_PROTOCOL*>(Interface);
