@@ -154,12 +154,15 @@ TEST(BoundaryCheckTest, CleanObjectPasses) {
   CheckOptions options;
   options.Entry = "_ModuleEntryPoint";
   options.Exports = {"_ModuleEntryPoint"};
+  options.NonAlloc = {".hii"};
   const ElfImage image = ReadOrFail(VELK_CLEAN_OBJECT);
   const std::vector<Violation> v = CheckImage(image, ProjectRules(VELK_BOUNDARY_SANITIZE), options);
   for (const Violation& x : v) ADD_FAILURE() << Describe(x);
-  const bool usesMemcpy = std::any_of(image.DynamicSymbols.begin(), image.DynamicSymbols.end(),
-                                      [](const ElfSymbol& s) { return s.Name == "memcpy" && !s.Defined; });
-  EXPECT_TRUE(usesMemcpy) << "the clean object should exercise an allowed symbol";
+  auto uses = [&](const char* name) {
+    return std::any_of(image.DynamicSymbols.begin(), image.DynamicSymbols.end(),
+                       [&](const ElfSymbol& s) { return s.Name == name && !s.Defined; });
+  };
+  EXPECT_TRUE(uses("memcpy") && uses("strlen")) << "the clean object should exercise allowed symbols";
 }
 
 TEST(BoundaryCheckTest, DriverImagePassesWithItsEntryAsTheOnlyExport) {

@@ -1,5 +1,5 @@
 // A small shared object built like the driver image that stays inside the
-// boundary: an entry point using only memcpy and its own code.
+// boundary: an entry point using only strlen, memcpy and its own code.
 #include <string.h>
 
 #include "uefi/uefi_base.h"
@@ -11,11 +11,15 @@ struct Counter {
 Counter gCounter;
 }  // namespace
 
+// Copies the NUL-terminated text at SystemTable over the buffer at
+// ImageHandle (a test object: only its symbols matter).
 extern "C" __attribute__((visibility("default"))) EFI_STATUS EFIAPI _ModuleEntryPoint(EFI_HANDLE ImageHandle,
                                                                                      VOID* SystemTable) {
-  UINT8 Copy[64];
-  const UINTN Size = reinterpret_cast<UINTN>(ImageHandle) % sizeof(Copy);
-  memcpy(Copy, SystemTable, Size);
+  if (ImageHandle == nullptr || SystemTable == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  const UINTN Length = strlen(static_cast<const char*>(SystemTable));
+  memcpy(ImageHandle, SystemTable, Length + 1);
   gCounter.Calls++;
-  return Size == 0 || Copy[0] != 0 ? EFI_SUCCESS : EFI_NOT_FOUND;
+  return EFI_SUCCESS;
 }

@@ -51,6 +51,18 @@ TEST(ElfImageTest, ReadsSymbolsLibrariesAndSections) {
   EXPECT_TRUE(hasText);
 }
 
+TEST(ElfImageTest, HiiSectionIsDataOnly) {
+  ElfImage image;
+  std::string error;
+  ASSERT_TRUE(ReadElfImage(VELK_CLEAN_OBJECT, &image, &error)) << error;
+  auto hii = std::find_if(image.Sections.begin(), image.Sections.end(),
+                          [](const ElfSection& s) { return s.Name == ".hii"; });
+  ASSERT_NE(hii, image.Sections.end());
+  EXPECT_EQ(hii->Type, uint32_t{SHT_PROGBITS});
+  EXPECT_EQ(hii->Flags & (SHF_ALLOC | SHF_WRITE | SHF_EXECINSTR), 0u);
+  EXPECT_EQ(hii->Size, uint64_t{VELK_SAMPLE_HII_SIZE});
+}
+
 TEST(ElfImageTest, EveryTruncationIsRefused) {
   const std::vector<uint8_t> bytes = FileBytes(VELK_CLEAN_OBJECT);
   ASSERT_GT(bytes.size(), sizeof(Elf64_Ehdr));
