@@ -205,6 +205,14 @@ EFI_STATUS RealTimeClock::GetNextHighMonotonicCount(UINT32* highCount) {
   return EFI_SUCCESS;
 }
 
+void RealTimeClock::SetHostTimeSource(HostTimeSource host) {
+  if (!host) return;
+  int64_t offset = NowSeconds() - Host_();
+  Host_ = std::move(host);
+  S_.BaseSeconds = Host_() + offset;
+  S_.AccumNs = 0;
+}
+
 void RealTimeClock::PowerCycle() {
   ++S_.HighCount;
   std::string error;

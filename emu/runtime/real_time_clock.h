@@ -55,6 +55,10 @@ class RealTimeClock {
   // @retval EFI_DEVICE_ERROR       The state file could not be written; the count is unchanged.
   EFI_STATUS GetNextHighMonotonicCount(UINT32* highCount);
 
+  // Replaces the host clock (a fixed one makes runs repeatable); the clock
+  // keeps its offset from host time, so it jumps with the new source.
+  void SetHostTimeSource(HostTimeSource host);
+
   // A platform reset: the high monotonic count moves up, the state is saved.
   void PowerCycle();
   // Writes the state file (the current offset from host time included).
