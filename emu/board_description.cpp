@@ -1,0 +1,108 @@
+// Board description files: see board_description.h.
+#include "emu/board_description.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace emu {
+
+static std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+static bool ParseMode(const std::string& s, DisplayMode* m) {
+  unsigned w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (sscanf(s.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  if (w == 0 || h == 0 || w > 8192 || h > 8192) return false;
+  m->Width = w;
+  m->Height = h;
+  return true;
+}
+
+static bool ParseUnsigned(const std::string& s, uint64_t* v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  unsigned long long x = strtoull(s.c_str(), &end, 0);
+  if (*end != '\0') return false;
+  *v = x;
+  return true;
+}
+
+static std::string Resolve(const std::string& dir, const std::string& path) {
+  if (path.empty() || path[0] == '/' || dir.empty()) return path;
+  return dir + "/" + path;
+}
+
+bool ParseBoardDescription(const std::string& text, const std::string& dir, BoardDescription* out,
+                           std::string* error) {
+  BoardDescription d;
+  std::istringstream in(text);
+  std::string line;
+  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    line = Trim(line);
+    if (line.empty()) continue;
+    size_t eq = line.find('=');
+    auto fail = [&](const char* what) {
+      *error = "line " + std::to_string(lineNo) + ": " + what;
+      return false;
+    };
+    if (eq == std::string::npos) return fail("expected key = value");
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    uint64_t n = 0;
+    if (key == "name") {
+      d.Name = value;
+    } else if (key == "firmware") {
+      d.FirmwareImage = Resolve(dir, value);
+    } else if (key == "nvram_seed") {
+      d.NvramSeed = Resolve(dir, value);
+    } else if (key == "display_modes") {
+      std::istringstream modes(value);
+      std::string m;
+      d.DisplayModes.clear();
+      while (modes >> m) {
+        DisplayMode mode;
+        if (!ParseMode(m, &mode)) return fail("bad display mode");
+        d.DisplayModes.push_back(mode);
+      }
+      if (d.DisplayModes.empty()) return fail("no display modes");
+    } else if (key == "display_start") {
+      if (!ParseMode(value, &d.StartMode)) return fail("bad display mode");
+    } else if (key == "tsc_hz") {
+      if (!ParseUnsigned(value, &n) || n == 0) return fail("bad number");
+      d.TscHz = n;
+    } else if (key == "boot_mode") {
+      if (!ParseUnsigned(value, &n) || n > 0xFFFFFFFFull) return fail("bad number");
+      d.BootMode = (uint32_t)n;
+    } else {
+      return fail("unknown key");
+    }
+  }
+  *out = d;
+  return true;
+}
+
+bool LoadBoardDescription(const std::string& path, BoardDescription* out, std::string* error) {
+  std::ifstream f(path);
+  if (!f) {
+    *error = "cannot open " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (!ParseBoardDescription(ss.str(), dir, out, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace emu

@@ -1,0 +1,215 @@
+// One boot after another of a board on the host platform: see platform.h.
+#include "emu/platform.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "emu/board/board.h"
+#include "emu/console/consoles.h"
+#include "emu/fv/firmware_volumes.h"
+#include "emu/hii/hii.h"
+#include "emu/runtime/runtime.h"
+#include "emu/runtime/variable_seed.h"
+
+namespace emu {
+
+const char* BootEndReasonName(BootEndReason r) {
+  switch (r) {
+    case BootEndReason::Returned: return "returned";
+    case BootEndReason::Reset: return "reset";
+    case BootEndReason::OsStarted: return "os_started";
+    case BootEndReason::ScriptStop: return "script_stop";
+    case BootEndReason::Idle: return "idle";
+    case BootEndReason::Fatal: return "fatal";
+  }
+  return "unknown";
+}
+
+static uint64_t RecorderClock(void* ctx) {
+  return HaveCore() ? CurrentCore().GetClock().NowNs() : 0;
+  (void)ctx;
+}
+
+static bool ReadFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    *error = "cannot open " + path;
+    return false;
+  }
+  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
+}
+
+Platform::Platform(PlatformConfig cfg) : Cfg_(std::move(cfg)) {
+  if (!Cfg_.RecordPath.empty() && !Rec_.Open(Cfg_.RecordPath))
+    fprintf(stderr, "velk-emu: cannot open the record %s\n", Cfg_.RecordPath.c_str());
+  Rec_.SetTimeSource(RecorderClock, nullptr);
+}
+
+Platform::~Platform() = default;
+
+// Applies the board's seed: the non-volatile variables only when the store
+// is new (first power-on), the volatile ones (such as PlatformLangCodes) at
+// every boot, as the platform's own start-up code would set them.
+static void ApplySeed(const std::string& path, Runtime& runtime, bool firstPowerOn) {
+  if (path.empty()) return;
+  std::ifstream f(path);
+  if (!f) {
+    fprintf(stderr, "velk-emu: no NVRAM seed at %s\n", path.c_str());
+    return;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::vector<SeedVariable> vars;
+  std::vector<std::string> errors;
+  if (!ParseVariableSeed(ss.str(), &vars, &errors))
+    for (const std::string& e : errors) fprintf(stderr, "velk-emu: %s: %s\n", path.c_str(), e.c_str());
+  for (const SeedVariable& v : vars) {
+    bool nv = (v.Attributes & EFI_VARIABLE_NON_VOLATILE) != 0;
+    if (nv && !firstPowerOn) continue;
+    runtime.SetHostVariable(v.Name, v.Guid, v.Attributes, v.Data);
+  }
+}
+
+BootEnd Platform::RunOneBoot() {
+  ++Boots_;
+  Rec_.SetBoot(Boots_);
+  BootEnd end;
+  std::vector<uint8_t> fd;
+  std::string error;
+  if (!ReadFile(Cfg_.BoardDesc.FirmwareImage, &fd, &error)) {
+    end.Reason = BootEndReason::Fatal;
+    end.Detail = error;
+    Rec_.Event("boot_end", {{"reason", BootEndReasonName(end.Reason)}, {"detail", end.Detail}});
+    return end;
+  }
+
+  Clock clock(Cfg_.ClockKind);
+  Core core(clock, Rec_);
+  core.SetBootMode(Cfg_.BoardDesc.BootMode);
+  Rec_.Event("power_on", {{"board", Cfg_.BoardDesc.Name}, {"boot_mode", (uint64_t)Cfg_.BoardDesc.BootMode}});
+
+  bool firstPowerOn = Cfg_.NvramPath.empty() || !std::ifstream(Cfg_.NvramPath).good();
+  Runtime runtime(core, Cfg_.NvramPath);
+  ApplySeed(Cfg_.BoardDesc.NvramSeed, runtime, firstPowerOn);
+
+  BoardConfig boardCfg;
+  boardCfg.TscHz = Cfg_.BoardDesc.TscHz;
+  boardCfg.LogStatusCodes = Cfg_.LogStatusCodes;
+  Board board(core, boardCfg);
+  Hii hii(core);
+
+  ConsoleConfig consoleCfg;
+  consoleCfg.Backend = Cfg_.Display == DisplayBackend::Headless ? ConsoleBackend::Headless
+                       : Cfg_.Display == DisplayBackend::Window ? ConsoleBackend::Sdl
+                                                                : ConsoleBackend::Auto;
+  if (!Cfg_.BoardDesc.DisplayModes.empty()) {
+    consoleCfg.Modes.clear();
+    for (const DisplayMode& m : Cfg_.BoardDesc.DisplayModes) consoleCfg.Modes.push_back({m.Width, m.Height});
+  }
+  consoleCfg.StartMode = 0;
+  for (size_t i = 0; i < consoleCfg.Modes.size(); ++i)
+    if (consoleCfg.Modes[i].Width == Cfg_.BoardDesc.StartMode.Width &&
+        consoleCfg.Modes[i].Height == Cfg_.BoardDesc.StartMode.Height)
+      consoleCfg.StartMode = (uint32_t)i;
+  consoleCfg.ScreenshotDir = Cfg_.OutputDir;
+  Consoles consoles(core, consoleCfg);
+  bool headless = std::string(consoles.BackendName()) == "headless";
+
+  FirmwareVolumes volumes(core);
+  BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board};
+
+  Script script;
+  bool haveScript = false;
+  if (!Cfg_.ScriptPath.empty()) {
+    std::ifstream sf(Cfg_.ScriptPath);
+    std::stringstream ss;
+    ss << sf.rdbuf();
+    if (!sf || !Script::Parse(ss.str(), Cfg_.ScriptPath, &script, &error)) {
+      end.Reason = BootEndReason::Fatal;
+      end.Detail = sf ? error : "cannot open " + Cfg_.ScriptPath;
+      Rec_.Event("boot_end", {{"reason", BootEndReasonName(end.Reason)}, {"detail", end.Detail}});
+      return end;
+    }
+    haveScript = true;
+  }
+
+  EFI_HANDLE fvHandle = nullptr;
+  EFI_STATUS published = volumes.Publish(std::move(fd), &fvHandle);
+  if (EFI_ERROR(published)) {
+    end.Reason = BootEndReason::Fatal;
+    end.Detail = "the firmware image " + Cfg_.BoardDesc.FirmwareImage + " is not a valid volume";
+    Rec_.Event("boot_end", {{"reason", BootEndReasonName(end.Reason)}, {"detail", end.Detail}});
+    return end;
+  }
+
+  end = core.RunBoot([&] {
+    if (haveScript) consoles.RunScript(script);
+    if (AfterModules) AfterModules(ctx);
+    DispatchDrivers(ctx);
+    if (BootPhase)
+      BootPhase(ctx);
+    else
+      DefaultBootPhase(ctx);
+  });
+
+  if (headless && !Cfg_.ExitScreenshot.empty()) {
+    std::string shot = Cfg_.ExitScreenshot;
+    if (Boots_ > 1) shot = "velk-emu-exit-boot" + std::to_string(Boots_) + ".png";
+    if (consoles.Screenshot(shot, &error))
+      fprintf(stderr, "velk-emu: screenshot at %s/%s\n", Cfg_.OutputDir.c_str(), shot.c_str());
+  }
+  Rec_.Event("boot_end", {{"reason", BootEndReasonName(end.Reason)}, {"detail", end.Detail}});
+  return end;
+}
+
+void Platform::DispatchDrivers(BootContext& ctx) {
+  EFI_BOOT_SERVICES* bs = ctx.TheCore->BootServices();
+  for (const FvDriverFile& file : ctx.Volumes->DriverFiles()) {
+    std::vector<uint8_t> path = ctx.Volumes->FileDevicePath(file);
+    EFI_HANDLE image = nullptr;
+    EFI_STATUS st = bs->LoadImage(FALSE, ctx.TheCore->PlatformImageHandle(),
+                                  (EFI_DEVICE_PATH_PROTOCOL*)path.data(), nullptr, 0, &image);
+    if (EFI_ERROR(st)) {
+      fprintf(stderr, "velk-emu: driver %s did not load (status 0x%llx)\n", GuidToString(file.Name).c_str(),
+              (unsigned long long)st);
+      continue;
+    }
+    UINTN exitSize = 0;
+    CHAR16* exitData = nullptr;
+    st = bs->StartImage(image, &exitSize, &exitData);
+    if (exitData) bs->FreePool(exitData);
+    if (EFI_ERROR(st))
+      fprintf(stderr, "velk-emu: driver %s failed to start (status 0x%llx)\n", GuidToString(file.Name).c_str(),
+              (unsigned long long)st);
+  }
+}
+
+// Until the boot-device-selection phase hands control to a boot manager,
+// the machine waits: for the script or the window to end the run, or, when
+// neither can, for IdleEndMs of platform time.
+void Platform::DefaultBootPhase(BootContext& ctx) {
+  EFI_BOOT_SERVICES* bs = ctx.TheCore->BootServices();
+  bool interactive = std::string(ctx.TheConsoles->BackendName()) != "headless";
+  if (Cfg_.ScriptPath.empty() && !interactive) {
+    bs->Stall(Cfg_.IdleEndMs * 1000);
+    return;
+  }
+  EFI_EVENT never = nullptr;
+  if (EFI_ERROR(bs->CreateEvent(0, TPL_APPLICATION, nullptr, nullptr, &never))) return;
+  UINTN index = 0;
+  bs->WaitForEvent(1, &never, &index);  // ends through EndBoot (script stop, window closed, idle)
+}
+
+BootEnd Platform::Run() {
+  BootEnd end;
+  for (unsigned i = 0; i < Cfg_.MaxBoots; ++i) {
+    end = RunOneBoot();
+    if (end.Reason != BootEndReason::Reset) break;
+  }
+  Rec_.Event("run_end", {{"reason", BootEndReasonName(end.Reason)}, {"boots", (uint64_t)Boots_}});
+  return end;
+}
+
+}  // namespace emu

@@ -1,0 +1,80 @@
+// The whole host platform: one boot after another of a board, each from
+// power-on with a fresh UEFI core, its platform modules and a fresh copy
+// of every driver image. Tests create a Platform in-process; velk-emu is a
+// thin program over it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "emu/board_description.h"
+#include "emu/core/core.h"
+
+namespace emu {
+
+class Runtime;
+class FirmwareVolumes;
+class Hii;
+class Consoles;
+class Board;
+
+enum class DisplayBackend { Auto, Headless, Window };
+
+struct PlatformConfig {
+  BoardDescription BoardDesc;
+  std::string NvramPath;      // empty: variables in memory only
+  ClockMode ClockKind = ClockMode::Real;
+  DisplayBackend Display = DisplayBackend::Auto;
+  std::string RecordPath;     // --record FILE
+  std::string ScriptPath;     // --script FILE
+  std::string OutputDir = ".";  // screenshots
+  std::string ExitScreenshot = "velk-emu-exit.png";  // headless: written at the end of every boot
+  bool LogStatusCodes = false;
+  unsigned MaxBoots = 16;
+  // Headless, no script: how long the boot phase waits before the run ends.
+  uint64_t IdleEndMs = 3000;
+};
+
+// What the boot phase sees of the platform of the current boot.
+struct BootContext {
+  Core* TheCore = nullptr;
+  Runtime* TheRuntime = nullptr;
+  FirmwareVolumes* Volumes = nullptr;
+  Hii* TheHii = nullptr;
+  Consoles* TheConsoles = nullptr;
+  Board* TheBoard = nullptr;
+};
+
+class Platform {
+ public:
+  explicit Platform(PlatformConfig cfg);
+  ~Platform();
+
+  // One boot from power-on. Returns how it ended.
+  BootEnd RunOneBoot();
+  // Boots again after every reset, up to MaxBoots; returns the last end.
+  BootEnd Run();
+
+  Recorder& GetRecorder() { return Rec_; }
+  unsigned BootCount() const { return Boots_; }
+
+  // Test hooks. AfterModules runs once the platform modules exist, before
+  // the drivers of the firmware volumes are dispatched; BootPhase replaces
+  // the default boot-device-selection phase.
+  std::function<void(BootContext&)> AfterModules;
+  std::function<void(BootContext&)> BootPhase;
+
+ private:
+  void DispatchDrivers(BootContext& ctx);
+  void DefaultBootPhase(BootContext& ctx);
+
+  PlatformConfig Cfg_;
+  Recorder Rec_;
+  unsigned Boots_ = 0;
+};
+
+const char* BootEndReasonName(BootEndReason r);
+
+}  // namespace emu

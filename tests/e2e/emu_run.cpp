@@ -1,0 +1,90 @@
+// Child-process runs of velk-emu: see emu_run.h.
+#include "tests/e2e/emu_run.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+
+std::vector<std::string> EmuRun::Events(const std::string& event) const {
+  std::vector<std::string> out;
+  for (const std::string& l : Record)
+    if (JsonField(l, "event") == event) out.push_back(l);
+  return out;
+}
+
+std::string MakeScratchDir(const std::string& name) {
+  const char* base = getenv("TMPDIR");
+  std::string root = std::string(base && *base ? base : "/tmp") + "/velk-e2e";
+  mkdir(root.c_str(), 0755);
+  std::string dir = root + "/" + name + "-" + std::to_string(getpid());
+  std::string cmd = "rm -rf '" + dir + "'";
+  if (system(cmd.c_str()) != 0) return dir;
+  mkdir(dir.c_str(), 0755);
+  return dir;
+}
+
+static std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+EmuRun RunEmu(const std::string& dir, const std::string& script, const std::vector<std::string>& args) {
+  EmuRun run;
+  run.Dir = dir;
+  std::string cmd = Quote(VELK_EMU) + " --board " + Quote(VELK_REFERENCE_BOARD) +
+                    " --headless --virtual-clock --out " + Quote(dir) + " --record " + Quote(dir + "/record.jsonl");
+  bool hasNvram = false;
+  for (const std::string& a : args) hasNvram |= a == "--nvram" || a == "--no-nvram";
+  if (!hasNvram) cmd += " --nvram " + Quote(dir + "/nvram.vars");
+  if (!script.empty()) {
+    std::string path = dir + "/script.txt";
+    std::ofstream(path) << script;
+    cmd += " --script " + Quote(path);
+  }
+  for (const std::string& a : args) cmd += " " + Quote(a);
+  cmd += " 2>&1";
+  remove((dir + "/record.jsonl").c_str());
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return run;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.Output.append(buf, n);
+  int status = pclose(p);
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream rec(dir + "/record.jsonl");
+  for (std::string line; std::getline(rec, line);) run.Record.push_back(line);
+  return run;
+}
+
+std::string JsonField(const std::string& line, const std::string& key) {
+  std::string needle = "\"" + key + "\":";
+  size_t at = line.find(needle);
+  if (at == std::string::npos) return "";
+  at += needle.size();
+  if (at < line.size() && line[at] == '"') {
+    std::string out;
+    for (size_t i = at + 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        char e = line[++i];
+        out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+      } else if (line[i] == '"') {
+        return out;
+      } else {
+        out += line[i];
+      }
+    }
+    return out;
+  }
+  size_t end = line.find_first_of(",}", at);
+  return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+}  // namespace e2e

@@ -1,0 +1,32 @@
+// Runs velk-emu as a child process for the end-to-end tests: headless, on
+// the virtual clock, in a scratch folder of its own, and hands back its
+// record (one JSON object a line) and what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct EmuRun {
+  int ExitCode = -1;
+  std::string Output;               // stdout and stderr
+  std::vector<std::string> Record;  // the lines of --record
+  std::string Dir;                  // the scratch folder (screenshots, NVRAM)
+
+  // Record lines whose "event" is `event`.
+  std::vector<std::string> Events(const std::string& event) const;
+};
+
+// A fresh scratch folder under the test's temporary directory.
+std::string MakeScratchDir(const std::string& name);
+
+// Runs velk-emu with `script` (may be empty: no --script) and extra args in
+// folder `dir` (NVRAM at dir/nvram.vars unless args say otherwise).
+EmuRun RunEmu(const std::string& dir, const std::string& script, const std::vector<std::string>& args = {});
+
+// The value of "key" in a flat JSON object line: the string without quotes,
+// or the raw number/literal; empty when absent.
+std::string JsonField(const std::string& line, const std::string& key);
+
+}  // namespace e2e
