@@ -3,22 +3,35 @@
 
 namespace emu {
 
+ScriptRunner::~ScriptRunner() {
+  if (Pending_) Target_.Cancel(PendingId_);
+}
+
 void ScriptRunner::Start() {
+  if (Pending_) Target_.Cancel(PendingId_);
+  Pending_ = false;
   Next_ = 0;
   if (Done()) return;
-  uint64_t now = Target_.NowNs();
-  Target_.Schedule(now, [this, now] { RunFrom(now); });
+  ScheduleAt(Target_.NowNs());
+}
+
+// The closure stays within std::function's inline storage: a boot ended
+// from a command unwinds without running destructors.
+void ScriptRunner::ScheduleAt(uint64_t atNs) {
+  PendingId_ = Target_.Schedule(atNs, [this, atNs] { RunFrom(atNs); });
+  Pending_ = true;
 }
 
 // Runs commands up to the next wait, then schedules the rest after it. The
 // time of a command is the planned one, not when the timer happened to fire.
 void ScriptRunner::RunFrom(uint64_t atNs) {
+  Pending_ = false;
   const auto& cmds = Script_.Commands();
   while (Next_ < cmds.size()) {
     const ScriptCommand& cmd = cmds[Next_++];
     if (cmd.Op == ScriptOp::Wait) {
       uint64_t next = atNs + cmd.WaitMs * 1000000ULL;
-      if (Next_ < cmds.size()) Target_.Schedule(next, [this, next] { RunFrom(next); });
+      if (Next_ < cmds.size()) ScheduleAt(next);
       return;
     }
     if (cmd.Op == ScriptOp::Stop) Next_ = cmds.size();

@@ -17,8 +17,9 @@ class ScriptTarget {
  public:
   virtual ~ScriptTarget() = default;
   virtual uint64_t NowNs() = 0;
-  // Runs fn once platform time reaches atNs.
-  virtual void Schedule(uint64_t atNs, std::function<void()> fn) = 0;
+  // Runs fn once platform time reaches atNs; returns an id for Cancel.
+  virtual uint64_t Schedule(uint64_t atNs, std::function<void()> fn) = 0;
+  virtual void Cancel(uint64_t id) = 0;
   virtual void ScriptKey(const EFI_KEY_DATA& key) = 0;
   virtual void ScriptScreenshot(const std::string& relativePath) = 0;
   virtual void ScriptPointerMove(int32_t x, int32_t y) = 0;
@@ -31,6 +32,10 @@ class ScriptTarget {
 class ScriptRunner {
  public:
   ScriptRunner(ScriptTarget& target, Script script) : Target_(target), Script_(std::move(script)) {}
+  // Cancels the pending timer, if any.
+  ~ScriptRunner();
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
 
   // Schedules the first commands at the current platform time.
   void Start();
@@ -39,12 +44,15 @@ class ScriptRunner {
   size_t NextCommand() const { return Next_; }
 
  private:
+  void ScheduleAt(uint64_t atNs);
   void RunFrom(uint64_t atNs);
   void Execute(const ScriptCommand& cmd);
 
   ScriptTarget& Target_;
   Script Script_;
   size_t Next_ = 0;
+  bool Pending_ = false;
+  uint64_t PendingId_ = 0;
 };
 
 }  // namespace emu

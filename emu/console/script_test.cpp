@@ -162,7 +162,17 @@ TEST(ScriptTest, ErrorsNameTheLine) {
 class FakeTarget : public ScriptTarget {
  public:
   uint64_t NowNs() override { return Now; }
-  void Schedule(uint64_t atNs, std::function<void()> fn) override { Timers.emplace(std::make_pair(atNs, Seq++), fn); }
+  uint64_t Schedule(uint64_t atNs, std::function<void()> fn) override {
+    Timers.emplace(std::make_pair(atNs, Seq), fn);
+    return Seq++;
+  }
+  void Cancel(uint64_t id) override {
+    for (auto it = Timers.begin(); it != Timers.end(); ++it)
+      if (it->first.second == id) {
+        Timers.erase(it);
+        return;
+      }
+  }
   void ScriptKey(const EFI_KEY_DATA& k) override {
     Log.push_back(std::to_string(Now / 1000000) + ":key" + std::to_string(k.Key.ScanCode) + "/" +
                   std::to_string(k.Key.UnicodeChar));
@@ -221,6 +231,19 @@ TEST(ScriptRunnerTest, WaitsAddUpFromPlannedTimesNotFromLateTimers) {
   t.RunUntil(100000000, 7000000);
   std::vector<std::string> want = {"14:key0/97", "21:key0/98", "35:key0/99"};
   EXPECT_EQ(t.Log, want);
+}
+
+TEST(ScriptRunnerTest, DestroyingARunnerCancelsItsTimer) {
+  FakeTarget t;
+  {
+    ScriptRunner r(t, MustParse("key a\nwait 50\nkey b\n"));
+    r.Start();
+    t.RunUntil(10000000, 1000000);
+    EXPECT_EQ(t.Timers.size(), 1u);
+  }
+  EXPECT_TRUE(t.Timers.empty());
+  t.RunUntil(100000000, 1000000);
+  EXPECT_EQ(t.Log.size(), 1u);
 }
 
 TEST(ScriptRunnerTest, EmptyScriptSchedulesNothing) {
