@@ -1,8 +1,9 @@
 // The driver's C++ runtime: every form of operator new and delete over the
 // boot services pool, __cxa_pure_virtual, and __cxa_atexit with the image's
-// own __dso_handle. Nothing here comes from a host C++ library, so the image
-// leaves no C++ runtime symbol undefined. `new` returns null when the pool
-// is exhausted (the driver is compiled with -fcheck-new).
+// own __dso_handle, so the image leaves no C++ runtime symbol undefined.
+//
+// `new` returns null when the pool is exhausted (the driver is compiled with
+// -fcheck-new, so the null checks after it stay).
 #include "engine/core/cxx_runtime.h"
 
 #include "engine/core/cxx_pool.h"

@@ -1,9 +1,10 @@
 // The driver's direct reach into the machine: I/O ports, memory-mapped
 // registers, model-specific registers, CPUID and the time-stamp counter.
+#pragma once
+
 // The build picks the implementation: the real instructions in a firmware
 // build (hardware_access_native.cpp), the platform's hardware-access
 // protocol on the host (hardware_access_host.cpp).
-#pragma once
 
 #include "uefi/uefi_base.h"
 

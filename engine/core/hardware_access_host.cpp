@@ -1,8 +1,7 @@
 // Hardware access on the host platform: every access goes to the platform's
 // VELK_HARDWARE_ACCESS_PROTOCOL, looked up once per start of the driver (and
-// again if the boot services table changes).
-// Without the protocol, reads return all ones (as an empty bus does) and
-// writes are dropped.
+// again if the boot services table changes). Without the protocol, reads
+// return all ones (as an empty bus does) and writes are dropped.
 #include "engine/core/driver_globals.h"
 #include "engine/core/hardware_access.h"
 #include "uefi/protocol/velk_hardware_access.h"

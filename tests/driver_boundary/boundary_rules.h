@@ -1,4 +1,7 @@
-// The rules of the driver boundary check, read from an allowlist file:
+// The rules of the driver boundary check, read from an allowlist file, and
+// their verdict on symbols and libraries.
+//
+// Allowlist lines:
 //   allow  PATTERN [@GROUP]   an undefined dynamic symbol the image may have
 //   needed PATTERN [@GROUP]   a library the image may name in DT_NEEDED
 //   forbid PATTERN REASON...  a family that is never allowed, with the reason

@@ -1,8 +1,9 @@
 // driver-boundary-check: the command line of the driver boundary check.
-//   driver-boundary-check --allowlist FILE [--group NAME]... [--entry SYMBOL]
-//                         [--export PATTERN]... [--nonalloc SECTION]... IMAGE
 // Exit status: 0 clean, 1 violations (each printed with its reason), 2 usage
 // or unreadable input.
+//
+//   driver-boundary-check --allowlist FILE [--group NAME]... [--entry SYMBOL]
+//                         [--export PATTERN]... [--nonalloc SECTION]... IMAGE
 #include <cstdio>
 #include <string>
 #include <vector>
