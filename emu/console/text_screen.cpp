@@ -179,9 +179,15 @@ void TextScreen::DrawCell(int column, int row) {
   if (!g.Rows) return;
   int glyphWidth = g.Width > width ? width : g.Width;
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL* px = Fb_.Pixels();
-  for (int r = 0; r < 16; ++r) {
+  // Box drawing and block elements reach the cell's edges, so lines and
+  // blocks join across rows: their first and last glyph rows fill the
+  // padding above and below.
+  bool stretch = cell.Char >= 0x2500 && cell.Char <= 0x259F;
+  int first = stretch ? -kGlyphTop : 0, last = stretch ? kCellHeight - kGlyphTop : 16;
+  for (int cr = first; cr < last; ++cr) {
+    int r = cr < 0 ? 0 : cr > 15 ? 15 : cr;
     unsigned bits = g.Width == 16 ? (g.Rows[r * 2] << 8) | g.Rows[r * 2 + 1] : g.Rows[r];
-    int y = y0 + kGlyphTop + r;
+    int y = y0 + kGlyphTop + cr;
     if (y >= (int)Fb_.Height()) break;
     for (int x = 0; x < glyphWidth; ++x) {
       if (bits & (1u << (g.Width - 1 - x)) && x0 + x < (int)Fb_.Width()) px[(size_t)y * Fb_.Width() + x0 + x] = fg;

@@ -158,6 +158,22 @@ TEST_F(TextScreenTest, CursorIsAnUnderlineThatFollowsAndHides) {
   EXPECT_FALSE(Screen.CursorVisible());
 }
 
+TEST_F(TextScreenTest, BoxDrawingLinesJoinAcrossRows) {
+  Screen.Output(u"\u2502\r\n\u2502\r\n\u2500");
+  // The vertical line's column is lit on every pixel row of both cells,
+  // padding included; the horizontal line leaves the padding dark.
+  UnifontGlyph g;
+  ASSERT_TRUE(GetUnifontGlyph(0x2502, &g));
+  int col = 0;
+  while (col < 8 && !((g.Rows[8] >> (7 - col)) & 1)) ++col;
+  ASSERT_LT(col, 8);
+  for (int y = 0; y < 2 * TextScreen::kCellHeight; ++y)
+    EXPECT_TRUE(Same(Fb.At(Screen.OriginX() + col, Screen.OriginY() + y), kGray)) << y;
+  int row2 = Screen.OriginY() + 2 * TextScreen::kCellHeight;
+  EXPECT_TRUE(Same(Fb.At(Screen.OriginX() + 3, row2), kBlack));
+  EXPECT_TRUE(Same(Fb.At(Screen.OriginX() + 3, row2 + TextScreen::kCellHeight - 1), kBlack));
+}
+
 TEST_F(TextScreenTest, UnknownGlyphsAreReportedAndReplaced) {
   EXPECT_FALSE(Screen.Output(u"\uE000"));
   EXPECT_EQ(Screen.Cell(0, 0).Char, u'\uE000');
