@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ constexpr char kSimulatedImageMagic[8] = {'V', 'E', 'L', 'K', 'S', 'I', 'M', '\0
 
 class Core {
  public:
+  // The platform timer's tick: a periodic timer with period 0 fires once per tick.
+  static constexpr uint64_t kTimerTickNs = 1000000;
+
+  // Also makes the recorder's time the platform time for the Core's life.
   Core(Clock& clock, Recorder& rec);
   ~Core();
   Core(const Core&) = delete;
@@ -66,11 +71,36 @@ class Core {
   // from anywhere below it returns here. Returns how the boot ended.
   BootEnd RunBoot(const std::function<void()>& fn);
   // Ends the current boot (ResetSystem, an OS taking over, a script stop).
+  // Pass a temporary: the frames the jump skips are not unwound, so the
+  // rvalue form moves the record out instead of leaving a copy behind.
   [[noreturn]] void EndBoot(const BootEnd& end);
+  [[noreturn]] void EndBoot(BootEnd&& end);
 
   // Pool accounting for the leak report at the end of a boot.
   size_t LivePoolAllocations() const;
   size_t LivePoolBytes() const;
+
+  // The boot mode in the hand-off information table of the HOB list
+  // (default BOOT_WITH_FULL_CONFIGURATION); set before a boot.
+  void SetBootMode(UINT32 bootMode);
+  UINT32 BootMode() const;
+  // Adds a GUID extension HOB to the HOB list (before a boot).
+  /// @retval EFI_BAD_BUFFER_SIZE  Too much data for one HOB.
+  EFI_STATUS AddGuidHob(const EFI_GUID& name, const void* data, size_t size);
+  // Recomputes the system, boot and runtime services table CRCs after a
+  // module changed a member (StartImage does it too).
+  void UpdateTableCrcs();
+  EFI_TPL CurrentTpl() const;
+  bool BootServicesExited() const;
+
+  // The core's own state, for the core's implementation files.
+  struct State;
+  State& Internal() { return *S_; }
+
+ private:
+  Clock& Clock_;
+  Recorder& Rec_;
+  std::unique_ptr<State> S_;
 };
 
 // The Core of this process; aborts when none exists.
