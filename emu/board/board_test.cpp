@@ -121,6 +121,7 @@ TEST_F(BoardTest, PciExpressWindowAndLegacyPorts) {
   EXPECT_EQ(Hw->MmioRead(Hw, nvme + 0x0A, 2), 0x0108u);
   EXPECT_EQ(Hw->MmioRead(Hw, kPciExpressBase + EcamOffset(0, 7, 0, 0), 4), 0xFFFFFFFFu);
   EXPECT_EQ(Hw->MmioRead(Hw, kPciExpressBase + EcamOffset(3, 0, 0, 0), 2), 0xFFFFu);
+  EXPECT_EQ(Hw->MmioRead(Hw, kPciExpressBase + EcamOffset(200, 0, 0, 0), 4), 0xFFFFFFFFu);
   // Command writes stick in the function's registers.
   Hw->MmioWrite(Hw, nvme + kPciCommand, 2, 0x0002);
   EXPECT_EQ(Hw->MmioRead(Hw, nvme + kPciCommand, 2), 0x0002u);

@@ -1,8 +1,9 @@
 // PciConfigSpace: the configuration space of the board's PCI functions,
-// reached through the PCI Express memory-mapped window (ECAM: bus << 20 |
-// device << 15 | function << 12 | register) or the legacy 0xCF8/0xCFC ports.
-// Functions behave like hardware: read-only identity registers, writable
-// command and device-specific registers, BARs that answer size probing.
+// reached through the PCI Express memory-mapped window at 0xF0000000 (ECAM:
+// bus << 20 | device << 15 | function << 12 | register) or the legacy
+// 0xCF8/0xCFC ports. Functions behave like hardware: read-only identity
+// registers, writable command and device-specific registers, BARs that
+// answer size probing.
 #pragma once
 
 #include <array>
@@ -14,8 +15,12 @@
 
 namespace emu {
 
+// The window decodes buses 0-63 (64 MiB), so it ends below the chipset's
+// fixed registers at 0xFEC00000 and up; configuration reads of higher buses
+// find no decoder and read as all ones, as absent functions do.
 constexpr uint64_t kPciExpressBase = 0xF0000000ULL;
-constexpr uint64_t kPciExpressSize = 0x10000000ULL;  // buses 0-255
+constexpr unsigned kPciExpressBusCount = 64;
+constexpr uint64_t kPciExpressSize = (uint64_t)kPciExpressBusCount << 20;
 constexpr uint32_t kPciConfigSize = 4096;
 
 struct PciBarSpec {
