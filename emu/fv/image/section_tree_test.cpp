@@ -19,7 +19,7 @@ const EFI_GUID kUnknownGuid = MakeGuid(0x77);
 // uncompressed compression {RAW r3}, required unknown GUID-defined {RAW hidden}.
 Bytes NestedStream() {
   return Stream({
-      Section(EFI_SECTION_USER_INTERFACE, Text("u\0i\0\0\0")),
+      Section(EFI_SECTION_USER_INTERFACE, Bytes{'u', 0, 'i', 0, 0, 0}),
       Freeform(MakeGuid(0xA), Text("alpha")),
       GuidDefined(kUnknownGuid, 0,
                   Stream({Section(EFI_SECTION_RAW, Text("r1")),
