@@ -16,6 +16,14 @@ constexpr int64_t kVirtualRtcEpoch = 1735689600;  // 2025-01-01 00:00:00 UTC
 
 bool IoWidth(uint8_t width) { return width == 1 || width == 2 || width == 4; }
 
+BootEnd ResetEnd(EFI_RESET_TYPE type, const char* via) {
+  BootEnd end;
+  end.Reason = BootEndReason::Reset;
+  end.ResetType = type;
+  end.Detail = std::string(type == EfiResetCold ? "cold" : "warm") + " reset via " + via;
+  return end;
+}
+
 }  // namespace
 
 Board::Board(Core& core, const BoardConfig& cfg)
@@ -114,14 +122,13 @@ void Board::ResetControlWrite(uint8_t value) {
   }
 }
 
+// EndBoot leaves by longjmp, skipping this frame's destructors: nothing
+// owning memory may be alive here when it is called (the moved-from end
+// owns none).
 void Board::Reset(EFI_RESET_TYPE type, const char* via) {
-  const char* name = type == EfiResetCold ? "cold" : "warm";
-  Core_.GetRecorder().Event("reset", {{"type", name}, {"via", via}});
-  BootEnd end;
-  end.Reason = BootEndReason::Reset;
-  end.ResetType = type;
-  end.Detail = std::string(name) + " reset via " + via;
-  Core_.EndBoot(end);
+  Core_.GetRecorder().Event("reset", {{"type", type == EfiResetCold ? "cold" : "warm"}, {"via", via}});
+  BootEnd end = ResetEnd(type, via);
+  Core_.EndBoot(std::move(end));
 }
 
 uint64_t Board::IoRead(uint16_t port, uint8_t width) {
