@@ -32,6 +32,13 @@ struct FvFile {
 
 class FvImage {
  public:
+  // Move-only: the section trees point into the bytes this object owns.
+  FvImage() = default;
+  FvImage(FvImage&&) = default;
+  FvImage& operator=(FvImage&&) = default;
+  FvImage(const FvImage&) = delete;
+  FvImage& operator=(const FvImage&) = delete;
+
   // Parses the volume at the start of bytes (bytes past FvLength are dropped).
   // Files that fail a check are left out and described in Problems().
   // @retval EFI_SUCCESS           *out holds the volume.
