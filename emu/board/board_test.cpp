@@ -235,5 +235,31 @@ TEST_F(BoardTest, StatusCodesAreDecodedRecordedAndKept) {
                                      std::to_string(EFI_SOFTWARE_DXE_BS_DRIVER | EFI_SW_PC_INIT_BEGIN)));
 }
 
+class LoggingBoardTest : public BoardTest {
+ protected:
+  LoggingBoardTest() { Cfg.LogStatusCodes = true; }
+};
+
+TEST_F(LoggingBoardTest, PrintsEachReportWhenAsked) {
+  char text[] = "memory training done";
+  EFI_STATUS_CODE_STRING_DATA data{};
+  data.DataHeader.HeaderSize = sizeof(EFI_STATUS_CODE_DATA);
+  data.DataHeader.Size = sizeof(data) - sizeof(EFI_STATUS_CODE_DATA);
+  data.DataHeader.Type = gEfiStatusCodeDataTypeStringGuid;
+  data.StringType = EfiStringAscii;
+  data.String.Ascii = text;
+  ::testing::internal::CaptureStderr();
+  Sc->ReportStatusCode(EFI_PROGRESS_CODE, 0x01020304, 1, nullptr, &data.DataHeader);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[status] progress 0x01020304 inst 1: memory training done\n");
+}
+
+TEST_F(BoardTest, StaysQuietWithoutLogging) {
+  ::testing::internal::CaptureStderr();
+  Sc->ReportStatusCode(EFI_PROGRESS_CODE, 1, 0, nullptr, nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(TheBoard->Reports().size(), 1u);
+}
+
 }  // namespace
 }  // namespace emu
