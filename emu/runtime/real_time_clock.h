@@ -55,8 +55,9 @@ class RealTimeClock {
   // @retval EFI_DEVICE_ERROR       The state file could not be written; the count is unchanged.
   EFI_STATUS GetNextHighMonotonicCount(UINT32* highCount);
 
-  // Replaces the host clock (a fixed one makes runs repeatable); the clock
-  // keeps its offset from host time, so it jumps with the new source.
+  // Replaces the host clock after construction; the clock keeps its offset
+  // from host time (to the second), so it jumps with the new source. For
+  // repeatable runs pass the source to the constructor instead.
   void SetHostTimeSource(HostTimeSource host);
 
   // A platform reset: the high monotonic count moves up, the state is saved.

@@ -193,7 +193,8 @@ EFI_STATUS EFIAPI RtQueryCapsuleCapabilities(EFI_CAPSULE_HEADER** capsules, UINT
 
 }  // namespace
 
-Runtime::Runtime(Core& core, const std::string& nvramPath, size_t storeSize)
+Runtime::Runtime(Core& core, const std::string& nvramPath, size_t storeSize,
+                 RealTimeClock::HostTimeSource hostTime)
     : Core_(core), Store_(storeSize) {
   Recorder& rec = core.GetRecorder();
   if (nvramPath.empty()) {
@@ -208,7 +209,8 @@ Runtime::Runtime(Core& core, const std::string& nvramPath, size_t storeSize)
                         {"error", NvramReport_.Error},
                         {"kept_as", NvramReport_.KeptAs}});
   }
-  Rtc_ = std::make_unique<RealTimeClock>(core.GetClock(), nvramPath.empty() ? "" : nvramPath + ".rtc");
+  Rtc_ = std::make_unique<RealTimeClock>(core.GetClock(), nvramPath.empty() ? "" : nvramPath + ".rtc",
+                                         std::move(hostTime));
   if (!Rtc_->LoadError().empty()) rec.Event("rtc_state_error", {{"error", Rtc_->LoadError()}});
 
   EFI_RUNTIME_SERVICES* rs = core.RuntimeServices();

@@ -19,9 +19,12 @@ class Runtime {
   // clock state file nvramPath + ".rtc", then fills core.RuntimeServices()
   // and recomputes its CRC. One Runtime at a time per process; the
   // destructor puts the previous table entries back.
-  // Records "nvram" {path, outcome: loaded|created|recovered|failed,
+  // Records "nvram" {path, outcome: loaded|created|recovered|failed|memory,
   // variables, error, kept_as} and, for a refused clock file, "rtc_state_error".
-  Runtime(Core& core, const std::string& nvramPath, size_t storeSize = 256 * 1024);
+  // hostTime replaces the host's UTC clock under the RTC (a fixed one makes
+  // runs repeatable); empty: the host's clock.
+  Runtime(Core& core, const std::string& nvramPath, size_t storeSize = 256 * 1024,
+          RealTimeClock::HostTimeSource hostTime = {});
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;

@@ -217,6 +217,26 @@ TEST_F(RuntimeTest, DamagedNvramIsRecorded) {
   EXPECT_TRUE(testing::Exists(Path + ".corrupt"));
 }
 
+TEST_F(RuntimeTest, ClockStateLivesBesideTheNvram) {
+  auto fixedHost = [] { return (int64_t)1700000000; };
+  EFI_TIME set{2031, 12, 24, 18, 30, 0};
+  set.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
+  {
+    Runtime rt(Core_, Path, 64 * 1024, fixedHost);
+    ASSERT_EQ(Rs()->SetTime(&set), EFI_SUCCESS);
+    EXPECT_TRUE(testing::Exists(Path + ".rtc"));
+  }
+  Runtime rt(Core_, Path, 64 * 1024, fixedHost);
+  Clock_.Advance(90ULL * 1000000000ULL);
+  EFI_TIME now{};
+  ASSERT_EQ(Rs()->GetTime(&now, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(now.Year, 2031);
+  EXPECT_EQ(now.Day, 24);
+  EXPECT_EQ(now.Hour, 18);
+  EXPECT_EQ(now.Minute, 31);
+  EXPECT_EQ(now.Second, 30);
+}
+
 TEST_F(RuntimeTest, DestructorPutsThePreviousTableBack) {
   EFI_RUNTIME_SERVICES before = *Rs();
   { Runtime rt(Core_, ""); }
