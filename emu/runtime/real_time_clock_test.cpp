@@ -143,6 +143,15 @@ TEST_F(RtcTest, SetTimeSurvivesARestart) {
   EXPECT_EQ(Read(rtc), Text(Time(2030, 7, 1, 10, 0, 0, 120, EFI_TIME_IN_DAYLIGHT)));
 }
 
+TEST_F(RtcTest, AnotherHostSourceKeepsTheOffset) {
+  RealTimeClock rtc(Virtual, "", HostSource());
+  EFI_TIME t = Time(2024, 3, 10, 13);  // an hour ahead of the host
+  ASSERT_EQ(rtc.SetTime(&t), EFI_SUCCESS);
+  int64_t other = EfiTimeToSeconds(Time(2001, 1, 1));
+  rtc.SetHostTimeSource([other] { return other; });
+  EXPECT_EQ(Read(rtc), Text(Time(2001, 1, 1, 1)));
+}
+
 TEST_F(RtcTest, WakeupAlarm) {
   RealTimeClock rtc(Virtual, Path, HostSource());
   BOOLEAN enabled = 9, pending = 9;
