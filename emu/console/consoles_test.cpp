@@ -12,6 +12,7 @@
 
 #include "emu/console/png_file.h"
 #include "emu/font/unifont.h"
+#include "uefi/protocol/device_path.h"
 
 namespace emu {
 namespace {
