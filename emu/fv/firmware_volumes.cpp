@@ -133,7 +133,7 @@ void FirmwareVolumes::PublishNested(const FvVolumeInstance& parent, unsigned dep
       }
       FvImage nested;
       std::string error;
-      if (EFI_ERROR(FvImage::Parse(std::move(bytes), &nested, &error))) {
+      if (EFI_ERROR(FvImage::Parse(bytes, &nested, &error))) {
         Problem(where + " rejected: " + error);
         continue;
       }

@@ -21,6 +21,7 @@ bool EncodeLzmaSectionData(const uint8_t* data, size_t size, std::vector<uint8_t
   props.level = 9;
   props.dictSize = 1u << 22;
   props.numThreads = 1;
+  props.reduceSize = size < 0xFFFFFFFFu ? (UInt32)size : 0xFFFFFFFFu;  // no bigger dictionary than the input
   // Room for incompressible input: the stream can grow a little past it.
   std::vector<uint8_t> buf(kHeaderSize + size + size / 3 + 256);
   SizeT destLen = buf.size() - kHeaderSize;

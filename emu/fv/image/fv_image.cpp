@@ -38,10 +38,19 @@ std::string FormatGuid(const EFI_GUID& g) {
   return buf;
 }
 
-EFI_STATUS FvImage::Parse(std::vector<uint8_t> bytes, FvImage* out, std::string* error) {
+EFI_STATUS FvImage::Parse(const std::vector<uint8_t>& bytes, FvImage* out, std::string* error) {
+  return Parse(bytes.data(), bytes.size(), out, error);
+}
+
+EFI_STATUS FvImage::Parse(const uint8_t* data, size_t size, FvImage* out, std::string* error) {
+  uint64_t fvLength = 0;
+  uint16_t headerLength = 0;
+  EFI_STATUS st = CheckHeader(data, size, &fvLength, &headerLength, error);
+  if (EFI_ERROR(st)) return st;
   FvImage fv;
-  fv.Bytes_ = std::move(bytes);
-  EFI_STATUS st = fv.ParseHeader(error);
+  fv.Bytes_.assign(data, data + fvLength);  // only a volume whose header holds is copied
+  fv.HeaderLength_ = headerLength;
+  st = fv.ParseHeader(error);
   if (EFI_ERROR(st)) return st;
   st = fv.ParseFiles(error);
   if (EFI_ERROR(st)) return st;
@@ -49,9 +58,10 @@ EFI_STATUS FvImage::Parse(std::vector<uint8_t> bytes, FvImage* out, std::string*
   return EFI_SUCCESS;
 }
 
-EFI_STATUS FvImage::ParseHeader(std::string* error) {
-  const uint8_t* p = Bytes_.data();
-  if (Bytes_.size() < EFI_FV_HEADER_FIXED_SIZE) {
+// Signature, revision, lengths and checksum, on the bytes where they lie.
+EFI_STATUS FvImage::CheckHeader(const uint8_t* p, size_t size, uint64_t* fvLengthOut, uint16_t* headerLengthOut,
+                                std::string* error) {
+  if (size < EFI_FV_HEADER_FIXED_SIZE) {
     *error = "volume shorter than its header";
     return EFI_VOLUME_CORRUPTED;
   }
@@ -65,8 +75,8 @@ EFI_STATUS FvImage::ParseHeader(std::string* error) {
   }
   uint64_t fvLength = ReadLe64(p + offsetof(EFI_FIRMWARE_VOLUME_HEADER, FvLength));
   uint16_t headerLength = ReadLe16(p + offsetof(EFI_FIRMWARE_VOLUME_HEADER, HeaderLength));
-  if (fvLength > Bytes_.size()) {
-    *error = "FvLength " + Hex(fvLength) + " past the image (" + Hex(Bytes_.size()) + " bytes)";
+  if (fvLength > size) {
+    *error = "FvLength " + Hex(fvLength) + " past the image (" + Hex(size) + " bytes)";
     return EFI_VOLUME_CORRUPTED;
   }
   if (headerLength < EFI_FV_HEADER_FIXED_SIZE + 2 * sizeof(EFI_FV_BLOCK_MAP_ENTRY) || (headerLength & 1) ||
@@ -82,8 +92,15 @@ EFI_STATUS FvImage::ParseHeader(std::string* error) {
     *error = "FvLength " + Hex(fvLength) + " not a multiple of 8";
     return EFI_VOLUME_CORRUPTED;
   }
-  Bytes_.resize((size_t)fvLength);
-  EFI_STATUS st = ParseBlockMap(headerLength, error);
+  *fvLengthOut = fvLength;
+  *headerLengthOut = headerLength;
+  return EFI_SUCCESS;
+}
+
+// Block map, file system and extended header of a volume whose header holds.
+EFI_STATUS FvImage::ParseHeader(std::string* error) {
+  const uint8_t* p = Bytes_.data();
+  EFI_STATUS st = ParseBlockMap((uint16_t)HeaderLength_, error);
   if (EFI_ERROR(st)) return st;
   memcpy(&FileSystem_, p + offsetof(EFI_FIRMWARE_VOLUME_HEADER, FileSystemGuid), sizeof(EFI_GUID));
   if (FileSystem_ != gEfiFirmwareFileSystem2Guid && FileSystem_ != gEfiFirmwareFileSystem3Guid) {
@@ -91,7 +108,6 @@ EFI_STATUS FvImage::ParseHeader(std::string* error) {
     return EFI_UNSUPPORTED;
   }
   Attributes_ = ReadLe32(p + offsetof(EFI_FIRMWARE_VOLUME_HEADER, Attributes));
-  HeaderLength_ = headerLength;
   uint16_t extOffset = ReadLe16(p + offsetof(EFI_FIRMWARE_VOLUME_HEADER, ExtHeaderOffset));
   if (extOffset == 0) {
     DeriveName();
@@ -306,14 +322,7 @@ EFI_STATUS ParseFirmwareImage(const std::vector<uint8_t>& fd, std::vector<FdVolu
     FdVolume v;
     v.Offset = offset;
     std::string error;
-    // Only the volume's own bytes are copied; a length past the image is
-    // caught by Parse, which then sees fewer bytes than FvLength.
-    uint64_t fvLength = ReadLe64(fd.data() + offset + offsetof(EFI_FIRMWARE_VOLUME_HEADER, FvLength));
-    size_t take = fd.size() - offset;
-    if (fvLength < take) take = (size_t)fvLength;
-    if (take < EFI_FV_HEADER_FIXED_SIZE) take = EFI_FV_HEADER_FIXED_SIZE;
-    std::vector<uint8_t> bytes(fd.begin() + (ptrdiff_t)offset, fd.begin() + (ptrdiff_t)(offset + take));
-    EFI_STATUS st = FvImage::Parse(std::move(bytes), &v.Image, &error);
+    EFI_STATUS st = FvImage::Parse(fd.data() + offset, fd.size() - offset, &v.Image, &error);
     if (EFI_ERROR(st)) {
       problems->push_back("volume at " + Hex(offset) + " rejected: " + error);
       offset += 8;

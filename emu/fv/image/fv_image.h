@@ -39,13 +39,15 @@ class FvImage {
   FvImage(const FvImage&) = delete;
   FvImage& operator=(const FvImage&) = delete;
 
-  // Parses the volume at the start of bytes (bytes past FvLength are dropped).
+  // Parses the volume at the start of the bytes (bytes past FvLength are
+  // not the volume's); the volume's bytes are copied once its header holds.
   // Files that fail a check are left out and described in Problems().
   // @retval EFI_SUCCESS           *out holds the volume.
   // @retval EFI_VOLUME_CORRUPTED  The header, block map, extended header or
   //                               the file list cannot be trusted (*error).
   // @retval EFI_UNSUPPORTED       Not a volume of the FFS2 or FFS3 file system.
-  static EFI_STATUS Parse(std::vector<uint8_t> bytes, FvImage* out, std::string* error);
+  static EFI_STATUS Parse(const uint8_t* data, size_t size, FvImage* out, std::string* error);
+  static EFI_STATUS Parse(const std::vector<uint8_t>& bytes, FvImage* out, std::string* error);
 
   const std::vector<uint8_t>& Bytes() const { return Bytes_; }
   // The extended header's FvName, or a name derived from the volume's bytes
@@ -69,6 +71,8 @@ class FvImage {
   EFI_STATUS ReadSection(const FvFile& f, EFI_SECTION_TYPE type, size_t instance, std::vector<uint8_t>* out) const;
 
  private:
+  static EFI_STATUS CheckHeader(const uint8_t* p, size_t size, uint64_t* fvLength, uint16_t* headerLength,
+                                std::string* error);
   EFI_STATUS ParseHeader(std::string* error);
   EFI_STATUS ParseBlockMap(uint16_t headerLength, std::string* error);
   EFI_STATUS ParseExtHeader(uint16_t offset, std::string* error);
