@@ -1,10 +1,13 @@
 // Little-endian field access, alignment and the 8- and 16-bit checksums of
-// firmware volume records, over raw bytes that may be unaligned.
+// firmware volume records, over raw bytes that may be unaligned; hex text
+// for the messages about them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace emu {
 
@@ -33,6 +36,13 @@ inline uint16_t Sum16(const uint8_t* p, size_t n) {
   uint16_t s = 0;
   for (size_t i = 0; i + 1 < n; i += 2) s = (uint16_t)(s + ReadLe16(p + i));
   return s;
+}
+
+// "0x..." for messages about offsets and sizes.
+inline std::string HexText(uint64_t v) {
+  char buf[24];
+  snprintf(buf, sizeof buf, "0x%llx", (unsigned long long)v);
+  return buf;
 }
 
 }  // namespace emu

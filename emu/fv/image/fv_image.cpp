@@ -9,12 +9,6 @@
 namespace emu {
 namespace {
 
-std::string Hex(uint64_t v) {
-  char buf[24];
-  snprintf(buf, sizeof buf, "0x%llx", (unsigned long long)v);
-  return buf;
-}
-
 // Files whose data is not a section stream.
 bool HasSections(EFI_FV_FILETYPE type) {
   return type != EFI_FV_FILETYPE_RAW && type != EFI_FV_FILETYPE_FFS_PAD && type < EFI_FV_FILETYPE_OEM_MIN;
@@ -30,6 +24,9 @@ EFI_FFS_FILE_STATE EffectiveState(EFI_FFS_FILE_STATE raw, bool polarity) {
 }
 
 }  // namespace
+
+// Rejected candidates described one by one; the rest are counted.
+constexpr size_t kMaxReportedVolumeProblems = 16;
 
 std::string FormatGuid(const EFI_GUID& g) {
   char buf[40];
@@ -70,18 +67,18 @@ EFI_STATUS FvImage::CheckHeader(const uint8_t* p, size_t size, uint64_t* fvLengt
     return EFI_VOLUME_CORRUPTED;
   }
   if (p[offsetof(EFI_FIRMWARE_VOLUME_HEADER, Revision)] != EFI_FVH_REVISION) {
-    *error = "volume header revision " + Hex(p[offsetof(EFI_FIRMWARE_VOLUME_HEADER, Revision)]) + " not supported";
+    *error = "volume header revision " + HexText(p[offsetof(EFI_FIRMWARE_VOLUME_HEADER, Revision)]) + " not supported";
     return EFI_VOLUME_CORRUPTED;
   }
   uint64_t fvLength = ReadLe64(p + offsetof(EFI_FIRMWARE_VOLUME_HEADER, FvLength));
   uint16_t headerLength = ReadLe16(p + offsetof(EFI_FIRMWARE_VOLUME_HEADER, HeaderLength));
   if (fvLength > size) {
-    *error = "FvLength " + Hex(fvLength) + " past the image (" + Hex(size) + " bytes)";
+    *error = "FvLength " + HexText(fvLength) + " past the image (" + HexText(size) + " bytes)";
     return EFI_VOLUME_CORRUPTED;
   }
   if (headerLength < EFI_FV_HEADER_FIXED_SIZE + 2 * sizeof(EFI_FV_BLOCK_MAP_ENTRY) || (headerLength & 1) ||
       headerLength > fvLength) {
-    *error = "HeaderLength " + Hex(headerLength) + " invalid";
+    *error = "HeaderLength " + HexText(headerLength) + " invalid";
     return EFI_VOLUME_CORRUPTED;
   }
   if (Sum16(p, headerLength) != 0) {
@@ -89,7 +86,7 @@ EFI_STATUS FvImage::CheckHeader(const uint8_t* p, size_t size, uint64_t* fvLengt
     return EFI_VOLUME_CORRUPTED;
   }
   if (fvLength % 8 != 0) {
-    *error = "FvLength " + Hex(fvLength) + " not a multiple of 8";
+    *error = "FvLength " + HexText(fvLength) + " not a multiple of 8";
     return EFI_VOLUME_CORRUPTED;
   }
   *fvLengthOut = fvLength;
@@ -126,7 +123,7 @@ EFI_STATUS FvImage::ParseBlockMap(uint16_t headerLength, std::string* error) {
     uint32_t length = ReadLe32(p + at + 4);
     if (numBlocks == 0 && length == 0) {
       if (covered != Bytes_.size()) {
-        *error = "block map covers " + Hex(covered) + " bytes, FvLength is " + Hex(Bytes_.size());
+        *error = "block map covers " + HexText(covered) + " bytes, FvLength is " + HexText(Bytes_.size());
         return EFI_VOLUME_CORRUPTED;
       }
       return EFI_SUCCESS;
@@ -149,12 +146,12 @@ EFI_STATUS FvImage::ParseExtHeader(uint16_t offset, std::string* error) {
   const uint8_t* p = Bytes_.data();
   size_t fvLength = Bytes_.size();
   if (offset < HeaderLength_ || (size_t)offset + sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER) > fvLength) {
-    *error = "extended header offset " + Hex(offset) + " outside the volume";
+    *error = "extended header offset " + HexText(offset) + " outside the volume";
     return EFI_VOLUME_CORRUPTED;
   }
   uint32_t extSize = ReadLe32(p + offset + offsetof(EFI_FIRMWARE_VOLUME_EXT_HEADER, ExtHeaderSize));
   if (extSize < sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER) || extSize > fvLength - offset) {
-    *error = "extended header size " + Hex(extSize) + " invalid";
+    *error = "extended header size " + HexText(extSize) + " invalid";
     return EFI_VOLUME_CORRUPTED;
   }
   for (size_t at = sizeof(EFI_FIRMWARE_VOLUME_EXT_HEADER); at < extSize;) {
@@ -164,7 +161,7 @@ EFI_STATUS FvImage::ParseExtHeader(uint16_t offset, std::string* error) {
     }
     uint16_t entrySize = ReadLe16(p + offset + at);
     if (entrySize < sizeof(EFI_FIRMWARE_VOLUME_EXT_ENTRY) || entrySize > extSize - at) {
-      *error = "extended header entry size " + Hex(entrySize) + " invalid";
+      *error = "extended header entry size " + HexText(entrySize) + " invalid";
       return EFI_VOLUME_CORRUPTED;
     }
     at += entrySize;
@@ -194,7 +191,7 @@ EFI_STATUS FvImage::ParseFiles(std::string* error) {
     bool end = false;
     EFI_STATUS st = ParseFile(offset, &next, &end, error);
     if (EFI_ERROR(st)) {
-      *error = "file at " + Hex(offset) + ": " + *error;
+      *error = "file at " + HexText(offset) + ": " + *error;
       return st;
     }
     if (end) break;
@@ -233,7 +230,7 @@ EFI_STATUS FvImage::ParseFile(size_t offset, size_t* next, bool* end, std::strin
     f.HeaderSize = sizeof(EFI_FFS_FILE_HEADER2);
   }
   if (size < f.HeaderSize || size > room) {
-    *error = "file size " + Hex(size) + " outside the volume (" + Hex(room) + " bytes left)";
+    *error = "file size " + HexText(size) + " outside the volume (" + HexText(room) + " bytes left)";
     return EFI_VOLUME_CORRUPTED;
   }
   f.Offset = offset;
@@ -245,7 +242,7 @@ EFI_STATUS FvImage::ParseFile(size_t offset, size_t* next, bool* end, std::strin
   if (f.Type == EFI_FV_FILETYPE_FFS_PAD) return EFI_SUCCESS;
   std::string why;
   if (!CheckFile(&f, h, &why)) {
-    Problems_.push_back("file " + FormatGuid(f.Name) + " at " + Hex(offset) + " rejected: " + why);
+    Problems_.push_back("file " + FormatGuid(f.Name) + " at " + HexText(offset) + " rejected: " + why);
     return EFI_SUCCESS;
   }
   Files_.push_back(std::move(f));
@@ -268,7 +265,7 @@ bool FvImage::CheckFile(FvFile* f, const uint8_t* h, std::string* why) const {
       return false;
     }
   } else if (fileCheck != FFS_FIXED_CHECKSUM) {
-    *why = "data checksum byte " + Hex(fileCheck) + " without FFS_ATTRIB_CHECKSUM";
+    *why = "data checksum byte " + HexText(fileCheck) + " without FFS_ATTRIB_CHECKSUM";
     return false;
   }
   if (FindFile(f->Name)) {
@@ -312,6 +309,7 @@ EFI_STATUS ParseFirmwareImage(const std::vector<uint8_t>& fd, std::vector<FdVolu
                               std::vector<std::string>* problems) {
   std::vector<FdVolume> found;
   bool sawSignature = false;
+  size_t rejected = 0;
   size_t offset = 0;
   while (fd.size() >= EFI_FV_HEADER_FIXED_SIZE && offset <= fd.size() - EFI_FV_HEADER_FIXED_SIZE) {
     if (ReadLe32(fd.data() + offset + offsetof(EFI_FIRMWARE_VOLUME_HEADER, Signature)) != EFI_FVH_SIGNATURE) {
@@ -324,13 +322,16 @@ EFI_STATUS ParseFirmwareImage(const std::vector<uint8_t>& fd, std::vector<FdVolu
     std::string error;
     EFI_STATUS st = FvImage::Parse(fd.data() + offset, fd.size() - offset, &v.Image, &error);
     if (EFI_ERROR(st)) {
-      problems->push_back("volume at " + Hex(offset) + " rejected: " + error);
+      if (++rejected <= kMaxReportedVolumeProblems)
+        problems->push_back("volume at " + HexText(offset) + " rejected: " + error);
       offset += 8;
       continue;
     }
     offset += (size_t)v.Image.Length();
     found.push_back(std::move(v));
   }
+  if (rejected > kMaxReportedVolumeProblems)
+    problems->push_back(std::to_string(rejected - kMaxReportedVolumeProblems) + " more volume signatures rejected");
   if (found.empty()) return sawSignature ? EFI_VOLUME_CORRUPTED : EFI_NOT_FOUND;
   volumes->swap(found);
   return EFI_SUCCESS;

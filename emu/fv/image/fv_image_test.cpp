@@ -408,5 +408,15 @@ TEST(FirmwareImage, ReportsImagesWithoutValidVolumes) {
   EXPECT_NE(problems[0].find("past the image"), std::string::npos) << problems[0];
 }
 
+TEST(FirmwareImage, BoundsTheReportOfManyFalseSignatures) {
+  Bytes fd(1 << 20, 0);
+  for (size_t at = 0; at + 48 <= fd.size(); at += 8) PutLe(fd, at + 40, EFI_FVH_SIGNATURE, 4);
+  std::vector<FdVolume> volumes;
+  std::vector<std::string> problems;
+  EXPECT_EQ(ParseFirmwareImage(fd, &volumes, &problems), EFI_VOLUME_CORRUPTED);
+  ASSERT_EQ(problems.size(), 17u);
+  EXPECT_NE(problems.back().find("more volume signatures rejected"), std::string::npos) << problems.back();
+}
+
 }  // namespace
 }  // namespace emu

@@ -24,12 +24,6 @@ size_t MinimumSize(EFI_SECTION_TYPE type, bool large) {
   }
 }
 
-std::string Hex(uint64_t v) {
-  char buf[24];
-  snprintf(buf, sizeof buf, "0x%llx", (unsigned long long)v);
-  return buf;
-}
-
 }  // namespace
 
 EFI_STATUS SectionTree::Parse(const uint8_t* data, size_t size, std::string* error) {
@@ -55,7 +49,7 @@ EFI_STATUS SectionTree::ParseStream(const uint8_t* data, size_t size, unsigned d
     size_t consumed = 0;
     EFI_STATUS st = ParseOne(data + offset, size - offset, depth, &consumed, error);
     if (EFI_ERROR(st)) {
-      *error = "section at " + Hex(offset) + ": " + *error;
+      *error = "section at " + HexText(offset) + ": " + *error;
       return st;
     }
     uint64_t next = 0;
@@ -88,11 +82,11 @@ EFI_STATUS SectionTree::ParseOne(const uint8_t* data, size_t avail, unsigned dep
     return EFI_VOLUME_CORRUPTED;
   }
   if (s.Size > avail) {
-    *error = "section length " + Hex(s.Size) + " past its container (" + Hex(avail) + " bytes left)";
+    *error = "section length " + HexText(s.Size) + " past its container (" + HexText(avail) + " bytes left)";
     return EFI_VOLUME_CORRUPTED;
   }
   if (s.Size < MinimumSize(s.Type, s.HeaderSize != sizeof(EFI_COMMON_SECTION_HEADER))) {
-    *error = "section of type " + Hex(s.Type) + " shorter than its header";
+    *error = "section of type " + HexText(s.Type) + " shorter than its header";
     return EFI_VOLUME_CORRUPTED;
   }
   Sections_.push_back(s);
@@ -112,11 +106,11 @@ EFI_STATUS SectionTree::Encapsulated(const SectionRef& s, std::string* error) {
       size_t dataSize = s.BodySize() - 5;
       if (kind == EFI_STANDARD_COMPRESSION) return EFI_SUCCESS;  // not opened: its sections stay hidden
       if (kind != EFI_NOT_COMPRESSED) {
-        *error = "unknown compression type " + Hex(kind);
+        *error = "unknown compression type " + HexText(kind);
         return EFI_VOLUME_CORRUPTED;
       }
       if (length > dataSize) {
-        *error = "uncompressed length " + Hex(length) + " past the compression section";
+        *error = "uncompressed length " + HexText(length) + " past the compression section";
         return EFI_VOLUME_CORRUPTED;
       }
       return ParseStream(fields + 5, length, s.Depth + 1, error);
@@ -135,7 +129,7 @@ EFI_STATUS SectionTree::GuidDefined(const SectionRef& s, std::string* error) {
   uint16_t dataOffset = ReadLe16(fields + 16);
   uint16_t attributes = ReadLe16(fields + 18);
   if (dataOffset < s.HeaderSize + 20 || dataOffset > s.Size) {
-    *error = "GUID-defined section data offset " + Hex(dataOffset) + " outside the section";
+    *error = "GUID-defined section data offset " + HexText(dataOffset) + " outside the section";
     return EFI_VOLUME_CORRUPTED;
   }
   const uint8_t* data = s.Bytes + dataOffset;
