@@ -49,26 +49,27 @@ Platform::Platform(PlatformConfig cfg) : Cfg_(std::move(cfg)) {
 
 Platform::~Platform() = default;
 
-// Applies the board's seed: the non-volatile variables only when the store
-// is new (first power-on), the volatile ones (such as PlatformLangCodes) at
-// every boot, as the platform's own start-up code would set them.
-static void ApplySeed(const std::string& path, Runtime& runtime, bool firstPowerOn) {
+// Applies the board's seed: every variable at the first power-on (through
+// the runtime's all-or-nothing seeding), and at every later boot the
+// volatile ones (such as PlatformLangCodes), as the platform's own start-up
+// code sets them on every boot.
+static void ApplySeed(const std::string& path, Runtime& runtime) {
   if (path.empty()) return;
-  std::ifstream f(path);
-  if (!f) {
-    fprintf(stderr, "velk-emu: no NVRAM seed at %s\n", path.c_str());
+  if (runtime.FirstPowerOn()) {
+    if (!runtime.SeedFromFile(path))
+      for (const std::string& e : runtime.SeedErrors()) fprintf(stderr, "velk-emu: %s: %s\n", path.c_str(), e.c_str());
     return;
   }
+  std::ifstream f(path);
   std::stringstream ss;
   ss << f.rdbuf();
   std::vector<SeedVariable> vars;
   std::vector<std::string> errors;
-  if (!ParseVariableSeed(ss.str(), &vars, &errors))
-    for (const std::string& e : errors) fprintf(stderr, "velk-emu: %s: %s\n", path.c_str(), e.c_str());
+  ParseVariableSeed(ss.str(), &vars, &errors);
   for (const SeedVariable& v : vars) {
-    bool nv = (v.Attributes & EFI_VARIABLE_NON_VOLATILE) != 0;
-    if (nv && !firstPowerOn) continue;
-    runtime.SetHostVariable(v.Name, v.Guid, v.Attributes, v.Data);
+    if (v.Attributes & EFI_VARIABLE_NON_VOLATILE) continue;
+    runtime.Store().SetVariable(v.Name.c_str(), &v.Guid, v.Attributes, v.Data.size(),
+                                const_cast<uint8_t*>(v.Data.data()));
   }
 }
 
@@ -90,13 +91,13 @@ BootEnd Platform::RunOneBoot() {
   core.SetBootMode(Cfg_.BoardDesc.BootMode);
   Rec_.Event("power_on", {{"board", Cfg_.BoardDesc.Name}, {"boot_mode", (uint64_t)Cfg_.BoardDesc.BootMode}});
 
-  bool firstPowerOn = Cfg_.NvramPath.empty() || !std::ifstream(Cfg_.NvramPath).good();
   Runtime runtime(core, Cfg_.NvramPath);
-  ApplySeed(Cfg_.BoardDesc.NvramSeed, runtime, firstPowerOn);
+  ApplySeed(Cfg_.BoardDesc.NvramSeed, runtime);
 
   BoardConfig boardCfg;
   boardCfg.TscHz = Cfg_.BoardDesc.TscHz;
   boardCfg.LogStatusCodes = Cfg_.LogStatusCodes;
+  boardCfg.CmosImage = Cmos_;
   Board board(core, boardCfg);
   Hii hii(core);
 
@@ -160,6 +161,8 @@ BootEnd Platform::RunOneBoot() {
     if (consoles.Screenshot(shot, &error))
       fprintf(stderr, "velk-emu: screenshot at %s/%s\n", Cfg_.OutputDir.c_str(), shot.c_str());
   }
+  // The CMOS is battery-backed: what this boot left there is there at the next.
+  Cmos_.assign(board.CmosRam().Ram().begin(), board.CmosRam().Ram().end());
   Rec_.Event("boot_end", {{"reason", BootEndReasonName(end.Reason)}, {"detail", end.Detail}});
   return end;
 }

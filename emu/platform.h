@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "emu/board_description.h"
 #include "emu/core/core.h"
@@ -73,6 +74,7 @@ class Platform {
   PlatformConfig Cfg_;
   Recorder Rec_;
   unsigned Boots_ = 0;
+  std::vector<uint8_t> Cmos_;  // kept across boots
 };
 
 const char* BootEndReasonName(BootEndReason r);
