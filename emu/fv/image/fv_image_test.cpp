@@ -408,6 +408,39 @@ TEST(FirmwareImage, ReportsImagesWithoutValidVolumes) {
   EXPECT_NE(problems[0].find("past the image"), std::string::npos) << problems[0];
 }
 
+// Seeded byte flips anywhere in a volume with nested sections: every parse
+// either fails cleanly or yields files and sections inside their bounds.
+TEST(FvImage, SurvivesRandomCorruption) {
+  Volume v;
+  v.Files.push_back(MakeFile(1, EFI_FV_FILETYPE_DRIVER, Stream({Section(EFI_SECTION_PE32, Text("image"))})));
+  v.Files.push_back(MakeFile(
+      2, EFI_FV_FILETYPE_FREEFORM,
+      Stream({Freeform(MakeGuid(5), Text("ff")),
+              GuidDefined(MakeGuid(6), 0, Stream({Lzma(Stream({Section(EFI_SECTION_RAW, Bytes(300, 'r'))}))})),
+              Compression(EFI_NOT_COMPRESSED, Stream({Section(EFI_SECTION_RAW, Text("c"))}))})));
+  const Bytes clean = Build(v);
+  uint32_t seed = 0x2468ACE;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  size_t parsed = 0;
+  for (int iteration = 0; iteration < 1500; iteration++) {
+    Bytes bytes = clean;
+    for (int flips = 1 + next() % 3; flips > 0; flips--) bytes[next() % bytes.size()] ^= (uint8_t)(1 + next() % 255);
+    FvImage fv;
+    std::string error;
+    if (EFI_ERROR(FvImage::Parse(bytes, &fv, &error))) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    parsed++;
+    for (const FvFile& f : fv.Files()) {
+      ASSERT_LE(f.DataOffset() + f.DataSize, fv.Length());
+      if (!f.Sections) continue;
+      for (const SectionRef& s : f.Sections->Sections()) ASSERT_GE(s.Size, s.HeaderSize);
+    }
+  }
+  EXPECT_GT(parsed, 0u);  // many flips land in data or padding and leave a readable volume
+}
+
 TEST(FirmwareImage, BoundsTheReportOfManyFalseSignatures) {
   Bytes fd(1 << 20, 0);
   for (size_t at = 0; at + 48 <= fd.size(); at += 8) PutLe(fd, at + 40, EFI_FVH_SIGNATURE, 4);
