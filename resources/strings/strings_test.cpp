@@ -181,7 +181,7 @@ const ExpectedString kNumberedStrings[] = {
     {0x0114, "STR_SSD_ERASE_NOT_SUPPORTED", "Your SSD does not support Secure Erase."},
     {0x0115, "STR_SSD_ERASE_COMPLETED", "Secure Erase process is completed successfully. \r\nYour computer will now restart."},
     {0x0116, "STR_SSD_ERASE_STOPPED_LOCKED", "Secure Erase process stopped as the specified \r\ndrive is currently locked. You may need to run \r\nSecure Erase again."},
-    {0x0117, "STR_SSD_ERASE_FROZEN", "Your drive is currently frozen. Restart your     \r\ncomputer to resume the Secure Erase process. \r\n\x1b[;44;mNOTE: An incomplete Secure Erase process may \r\ncause the SSD to become unidentifiable by the \r\nBIOS. Shutdown/hard reset your computer to force\r\nthe BIOS to detect the SSD."},
+    {0x0117, "STR_SSD_ERASE_FROZEN", "Your drive is currently frozen. Restart your     \r\ncomputer to resume the Secure Erase process. \r\n\x1b[;44;mNOTE: An incomplete Secure Erase process may \r\ncause the SSD to become unidentifiable by the \r\nBIOS. Shutdown/hard reset your computer to force\r\nthe BIOS to detect the SSD."},
     {0x0118, "STR_SSD_ERASE_AHCI_NOTICE", "Ensure that the SSD is set to AHCI mode in UEFI\r\nBIOS. You can do this from Advanced >SATA \r\nConfiguration > SATA Mode Selection in the UEFI\r\n BIOS. WARNING: If the SSDs are set to RAID mode \r\nand you use Secure Erase in either SSDs, data in\r\nthe other drive will not be accessible."},
     {0x0119, "STR_ZFAN_HEADER_CPU", "CPU FAN"},
     {0x011A, "STR_ZFAN_HEADER_CHA1", "CHA1 FAN"},
