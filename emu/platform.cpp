@@ -102,8 +102,8 @@ BootEnd Platform::RunOneBoot() {
   Hii hii(core);
 
   ConsoleConfig consoleCfg;
-  consoleCfg.Backend = Cfg_.Display == DisplayBackend::Headless ? ConsoleBackend::Headless
-                       : Cfg_.Display == DisplayBackend::Window ? ConsoleBackend::Sdl
+  consoleCfg.Backend = Cfg_.Display == DisplayKind::Headless ? ConsoleBackend::Headless
+                       : Cfg_.Display == DisplayKind::Window ? ConsoleBackend::Sdl
                                                                 : ConsoleBackend::Auto;
   if (!Cfg_.BoardDesc.DisplayModes.empty()) {
     consoleCfg.Modes.clear();
@@ -163,8 +163,7 @@ BootEnd Platform::RunOneBoot() {
   }
   // The CMOS is battery-backed: what this boot left there is there at the next.
   Cmos_.assign(board.CmosRam().Ram().begin(), board.CmosRam().Ram().end());
-  Rec_.Event("boot_end", {{"reason", BootEndReasonName(end.Reason)}, {"detail", end.Detail}});
-  return end;
+  return end;  // the core recorded "boot_end"
 }
 
 void Platform::DispatchDrivers(BootContext& ctx) {

@@ -21,13 +21,13 @@ class Hii;
 class Consoles;
 class Board;
 
-enum class DisplayBackend { Auto, Headless, Window };
+enum class DisplayKind { Auto, Headless, Window };
 
 struct PlatformConfig {
   BoardDescription BoardDesc;
   std::string NvramPath;      // empty: variables in memory only
   ClockMode ClockKind = ClockMode::Real;
-  DisplayBackend Display = DisplayBackend::Auto;
+  DisplayKind Display = DisplayKind::Auto;
   std::string RecordPath;     // --record FILE
   std::string ScriptPath;     // --script FILE
   std::string OutputDir = ".";  // screenshots

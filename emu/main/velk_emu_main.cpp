@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     else if (a == "--no-nvram") noNvram = true;
     else if (a == "--script") value(&cfg.ScriptPath);
     else if (a == "--record") value(&cfg.RecordPath);
-    else if (a == "--headless") cfg.Display = emu::DisplayBackend::Headless;
-    else if (a == "--window") cfg.Display = emu::DisplayBackend::Window;
+    else if (a == "--headless") cfg.Display = emu::DisplayKind::Headless;
+    else if (a == "--window") cfg.Display = emu::DisplayKind::Window;
     else if (a == "--virtual-clock") cfg.ClockKind = emu::ClockMode::Virtual;
     else if (a == "--out") value(&cfg.OutputDir);
     else if (a == "--log") cfg.LogStatusCodes = true;

@@ -3,6 +3,7 @@
 // graphics console, the screen dump and the screenshot.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -51,23 +52,33 @@ TEST(PowerOn, DriverLoadsFromTheVolumeAndWritesItsLine) {
   // Its line is on the text screen...
   std::vector<std::string> screens = run.Events("screen_text");
   ASSERT_EQ(screens.size(), 1u) << run.Output;
-  EXPECT_NE(e2e::JsonField(screens[0], "text").find("Velk setup driver started"), std::string::npos)
-      << screens[0];
+  EXPECT_NE(screens[0].find("\"rows\":[\"Velk setup driver started\""), std::string::npos) << screens[0];
 
-  // ...and drawn: the screenshot has lit pixels in the first text row and
-  // only black well below the text.
+  // ...and drawn: the screenshot has lit pixels, all of them within the
+  // first text row and the cursor's row below it (cells are 19 pixels high).
   std::vector<std::string> shots = run.Events("screenshot");
   ASSERT_FALSE(shots.empty());
   Png png;
   ASSERT_TRUE(ReadPng(dir + "/boot.png", &png));
   EXPECT_EQ(png.Width, 1024u);
   EXPECT_EQ(png.Height, 768u);
-  unsigned lit = 0, litBelow = 0;
+  unsigned lit = 0, top = png.Height, bottom = 0, left = png.Width;
   for (unsigned y = 0; y < png.Height; ++y)
     for (unsigned x = 0; x < png.Width; ++x)
-      if (png.Pixels[(size_t)y * png.Width + x] != 0) (y < 40 ? lit : litBelow) += 1;
+      if (png.Pixels[(size_t)y * png.Width + x] != 0) {
+        ++lit;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+      }
   EXPECT_GT(lit, 100u);
-  EXPECT_LT(litBelow, 20u);  // at most a cursor
+  EXPECT_LT(bottom - top, 2u * 19u) << "lit pixels outside the first two rows";
+  // 25 letters of 8 pixels: the text spans at least 190 pixels to the right of its start.
+  unsigned right = 0;
+  for (unsigned y = top; y <= top + 16 && y < png.Height; ++y)
+    for (unsigned x = left; x < png.Width; ++x)
+      if (png.Pixels[(size_t)y * png.Width + x] != 0) right = std::max(right, x);
+  EXPECT_GT(right - left, 190u);
 
   // The run ended because the script said so.
   std::vector<std::string> ends = run.Events("boot_end");
