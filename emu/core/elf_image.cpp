@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace emu {
@@ -108,7 +109,7 @@ EFI_STATUS InspectElfImage(const uint8_t* bytes, size_t size, ElfImageInfo* info
   return EFI_SUCCESS;
 }
 
-EFI_STATUS LoadElfImage(const uint8_t* bytes, size_t size, void** library, uintptr_t* base, std::string* error) {
+EFI_STATUS LoadElfImage(const uint8_t* bytes, size_t size, ElfLibrary* library, uintptr_t* base, std::string* error) {
   int fd = memfd_create("velk-image", MFD_CLOEXEC);
   if (fd < 0) return Fail(error, EFI_OUT_OF_RESOURCES, "memfd_create failed");
   size_t written = 0;
@@ -123,23 +124,44 @@ EFI_STATUS LoadElfImage(const uint8_t* bytes, size_t size, void** library, uintp
   char path[64];
   snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  close(fd);
   if (!handle) {
+    close(fd);
     const char* why = dlerror();
     return Fail(error, EFI_LOAD_ERROR, why ? why : "the host loader refused the image");
   }
   struct link_map* map = nullptr;
   if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) {
     dlclose(handle);
+    close(fd);
     return Fail(error, EFI_LOAD_ERROR, "no link map for the image");
   }
-  *library = handle;
+  library->Handle = handle;
+  library->File = fd;
   *base = (uintptr_t)map->l_addr;
   return EFI_SUCCESS;
 }
 
-void UnloadElfImage(void* library) {
-  if (library) dlclose(library);
+// An object the host loader will not unmap (one with unique symbols is
+// marked so) stays loaded under its "/proc/self/fd/N" name; its memory file
+// then stays open so no later image gets that name and, with it, the old copy.
+void UnloadElfImage(ElfLibrary* library) {
+  if (library->Handle) {
+    dlclose(library->Handle);
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", library->File);
+    if (void* still = dlopen(path, RTLD_NOW | RTLD_NOLOAD)) {
+      dlclose(still);
+      static bool warned = false;
+      if (!warned) {
+        fprintf(stderr, "velk-emu: an unloaded image stays mapped (unique symbols? build images with "
+                        "-fno-gnu-unique)\n");
+        warned = true;
+      }
+      library->File = -1;  // kept open on purpose
+    }
+  }
+  if (library->File >= 0) close(library->File);
+  *library = ElfLibrary{};
 }
 
 }  // namespace emu

@@ -28,8 +28,15 @@ bool LooksLikeElf(const uint8_t* bytes, size_t size);
 /// @retval EFI_LOAD_ERROR   Truncated or inconsistent headers, or no entry point.
 EFI_STATUS InspectElfImage(const uint8_t* bytes, size_t size, ElfImageInfo* info, std::string* error);
 
+// A loaded image: the host loader's handle and the memory file behind it
+// (kept open while loaded, so no two images share a file name).
+struct ElfLibrary {
+  void* Handle = nullptr;
+  int File = -1;
+};
+
 /// @retval EFI_LOAD_ERROR   The host loader refused the object (*Error says why).
-EFI_STATUS LoadElfImage(const uint8_t* bytes, size_t size, void** library, uintptr_t* base, std::string* error);
-void UnloadElfImage(void* library);
+EFI_STATUS LoadElfImage(const uint8_t* bytes, size_t size, ElfLibrary* library, uintptr_t* base, std::string* error);
+void UnloadElfImage(ElfLibrary* library);
 
 }  // namespace emu

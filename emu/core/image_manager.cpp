@@ -20,7 +20,7 @@ struct ImageManager::Image {
   std::vector<uint8_t> FullPath;  // the whole path (Loaded Image Device Path)
   std::vector<uint8_t> SimBytes;  // a simulated image's bytes (ImageBase)
   std::string PathText;
-  void* Library = nullptr;
+  ElfLibrary Library;
   EFI_IMAGE_ENTRY_POINT Entry = nullptr;
   SimulatedEntry Sim;
   VOID* Hii = nullptr;
@@ -306,7 +306,7 @@ void ImageManager::UnloadAndClose(Image* image) {
 }
 
 void ImageManager::ReleaseImage(Image* image) {
-  UnloadElfImage(image->Library);
+  UnloadElfImage(&image->Library);
   if (image->Hii) Memory_.FreePool(image->Hii);
   if (image->ExitData) Memory_.FreePool(image->ExitData);
   delete image;
@@ -322,7 +322,7 @@ void ImageManager::TruncateStarts(size_t depth) {
 void ImageManager::ReleaseAll() {
   Starts_.clear();
   for (Image* image : Images_) {
-    UnloadElfImage(image->Library);
+    UnloadElfImage(&image->Library);
     delete image;
   }
   Images_.clear();
