@@ -1,0 +1,170 @@
+// The platform's boot loop: resets start a new boot with the same NVRAM,
+// volatile variables gone, CMOS kept, platform time from zero again.
+#include "emu/platform.h"
+
+#include "emu/board/board.h"
+#include "uefi/protocol/velk_hardware_access.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "gtest/gtest.h"
+
+namespace emu {
+namespace {
+
+constexpr EFI_GUID kTestGuid = {0x1B5F3E2A, 0x7C41, 0x4D09, {0x8E, 0x62, 0x0A, 0x93, 0x5B, 0xC1, 0x27, 0x44}};
+
+std::string Scratch(const char* name) {
+  std::string dir = std::string(testing::TempDir()) + "velk-platform-" + name + "-" + std::to_string(getpid());
+  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+  EXPECT_EQ(system(cmd.c_str()), 0);
+  return dir;
+}
+
+PlatformConfig TestConfig(const std::string& dir) {
+  PlatformConfig cfg;
+  std::string error;
+  EXPECT_TRUE(LoadBoardDescription(VELK_BINARY_DIR "/boards/reference/board.conf", &cfg.BoardDesc, &error)) << error;
+  cfg.NvramPath = dir + "/nvram.vars";
+  cfg.ClockKind = ClockMode::Virtual;
+  cfg.Display = DisplayKind::Headless;
+  cfg.OutputDir = dir;
+  cfg.ExitScreenshot.clear();
+  cfg.MaxBoots = 4;
+  return cfg;
+}
+
+UINTN ReadU32(EFI_RUNTIME_SERVICES* rt, const char16_t* name, UINT32* value) {
+  UINTN size = sizeof *value;
+  return rt->GetVariable(const_cast<CHAR16*>(name), GuidPtr(kTestGuid), nullptr, &size, value);
+}
+
+TEST(Platform, ResetBootsAgainWithTheSameNvramAndFreshVolatileState) {
+  std::string dir = Scratch("reset");
+  Platform platform(TestConfig(dir));
+  struct Seen {
+    EFI_STATUS Nv = EFI_NOT_FOUND, Volatile = EFI_NOT_FOUND;
+    UINT32 NvValue = 0;
+    uint64_t StartNs = ~0ull;
+    uint8_t Cmos = 0;
+  } seen[3];
+  unsigned boot = 0;
+  platform.BootPhase = [&](BootContext& ctx) {
+    EFI_RUNTIME_SERVICES* rt = ctx.TheCore->RuntimeServices();
+    Seen& s = seen[boot];
+    s.StartNs = ctx.TheCore->GetClock().NowNs();
+    s.Nv = ReadU32(rt, u"Counter", &s.NvValue);
+    UINT32 v = 0;
+    s.Volatile = ReadU32(rt, u"Scratch", &v);
+    s.Cmos = ctx.TheBoard->CmosRam().Ram()[0x40];
+    ++boot;
+    if (boot == 3) return;  // the third boot just ends
+    UINT32 next = s.NvValue + 1;
+    ASSERT_EQ(rt->SetVariable(const_cast<CHAR16*>(u"Counter"), GuidPtr(kTestGuid),
+                              EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof next, &next),
+              EFI_SUCCESS);
+    ASSERT_EQ(rt->SetVariable(const_cast<CHAR16*>(u"Scratch"), GuidPtr(kTestGuid), EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                              sizeof next, &next),
+              EFI_SUCCESS);
+    // Battery-backed CMOS through the ports, as firmware writes it.
+    VELK_HARDWARE_ACCESS_PROTOCOL* hw = nullptr;
+    ASSERT_EQ(ctx.TheCore->BootServices()->LocateProtocol(GuidPtr(gVelkHardwareAccessProtocolGuid), nullptr,
+                                                          (VOID**)&hw),
+              EFI_SUCCESS);
+    hw->IoWrite(hw, 0x70, 1, 0x40);
+    hw->IoWrite(hw, 0x71, 1, 0xA5 + boot);
+    ctx.TheCore->GetClock().Advance(5000000000ull);
+    rt->ResetSystem(boot == 1 ? EfiResetCold : EfiResetWarm, EFI_SUCCESS, 0, nullptr);
+    ADD_FAILURE() << "ResetSystem returned";
+  };
+  BootEnd end = platform.Run();
+  EXPECT_EQ(end.Reason, BootEndReason::Returned);
+  ASSERT_EQ(boot, 3u);
+  EXPECT_EQ(platform.BootCount(), 3u);
+
+  EXPECT_EQ(seen[0].Nv, EFI_NOT_FOUND);
+  EXPECT_EQ(seen[1].Nv, EFI_SUCCESS);
+  EXPECT_EQ(seen[1].NvValue, 1u);
+  EXPECT_EQ(seen[2].NvValue, 2u);
+  EXPECT_EQ(seen[1].Volatile, EFI_NOT_FOUND);
+  EXPECT_EQ(seen[2].Volatile, EFI_NOT_FOUND);
+  EXPECT_EQ(seen[1].Cmos, 0xA6);
+  EXPECT_EQ(seen[2].Cmos, 0xA7);
+  for (const Seen& s : seen) EXPECT_LT(s.StartNs, 1000000000ull) << "each boot starts its clock at power-on";
+
+  // The record tells the same story: two resets of the asked types, three boots.
+  std::vector<std::string> resets = platform.GetRecorder().LinesOf("reset");
+  ASSERT_EQ(resets.size(), 2u);
+  EXPECT_NE(resets[0].find("\"type\":\"cold\""), std::string::npos) << resets[0];
+  EXPECT_NE(resets[1].find("\"type\":\"warm\""), std::string::npos) << resets[1];
+  EXPECT_EQ(platform.GetRecorder().LinesOf("power_on").size(), 3u);
+}
+
+TEST(Platform, SeedAppliesOnceAndVolatileSeedEveryBoot) {
+  std::string dir = Scratch("seed");
+  PlatformConfig cfg = TestConfig(dir);
+  std::string seed = dir + "/seed.txt";
+  std::ofstream(seed) << "Persist 1B5F3E2A-7C41-4D09-8E62-0A935BC12744 NV|BS u32:7\n"
+                         "Codes   1B5F3E2A-7C41-4D09-8E62-0A935BC12744 BS u32:9\n";
+  cfg.BoardDesc.NvramSeed = seed;
+  UINT32 values[2][2] = {};
+  for (int run = 0; run < 2; ++run) {
+    Platform platform(cfg);
+    platform.BootPhase = [&](BootContext& ctx) {
+      EFI_RUNTIME_SERVICES* rt = ctx.TheCore->RuntimeServices();
+      ReadU32(rt, u"Persist", &values[run][0]);
+      ReadU32(rt, u"Codes", &values[run][1]);
+      UINT32 changed = 70;
+      rt->SetVariable(const_cast<CHAR16*>(u"Persist"), GuidPtr(kTestGuid),
+                      EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof changed, &changed);
+    };
+    platform.Run();
+  }
+  EXPECT_EQ(values[0][0], 7u);   // first power-on: from the seed
+  EXPECT_EQ(values[1][0], 70u);  // later: what the last boot stored, not the seed again
+  EXPECT_EQ(values[0][1], 9u);
+  EXPECT_EQ(values[1][1], 9u);   // volatile seed variables come back every boot
+}
+
+TEST(Platform, MissingOrCorruptFirmwareImageIsAFatalEnd) {
+  std::string dir = Scratch("badfd");
+  PlatformConfig cfg = TestConfig(dir);
+  cfg.BoardDesc.FirmwareImage = dir + "/none.fd";
+  EXPECT_EQ(Platform(cfg).Run().Reason, BootEndReason::Fatal);
+  std::ofstream(dir + "/junk.fd") << std::string(8192, '\x5a');
+  cfg.BoardDesc.FirmwareImage = dir + "/junk.fd";
+  Platform junk(cfg);
+  BootEnd end = junk.Run();
+  EXPECT_EQ(end.Reason, BootEndReason::Fatal);
+  EXPECT_NE(end.Detail.find("junk.fd"), std::string::npos) << end.Detail;
+}
+
+TEST(BoardDescription, ParsesAndRefusesBadLines) {
+  BoardDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseBoardDescription("name = x\nfirmware = a.fd # c\ndisplay_modes = 800x600 1920x1080\n"
+                                    "display_start = 1920x1080\ntsc_hz = 0x10\nboot_mode = 0x12\n",
+                                    "/b", &d, &error))
+      << error;
+  EXPECT_EQ(d.Name, "x");
+  EXPECT_EQ(d.FirmwareImage, "/b/a.fd");
+  ASSERT_EQ(d.DisplayModes.size(), 2u);
+  EXPECT_EQ(d.DisplayModes[1].Width, 1920u);
+  EXPECT_EQ(d.TscHz, 16u);
+  EXPECT_EQ(d.BootMode, 0x12u);
+  const char* bad[] = {"nokey\n", "colour = red\n", "display_modes = 800by600\n", "display_modes =\n",
+                       "tsc_hz = 0\n", "boot_mode = 0x100000000\n", "display_start = 0x0\n", "tsc_hz = 12abc\n"};
+  for (const char* text : bad) {
+    BoardDescription untouched;
+    untouched.Name = "kept";
+    EXPECT_FALSE(ParseBoardDescription(text, "", &untouched, &error)) << text;
+    EXPECT_EQ(untouched.Name, "kept") << text;
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace emu
