@@ -3,10 +3,18 @@
 
 #include "emu/console/sdl_keymap.h"
 
+// SDL's D-Bus connection leaves a buffer the D-Bus library never frees;
+// the leak checker of sanitizer builds is told to pass over it. Weak, so a
+// program can give its own list.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace emu {
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(const std::string& title, uint32_t width, uint32_t height,
                                                std::string* error) {
+  // A framebuffer blit needs no GPU: the software renderer starts fast and
+  // loads no GL stack (the environment can still choose another).
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = std::string("SDL video: ") + SDL_GetError();
     return nullptr;
@@ -27,7 +35,9 @@ SdlBackend::~SdlBackend() {
   if (Texture_) SDL_DestroyTexture(Texture_);
   if (Renderer_) SDL_DestroyRenderer(Renderer_);
   if (Window_) SDL_DestroyWindow(Window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL video stays initialised: shutting it down unloads the windowing
+  // libraries, whose last allocations would then show as leaks of unknown
+  // code under the leak checker. A later window reuses it.
 }
 
 bool SdlBackend::EnsureTexture(uint32_t width, uint32_t height) {
