@@ -212,3 +212,42 @@ TEST(ConfigString, ReadConfigStringIsBounded) {
 
 }  // namespace
 }  // namespace emu::hii
+
+namespace emu::hii {
+namespace {
+
+// Random damage to valid configuration strings: every parser stays in
+// bounds (the sanitizers watch) and Progress stays inside the string.
+TEST(ConfigString, MutatedStringsNeverFault) {
+  std::u16string hdr = BuildConfigHeader(kGuid, u"Store", TestPath());
+  std::u16string good = hdr + u"&OFFSET=2&WIDTH=3&VALUE=a1b2c3&" + hdr + u"&ALTCFG=0001&OFFSET=0&WIDTH=1&VALUE=ff";
+  const char16_t alphabet[] = u"&=GUIDNAMEPATHOFFSETWIDTHVALUEALTCFG0123456789abcdefXYZ";
+  uint32_t seed = 777;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  uint8_t block[16] = {};
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string m = good;
+    int edits = 1 + (int)(next() % 3);
+    for (int e = 0; e < edits; ++e) {
+      size_t at = (next() >> 8) % m.size();
+      switch (next() % 3) {
+        case 0: m[at] = alphabet[(next() >> 4) % (sizeof alphabet / 2 - 1)]; break;
+        case 1: m.erase(at, 1 + (next() >> 4) % 8); break;
+        default: m.resize(at); break;
+      }
+      if (m.empty()) m.push_back(u'G');
+    }
+    size_t size = sizeof block, progress = 0;
+    ConfigToBlock(m, block, &size, &progress);
+    EXPECT_LE(progress, m.size());
+    std::u16string out;
+    BlockToConfig(m, block, sizeof block, &out, &progress);
+    EXPECT_LE(progress, m.size());
+    uint16_t alt = 1;
+    GetAltConfig(m, &kGuid, nullptr, nullptr, &alt, &out);
+    for (const auto& r : SplitConfigs(m)) EXPECT_LE(r.second, m.size());
+  }
+}
+
+}  // namespace
+}  // namespace emu::hii

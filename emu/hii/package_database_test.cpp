@@ -89,6 +89,8 @@ TEST(PackageDatabase, RefusesMalformedListsWithoutKeepingAnything) {
   Bytes listUnterminated = PackageListBytes(TestGuid(1), {unterminated});
   Bytes hugeSkip = PackageListBytes(TestGuid(1), {StringPackageBytes("en-US", Cat({Skip2(0xFFFF), Skip1(1)}))});
   Bytes guidShort = PackageListBytes(TestGuid(1), {Package(EFI_HII_PACKAGE_TYPE_GUID, {1, 2, 3})});
+  Bytes badPath = PackageListBytes(TestGuid(1), {Package(EFI_HII_PACKAGE_DEVICE_PATH, {1, 1, 6, 0, 0, 0})});
+  Bytes simpleFont = PackageListBytes(TestGuid(1), {Package(EFI_HII_PACKAGE_SIMPLE_FONTS, {3, 0, 0, 0, 1, 2})});
   std::vector<Case> cases = {
       {"no END package", noEnd, noEnd.size()},
       {"package past the list", overrun, overrun.size()},
@@ -100,6 +102,8 @@ TEST(PackageDatabase, RefusesMalformedListsWithoutKeepingAnything) {
       {"unterminated UCS-2 string", listUnterminated, listUnterminated.size()},
       {"ids past 0xFFFF", hugeSkip, hugeSkip.size()},
       {"GUID package without its GUID", guidShort, guidShort.size()},
+      {"device path without END", badPath, badPath.size()},
+      {"simple font glyphs past the package", simpleFont, simpleFont.size()},
       {"list longer than the buffer", good, good.size() - 1},
       {"list header cut", good, 10},
   };
@@ -324,6 +328,43 @@ TEST(PackageDatabase, KeyboardLayouts) {
   bad[4 + 2 + 22] = 5;  // five descriptors in room for one
   Bytes badList = PackageListBytes(TestGuid(2), {bad});
   EXPECT_EQ(db.NewPackageList(badList.data(), badList.size(), nullptr, &h), EFI_INVALID_PARAMETER);
+}
+
+}  // namespace
+}  // namespace emu::hii
+
+namespace emu::hii {
+namespace {
+
+using namespace test;
+
+// Random damage to a valid list: refused or accepted, never a fault (the
+// sanitizers watch), and an accepted list exports as it was given.
+TEST(PackageDatabase, MutatedListsNeverFault) {
+  Bytes good = PackageListBytes(
+      TestGuid(7), {Package(EFI_HII_PACKAGE_FORMS, {0x0E, 0x02, 0x29, 0x02}),
+                    StringPackageBytes("en-US", Cat({Ucs2Block(u"a"), Skip2(3), Duplicate(1), ScsuBlock("b"),
+                                                     FontBlock(1, 19, 0, u"f"), Ucs2Strings({u"c", u"d"}, 1)})),
+                    GuidPackage(TestGuid(8), {1, 2}), Package(EFI_HII_PACKAGE_DEVICE_PATH, {0x7F, 0xFF, 4, 0})});
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Bytes m = good;
+    int edits = 1 + (int)(next() % 4);
+    for (int e = 0; e < edits; ++e) m[(next() >> 8) % m.size()] = (uint8_t)(next() >> 16);
+    PackageDatabase db;
+    EFI_HII_HANDLE h = nullptr;
+    if (db.NewPackageList(m.data(), m.size(), nullptr, &h) != EFI_SUCCESS) continue;
+    ++accepted;
+    UINTN size = 0;
+    ASSERT_EQ(db.ExportPackageLists(h, &size, nullptr), EFI_BUFFER_TOO_SMALL);
+    Bytes out(size);
+    ASSERT_EQ(db.ExportPackageLists(h, &size, (EFI_HII_PACKAGE_LIST_HEADER*)out.data()), EFI_SUCCESS);
+    EXPECT_EQ(Bytes(m.begin(), m.begin() + (long)out.size()), out);
+  }
+  EXPECT_GT(accepted, 0);
+  EXPECT_LT(accepted, 3000);
 }
 
 }  // namespace

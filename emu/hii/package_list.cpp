@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "emu/hii/byte_io.h"
+#include "emu/hii/config_string.h"
+#include "uefi/hii/hii_font_package.h"
 #include "uefi/protocol/hii_database.h"
 
 namespace emu::hii {
@@ -36,6 +38,21 @@ bool ValidKeyboard(const uint8_t* p, size_t size) {
   return true;
 }
 
+// Font packages: the header and its family name inside the package, the
+// glyph blocks starting inside it. The glyphs themselves are kept, not drawn.
+bool ValidFont(const uint8_t* p, size_t size) {
+  if (size < sizeof(EFI_HII_FONT_PACKAGE_HDR) + 1) return false;
+  uint32_t hdr = Rd32(p + 4), blocks = Rd32(p + 8);
+  return hdr >= offsetof(EFI_HII_FONT_PACKAGE_HDR, FontFamily) + 2 && hdr <= size && blocks >= hdr && blocks < size;
+}
+
+bool ValidSimpleFont(const uint8_t* p, size_t size) {
+  if (size < sizeof(EFI_HII_SIMPLE_FONT_PACKAGE_HDR)) return false;
+  uint64_t need = sizeof(EFI_HII_SIMPLE_FONT_PACKAGE_HDR) + (uint64_t)Rd16(p + 4) * sizeof(EFI_NARROW_GLYPH) +
+                  (uint64_t)Rd16(p + 6) * sizeof(EFI_WIDE_GLYPH);
+  return need <= size;
+}
+
 }  // namespace
 
 EFI_STATUS HiiPackage::Parse(const uint8_t* p, size_t size, HiiPackage* out) {
@@ -63,6 +80,18 @@ EFI_STATUS HiiPackage::Parse(const uint8_t* p, size_t size, HiiPackage* out) {
     }
     case EFI_HII_PACKAGE_KEYBOARD_LAYOUT:
       if (!ValidKeyboard(p, size)) return EFI_INVALID_PARAMETER;
+      break;
+    case EFI_HII_PACKAGE_FONTS:
+      if (!ValidFont(p, size)) return EFI_INVALID_PARAMETER;
+      break;
+    case EFI_HII_PACKAGE_SIMPLE_FONTS:
+      if (!ValidSimpleFont(p, size)) return EFI_INVALID_PARAMETER;
+      break;
+    case EFI_HII_PACKAGE_DEVICE_PATH:
+      if (size == sizeof(EFI_HII_PACKAGE_HEADER) ||
+          DevicePathSize(p + sizeof(EFI_HII_PACKAGE_HEADER), size - sizeof(EFI_HII_PACKAGE_HEADER)) !=
+              size - sizeof(EFI_HII_PACKAGE_HEADER))
+        return EFI_INVALID_PARAMETER;
       break;
     case EFI_HII_PACKAGE_TYPE_ALL:
       return EFI_INVALID_PARAMETER;
