@@ -2,6 +2,7 @@
 // resources, installed on the image handle by the image loader.
 #pragma once
 
+#include "uefi/hii/hii_package.h"
 #include "uefi/uefi_base.h"
 
 inline constexpr EFI_GUID gEfiHiiPackageListProtocolGuid = {
