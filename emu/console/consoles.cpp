@@ -253,6 +253,7 @@ void Consoles::MovePointer(int32_t x, int32_t y) {
   Pointer_.X = x;
   Pointer_.Y = y;
   ++Pointer_.Changes;
+  if (PointerListener_) PointerListener_();
 }
 
 void Consoles::SetPointerButton(PointerButton button, bool down) {
@@ -260,12 +261,14 @@ void Consoles::SetPointerButton(PointerButton button, bool down) {
   if (b == down) return;
   b = down;
   ++Pointer_.Changes;
+  if (PointerListener_) PointerListener_();
 }
 
 void Consoles::ScrollPointer(int32_t dz) {
   if (dz == 0) return;
   Pointer_.MovedZ += dz;
   ++Pointer_.Changes;
+  if (PointerListener_) PointerListener_();
 }
 
 PointerState Consoles::TakePointerMovement() {

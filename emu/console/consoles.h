@@ -74,6 +74,9 @@ class Consoles : private ScriptTarget, private DisplaySink {
   void SetPointerButton(PointerButton button, bool down);
   void ScrollPointer(int32_t dz);
   const PointerState& Pointer() const { return Pointer_; }
+  // Called after every change of the pointer state (a pointer protocol
+  // signals its WaitForInput from here).
+  void SetPointerListener(std::function<void()> fn) { PointerListener_ = std::move(fn); }
   // The movement since the last call, cleared.
   PointerState TakePointerMovement();
 
@@ -134,6 +137,7 @@ class Consoles : private ScriptTarget, private DisplaySink {
   EFI_HANDLE OutHandle_ = nullptr;
   EFI_HANDLE InHandle_ = nullptr;
   PointerState Pointer_;
+  std::function<void()> PointerListener_;
   std::vector<std::unique_ptr<ScriptRunner>> Scripts_;
   uint64_t RefreshTimer_ = 0;
   bool RefreshScheduled_ = false;

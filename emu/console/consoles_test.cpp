@@ -424,6 +424,8 @@ TEST_F(ConsolesTest, ScreenshotsAndScreenDumpsFromAScript) {
 
 TEST_F(ConsolesTest, PointerStateFromScriptAndHost) {
   Start();
+  int changes = 0;
+  Con->SetPointerListener([&] { ++changes; });
   Con->RunScript(Parse("pointer click 100 200\npointer move 5000 10\npointer down right\nstop\n"));
   TheCore.RunBoot([&] {
     for (;;) Bs->Stall(1000);
@@ -437,7 +439,8 @@ TEST_F(ConsolesTest, PointerStateFromScriptAndHost) {
   EXPECT_EQ(taken.MovedX, 1023);
   EXPECT_EQ(taken.MovedY, 10);
   EXPECT_EQ(Con->Pointer().MovedX, 0);
-  EXPECT_GE(taken.Changes, 5u);
+  EXPECT_EQ(taken.Changes, 5u);  // move, down, up, move, down
+  EXPECT_EQ(changes, 5);
 }
 
 TEST_F(ConsolesTest, DestructionRemovesProtocolsAndTableEntries) {
