@@ -94,6 +94,34 @@ TEST_F(HiiTest, DatabaseRoundTripAndRecordsThroughTheProtocol) {
   EXPECT_EQ(Db->RemovePackageList(Db, h), EFI_NOT_FOUND);
 }
 
+// What a notification function saw when it exported its list from inside.
+EFI_HII_DATABASE_PROTOCOL* gNotifyDb = nullptr;
+std::vector<std::string> gNotified;
+
+EFI_STATUS EFIAPI ExportingNotify(UINT8 type, const EFI_GUID*, const EFI_HII_PACKAGE_HEADER*, EFI_HII_HANDLE h,
+                                  EFI_HII_DATABASE_NOTIFY_TYPE kind) {
+  UINTN size = 0;
+  EFI_STATUS s = gNotifyDb->ExportPackageLists(gNotifyDb, h, &size, nullptr);
+  gNotified.push_back(std::to_string(kind) + (s == EFI_BUFFER_TOO_SMALL ? ":listed" : ":absent"));
+  return EFI_SUCCESS;
+}
+
+TEST_F(HiiTest, NotificationsSeeTheListFromInside) {
+  gNotifyDb = Db;
+  gNotified.clear();
+  EFI_HANDLE n = nullptr;
+  ASSERT_EQ(Db->RegisterPackageNotify(Db, EFI_HII_PACKAGE_STRINGS, nullptr, ExportingNotify,
+                                      EFI_HII_DATABASE_NOTIFY_NEW_PACK | EFI_HII_DATABASE_NOTIFY_REMOVE_PACK, &n),
+            EFI_SUCCESS);
+  EFI_HII_HANDLE h = Publish(PackageListBytes(TestGuid(5), {StringPackageBytes("en-US", Ucs2Block(u"x"))}));
+  ASSERT_EQ(Db->RemovePackageList(Db, h), EFI_SUCCESS);
+  EXPECT_EQ(gNotified, (std::vector<std::string>{"1:listed", "2:listed"}));
+  UINTN size = 0;
+  EXPECT_EQ(Db->ExportPackageLists(Db, h, &size, nullptr), EFI_NOT_FOUND);
+  ASSERT_EQ(Db->UnregisterPackageNotify(Db, n), EFI_SUCCESS);
+  gNotifyDb = nullptr;
+}
+
 TEST_F(HiiTest, StringsThroughTheProtocolWithPoolFontInfo) {
   EFI_HII_HANDLE h = Publish(PackageListBytes(
       TestGuid(1), {StringPackageBytes("en-US", Cat({FontBlock(0, 19, 0, u"sysdefault"), Ucs2Block(u"plain"),
