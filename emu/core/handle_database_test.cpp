@@ -292,11 +292,15 @@ TEST_F(HandleDbTest, OpenProtocolAttributeRules) {
       return Bs()->OpenProtocol(controller, &g, out, agent, ctrl, attributes);
     };
     VOID* got = nullptr;
-    if (c.first != kNone) ASSERT_EQ(open(c.first, c.firstAgent, &got), EFI_SUCCESS) << row;
+    if (c.first != kNone) {
+      ASSERT_EQ(open(c.first, c.firstAgent, &got), EFI_SUCCESS) << row;
+    }
     got = nullptr;
     EFI_STATUS status = open(c.second, c.secondAgent, &got);
     EXPECT_EQ(status, c.expected) << "row " << row;
-    if (status == EFI_SUCCESS || status == EFI_ALREADY_STARTED) EXPECT_EQ(got, &iface) << row;
+    if (status == EFI_SUCCESS || status == EFI_ALREADY_STARTED) {
+      EXPECT_EQ(got, &iface) << row;
+    }
     ++row;
   }
 }

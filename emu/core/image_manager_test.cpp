@@ -139,6 +139,19 @@ TEST_F(ImageTest, EachLoadGetsItsOwnGlobals) {
   EXPECT_EQ(Loaded(first)->DeviceHandle, nullptr);
 }
 
+TEST_F(ImageTest, ImageTheLoaderKeepsMappedStillReloadsFresh) {
+  std::vector<uint8_t> unique = ReadFile(VELK_CORE_TEST_IMAGE_UNIQUE);
+  for (int round = 0; round < 2; ++round) {
+    EFI_HANDLE image = nullptr;
+    ASSERT_EQ(Load(unique, &image), EFI_SUCCESS);
+    ASSERT_EQ(Bs()->StartImage(image, nullptr, nullptr), EFI_SUCCESS);
+    VELK_TEST_IMAGE_PROTOCOL* p = TestProtocol(image);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->StartCount, 1u) << "round " << round;
+    ASSERT_EQ(Bs()->UnloadImage(image), EFI_SUCCESS);
+  }
+}
+
 TEST_F(ImageTest, ExitFromInsideReturnsFromStartImage) {
   EFI_HANDLE image = nullptr;
   ASSERT_EQ(Load(Elf, &image), EFI_SUCCESS);

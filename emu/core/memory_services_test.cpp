@@ -61,7 +61,9 @@ TEST_F(MemoryTest, AllocatePoolChecksItsArguments) {
     VOID* p = nullptr;
     EFI_STATUS status = Bs()->AllocatePool((EFI_MEMORY_TYPE)c.type, c.size, c.buffer ? &p : nullptr);
     EXPECT_EQ(status, c.expected) << std::hex << c.type;
-    if (status == EFI_SUCCESS) EXPECT_EQ(Bs()->FreePool(p), EFI_SUCCESS);
+    if (status == EFI_SUCCESS) {
+      EXPECT_EQ(Bs()->FreePool(p), EFI_SUCCESS);
+    }
   }
 }
 
