@@ -14,6 +14,8 @@
 
 namespace emu {
 
+static_assert(Core::kTimerTickNs == EventManager::kTimerTickNs, "one timer tick for the platform");
+
 namespace {
 
 Core* gCore = nullptr;
