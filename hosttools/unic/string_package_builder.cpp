@@ -96,8 +96,9 @@ std::vector<uint8_t> StringPackageBuilder::Package(const UniDocument& doc, size_
                                                    const std::vector<uint16_t>& ids) const {
   std::vector<const std::u16string*> byId(0x10000, nullptr);
   static const std::u16string kEmpty;
-  size_t maxId = 0;
+  size_t maxId = 0, named = 0;
   for (size_t i = 0; i < doc.Strings.size(); ++i) {
+    if (doc.Strings[i].Name == "STR_LANGUAGE_NAME") named = ids[i];
     const UniString& s = doc.Strings[i];
     const std::u16string* text = TextIn(s, doc.Languages[lang].Tag);
     for (size_t l = 0; !text && l < doc.Languages.size(); ++l) text = TextIn(s, doc.Languages[l].Tag);
@@ -105,7 +106,7 @@ std::vector<uint8_t> StringPackageBuilder::Package(const UniDocument& doc, size_
     if (ids[i] > maxId) maxId = ids[i];
   }
   const UniLanguage& L = doc.Languages[lang];
-  uint16_t nameId = (uint16_t)(maxId + 1);
+  uint16_t nameId = (uint16_t)(named ? named : maxId + 1);
   std::vector<uint8_t> b;
   Put32(b, 0);
   uint32_t hdr = (uint32_t)(kFixedHeader + L.Tag.size() + 1);
@@ -125,7 +126,7 @@ std::vector<uint8_t> StringPackageBuilder::Package(const UniDocument& doc, size_
     gap = 0;
     PutText(b, *byId[id]);
   }
-  PutText(b, L.Name);
+  if (!named) PutText(b, L.Name);
   b.push_back(kSibtEnd);
   uint32_t len = (uint32_t)b.size();
   b[0] = (uint8_t)len;

@@ -6,9 +6,10 @@
 // Languages: one string package per #langdef, in #langdef order. A string
 // without a text in some language takes the text of the first language in
 // #langdef order that has one (the base language, usually en-US), or the
-// empty string when it has none at all. The language's printable name
-// (from #langdef) is one more string, at the id after the highest one; the
-// package header's LanguageName points at it.
+// empty string when it has none at all. The package header's LanguageName
+// is the id of the string named STR_LANGUAGE_NAME when the sources define
+// one; otherwise the printable name from #langdef is one more string, at the
+// id after the highest one, and LanguageName points at it.
 #pragma once
 
 #include <cstdint>

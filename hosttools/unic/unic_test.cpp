@@ -109,6 +109,23 @@ TEST(Unic, FixedIdsGapsAndLanguageFallBack) {
   EXPECT_NE(h.find("#include \"uefi/hii/hii_types.h\""), std::string::npos);
 }
 
+TEST(Unic, LanguageNameStringIsUsedWhenDefined) {
+  UniDocument doc;
+  std::string error;
+  ASSERT_TRUE(ParseUni(Utf8("#langdef en-US \"English\"\n#langdef de-DE \"Deutsch\"\n"
+                            "#string STR_A #id 2 #language en-US \"a\"\n"
+                            "#string STR_LANGUAGE_NAME #id 1 #language en-US \"English\" #language de-DE \"Deutsch\"\n"),
+                       "n.uni", &doc, &error))
+      << error;
+  StringPackageBuilder b;
+  ASSERT_TRUE(b.Build(doc, &error)) << error;
+  Parsed p = ParsePackages(b.Packages());
+  ASSERT_EQ(p.Packages.size(), 2u);
+  EXPECT_EQ(p.Packages[1].LanguageName(), 1);
+  EXPECT_EQ(Text(p.Packages[1], 1), u"Deutsch");
+  EXPECT_EQ(p.Packages[1].Count(), 2u) << "no extra name string";
+}
+
 TEST(Unic, Escapes) {
   UniDocument doc;
   std::string error;
