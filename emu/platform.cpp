@@ -1,7 +1,9 @@
 // One boot after another of a board on the host platform: see platform.h.
 #include "emu/platform.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -158,8 +160,11 @@ BootEnd Platform::RunOneBoot() {
   if (headless && !Cfg_.ExitScreenshot.empty()) {
     std::string shot = Cfg_.ExitScreenshot;
     if (Boots_ > 1) shot = "velk-emu-exit-boot" + std::to_string(Boots_) + ".png";
-    if (consoles.Screenshot(shot, &error))
-      fprintf(stderr, "velk-emu: screenshot at %s/%s\n", Cfg_.OutputDir.c_str(), shot.c_str());
+    if (consoles.Screenshot(shot, &error)) {
+      char where[PATH_MAX];
+      std::string dir = realpath(Cfg_.OutputDir.c_str(), where) ? where : Cfg_.OutputDir;
+      fprintf(stderr, "velk-emu: screenshot at %s/%s\n", dir.c_str(), shot.c_str());
+    }
   }
   // The CMOS is battery-backed: what this boot left there is there at the next.
   Cmos_.assign(board.CmosRam().Ram().begin(), board.CmosRam().Ram().end());
