@@ -148,6 +148,10 @@ BootEnd Platform::RunOneBoot() {
   }
 
   end = core.RunBoot([&] {
+    if (Cfg_.ClockKind == ClockMode::Virtual && Cfg_.VirtualTimeLimitMs != 0)
+      core.ScheduleHost(Cfg_.VirtualTimeLimitMs * 1000000ull, [] {
+        CurrentCore().EndBoot(BootEnd{BootEndReason::Idle, EfiResetCold, "platform time limit"});
+      });
     if (haveScript) consoles.RunScript(script);
     if (AfterModules) AfterModules(ctx);
     DispatchDrivers(ctx);

@@ -36,6 +36,9 @@ struct PlatformConfig {
   unsigned MaxBoots = 16;
   // Headless, no script: how long the boot phase waits before the run ends.
   uint64_t IdleEndMs = 3000;
+  // On the virtual clock, a boot that runs this long in platform time ends
+  // (a firmware polling forever on periodic timers would never go idle).
+  uint64_t VirtualTimeLimitMs = 30 * 60 * 1000;
 };
 
 // What the boot phase sees of the platform of the current boot.

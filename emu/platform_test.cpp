@@ -168,3 +168,34 @@ TEST(BoardDescription, ParsesAndRefusesBadLines) {
 
 }  // namespace
 }  // namespace emu
+
+namespace emu {
+namespace {
+
+void EFIAPI CountTick(EFI_EVENT, VOID* ctx) { ++*static_cast<unsigned*>(ctx); }
+
+TEST(Platform, VirtualTimeLimitEndsABootThatOnlyTimersKeepAlive) {
+  std::string dir = Scratch("limit");
+  PlatformConfig cfg = TestConfig(dir);
+  cfg.VirtualTimeLimitMs = 2000;
+  Platform platform(cfg);
+  unsigned ticks = 0;
+  platform.BootPhase = [&](BootContext& ctx) {
+    EFI_BOOT_SERVICES* bs = ctx.TheCore->BootServices();
+    EFI_EVENT timer = nullptr, never = nullptr;
+    ASSERT_EQ(bs->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CountTick, &ticks, &timer), EFI_SUCCESS);
+    ASSERT_EQ(bs->SetTimer(timer, TimerPeriodic, 100 * 10000), EFI_SUCCESS);  // every 100 ms
+    ASSERT_EQ(bs->CreateEvent(0, TPL_APPLICATION, nullptr, nullptr, &never), EFI_SUCCESS);
+    UINTN index = 0;
+    bs->WaitForEvent(1, &never, &index);
+    ADD_FAILURE() << "the wait returned";
+  };
+  BootEnd end = platform.Run();
+  EXPECT_EQ(end.Reason, BootEndReason::Idle);
+  EXPECT_EQ(end.Detail, "platform time limit");
+  EXPECT_GE(ticks, 19u);
+  EXPECT_LE(ticks, 20u);
+}
+
+}  // namespace
+}  // namespace emu

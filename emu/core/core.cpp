@@ -134,7 +134,8 @@ Core::~Core() {
   s.Images.ReleaseAll();
   size_t count = s.Memory.LivePoolAllocations();
   size_t bytes = s.Memory.LivePoolBytes();
-  fprintf(stderr, "velk-emu: pool leak report: %zu block(s), %zu byte(s) never freed\n", count, bytes);
+  if (count != 0)
+    fprintf(stderr, "velk-emu: pool leak report: %zu block(s), %zu byte(s) never freed\n", count, bytes);
   Rec_.Event("pool_leaks", {{"count", (uint64_t)count}, {"bytes", (uint64_t)bytes}});
   Rec_.SetTimeSource(nullptr, nullptr);
   S_.reset();
