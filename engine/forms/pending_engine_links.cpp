@@ -1,0 +1,29 @@
+// Neutral definitions of what the forms code takes from parts of the engine
+// that are not built yet (see pending_engine_links.h).
+#include "engine/forms/pending_engine_links.h"
+
+UINT64 PostState;
+LANGUAGE_ENTRY* EngineLanguageList;
+UINTN EngineLanguageCount;
+BOOT_OPTION_RECORD* gBootOptions;
+UINTN gBootOptionCount;
+BOOT_OPTION_RECORD* gDriverOptions;
+UINTN gDriverOptionCount;
+UINT16 gNextFreeBootOptionNumber = 0xFFFF;
+UINT16 gNextFreeDriverOptionNumber = 0xFFFF;
+PENDING_LINK_CALLS gPendingLinkCalls;
+
+EFI_STATUS OrderedListMove(UINT16 Value, UINTN* Offset, UINTN* Size, VOID** Image) {
+  gPendingLinkCalls.OrderedListMove++;
+  return EFI_UNSUPPORTED;
+}
+
+EFI_STATUS VariableExtractConfig(VARIABLE_RECORD* Record, VOID** Value, UINTN Offset, UINTN Width) {
+  gPendingLinkCalls.ExtractConfig++;
+  return EFI_UNSUPPORTED;
+}
+
+EFI_STATUS VariableRouteConfig(VARIABLE_RECORD* Record, const VOID* Data, UINTN Offset, UINTN Size) {
+  gPendingLinkCalls.RouteConfig++;
+  return EFI_UNSUPPORTED;
+}

@@ -1,0 +1,73 @@
+// What the forms code takes from parts of the engine that are not built
+// yet, under the names those parts give them: the POST phase, the engine's
+// language list, the boot and driver option records, the legacy-order edit
+// and the two HII configuration-string routines. The definitions in
+// pending_engine_links.cpp hold neutral values until the owning code takes
+// each of them over; every routine here counts its calls for the tests.
+#pragma once
+
+#include "engine/forms/variable_record.h"
+
+// The engine's phase (0 entry ... 4 setup, 5 graphical session, 7 booting).
+extern UINT64 PostState;
+
+// One platform language of the engine.
+struct LANGUAGE_ENTRY {
+  CHAR8* AsciiCode;     // owned
+  CHAR16* Code;         // owned, the same code in UTF-16
+  CHAR16* DisplayName;  // owned
+  UINT16 StringId;      // of the display name in every language
+};
+static_assert(sizeof(LANGUAGE_ENTRY) == 32, "LANGUAGE_ENTRY is 32 bytes");
+extern LANGUAGE_ENTRY* EngineLanguageList;
+extern UINTN EngineLanguageCount;
+
+// One member of a legacy group.
+struct LEGACY_GROUP_MEMBER {
+  UINT16 BbsIndex;
+  CHAR16 Name[51];
+};
+
+// One Boot#### or Driver#### option.
+struct BOOT_OPTION_RECORD {
+  UINT16 OptionNumber;
+  UINT32 Attributes;  // bit 0 active, bit 3 hidden
+  CHAR16* Description;
+  UINT8* DevicePath;
+  UINT8* OptionalData;
+  UINT64 OptionalDataSize;
+  UINT64 LegacyGroupOffset;
+  UINT16 LegacyMemberCount;
+  LEGACY_GROUP_MEMBER* LegacyMembers;
+};
+constexpr UINT32 LOAD_OPTION_ACTIVE = 0x1;
+constexpr UINT32 LOAD_OPTION_HIDDEN = 0x8;
+
+extern BOOT_OPTION_RECORD* gBootOptions;
+extern UINTN gBootOptionCount;
+extern BOOT_OPTION_RECORD* gDriverOptions;
+extern UINTN gDriverOptionCount;
+// The highest option numbers no option of the kind uses; the boot value is
+// also the placeholder of disabled entries in the cached orders.
+extern UINT16 gNextFreeBootOptionNumber;
+extern UINT16 gNextFreeDriverOptionNumber;
+
+// The edit of one entry of the current legacy group: a new image of the
+// whole LegacyDevOrder in *Image (the caller frees it) with *Size, *Offset
+// set to 0. Not built yet: EFI_UNSUPPORTED, nothing written.
+EFI_STATUS OrderedListMove(UINT16 Value, UINTN* Offset, UINTN* Size, VOID** Image);
+
+// A slice of a store reached through HII configuration routing, as a new
+// buffer in *Value. Not built yet: EFI_UNSUPPORTED, *Value untouched.
+EFI_STATUS VariableExtractConfig(VARIABLE_RECORD* Record, VOID** Value, UINTN Offset, UINTN Width);
+// The whole new value of such a store, handed to its owner. Not built yet:
+// EFI_UNSUPPORTED.
+EFI_STATUS VariableRouteConfig(VARIABLE_RECORD* Record, const VOID* Data, UINTN Offset, UINTN Size);
+
+// Calls of the three routines above since the last reset (tests).
+struct PENDING_LINK_CALLS {
+  UINTN OrderedListMove;
+  UINTN ExtractConfig;
+  UINTN RouteConfig;
+};
+extern PENDING_LINK_CALLS gPendingLinkCalls;
