@@ -1,0 +1,22 @@
+// The HII protocols the engine uses (Font, Database, String and Config
+// Routing), located once per start of the driver and kept.
+#pragma once
+
+#include "uefi/protocol/hii_config_routing.h"
+#include "uefi/protocol/hii_database.h"
+#include "uefi/protocol/hii_font.h"
+#include "uefi/protocol/hii_string.h"
+
+// Locates Font, Database and String on every call and Config Routing until
+// it has been found once.
+// @retval EFI_SUCCESS  Font, Database and String were found.
+// @retval others       the first failing LocateProtocol status.
+EFI_STATUS HiiLocateProtocols();
+
+// The protocols as last located; null when not found. HiiStringProtocol
+// locates the String protocol itself when it is not known yet.
+EFI_HII_FONT_PROTOCOL* HiiFontProtocol();
+EFI_HII_DATABASE_PROTOCOL* HiiDatabaseProtocol();
+EFI_HII_STRING_PROTOCOL* HiiStringProtocol();
+EFI_HII_CONFIG_ROUTING_PROTOCOL* HiiConfigRoutingProtocol();
+BOOLEAN HiiConfigRoutingFound();
