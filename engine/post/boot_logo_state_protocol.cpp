@@ -1,0 +1,11 @@
+// The engine's boot-logo state protocol: see boot_logo_state_protocol.h.
+#include "engine/post/boot_logo_state_protocol.h"
+
+#include "engine/post/post_placeholders.h"
+
+static EFI_STATUS EFIAPI BootLogoInvalidate() {
+  InvalidateBootLogoTable();
+  return EFI_SUCCESS;
+}
+
+BOOT_LOGO_STATE_PROTOCOL gBootLogoState = {BootLogoInvalidate};

@@ -1,0 +1,83 @@
+// The state of one baseline JPEG decode: the frame and scan found by the
+// marker walk, the tables they use, the bit reader over the entropy-coded
+// data, the DC predictors, the output bounds and one MCU's blocks.
+#pragma once
+
+#include "uefi/uefi_base.h"
+
+inline constexpr UINTN kJpegMaxComponents = 3;
+inline constexpr UINTN kJpegTableSlots = 4;     // table ids 0 to 3
+inline constexpr UINTN kJpegMaxHuffmanSymbols = 256;
+inline constexpr UINT16 kJpegCodeListEnd = 17;  // length of the end entry
+
+// One code of a Huffman code list, in canonical order.
+struct JpegHuffmanCode {
+  UINT16 Length;
+  UINT16 Code;
+  UINT16 Symbol;
+};
+
+// A Huffman table as a code list ended by an entry of length 17.
+struct JpegHuffmanList {
+  BOOLEAN Defined;
+  JpegHuffmanCode Codes[kJpegMaxHuffmanSymbols + 1];
+};
+
+// A quantization table, 64 entries in zigzag order.
+struct JpegQuantTable {
+  BOOLEAN Defined;
+  UINT8 Values[64];
+};
+
+// One component of the frame with the tables its scan selects.
+struct JpegComponent {
+  UINT8 Id;
+  UINT8 Sampling;  // horizontal factor in the high nibble, vertical in the low
+  UINT8 QuantId;
+  UINT8 DcTableId;
+  UINT8 AcTableId;
+};
+
+// How the decoded pixels are stored.
+enum class JpegPixelFormat : UINT8 {
+  Blt32,  // blue, green, red bytes of a 4-byte pixel, the reserved byte untouched
+  Rgb24,  // red, green, blue, 3 bytes per pixel
+};
+
+struct JpegDecoderState {
+  // The file and what the marker walk found in it.
+  const UINT8* Image;
+  UINTN ImageSize;
+  UINT16 Width;
+  UINT16 Height;
+  UINT8 ComponentCount;
+  JpegComponent Components[kJpegMaxComponents];
+  UINT16 RestartInterval;
+  UINTN ScanStart;  // offset of the entropy-coded data
+
+  JpegQuantTable Quant[kJpegTableSlots];
+  JpegHuffmanList DcTables[kJpegTableSlots];
+  JpegHuffmanList AcTables[kJpegTableSlots];
+
+  // Bit reader: the byte in use and how many of its bits were taken (8 =
+  // empty); Failed is set when the data ends or a marker stands where a data
+  // byte is needed.
+  UINTN Position;
+  UINT8 BitByte;
+  UINT8 BitCount;
+  BOOLEAN Failed;
+  UINT8 NextRestart;  // number of the RSTn marker expected next (0 to 7)
+
+  INT32 Predictors[kJpegMaxComponents];
+
+  // Output: rows of RowWidth pixels, RowCount rows.
+  UINT8* Output;
+  UINTN RowWidth;
+  UINTN RowCount;
+  JpegPixelFormat Format;
+
+  // One MCU: coefficient blocks (four Y, one Cb, one Cr) and its four RGB
+  // blocks of 0x00RRGGBB pixels.
+  INT16 Blocks[6][64];
+  UINT32 Rgb[4][64];
+};

@@ -1,0 +1,16 @@
+// The power-on screen's hold on the consoles: the Graphics Output it draws
+// on and the Console Control interface (set once the screen is set up).
+#pragma once
+
+#include "uefi/protocol/console_control.h"
+#include "uefi/protocol/graphics_output.h"
+
+extern EFI_GRAPHICS_OUTPUT_PROTOCOL* gGraphicsOutput;
+extern EFI_CONSOLE_CONTROL_PROTOCOL* gConsoleControl;
+
+// Looks the Graphics Output up again: gGraphicsOutput becomes the located
+// interface when some handle carries Graphics Output together with a device
+// path (a display without one is not a screen the engine draws on), else none.
+VOID RelocateGraphicsOutput();
+// The notification form of RelocateGraphicsOutput.
+VOID EFIAPI RelocateGraphicsOutputNotify(EFI_EVENT Event, VOID* Context);
