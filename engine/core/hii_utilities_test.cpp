@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/fv/image/fv_test_fixture.h"
 #include "emu/hii/hii_test_util.h"
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/engine_language_list.h"
@@ -355,6 +356,35 @@ TEST_F(HiiUtilitiesTest, ProtocolLookups) {
             EFI_SUCCESS);
   ASSERT_EQ(UnicodeCollationLocate(&Found), EFI_SUCCESS);
   EXPECT_EQ(Found, &Second);
+}
+
+TEST_F(HiiUtilitiesTest, RawSectionComesFromTheFirstVolumeThatHasIt) {
+  namespace tf = emu::testfv;
+  tf::Volume Empty;
+  Empty.Name = tf::MakeGuid(0xE1);
+  Empty.Files.push_back(tf::File{tf::MakeGuid(2), EFI_FV_FILETYPE_FREEFORM, FFS_ATTRIB_CHECKSUM,
+                                 tf::Stream({tf::Section(EFI_SECTION_RAW, tf::Text("other file"))})});
+  tf::Volume WithFile;
+  WithFile.Name = tf::MakeGuid(0xE2);
+  WithFile.Files.push_back(tf::File{tf::MakeGuid(1), EFI_FV_FILETYPE_FREEFORM, FFS_ATTRIB_CHECKSUM,
+                                    tf::Stream({tf::Section(EFI_SECTION_USER_INTERFACE, tf::Bytes{'n', 0, 0, 0}),
+                                                tf::Section(EFI_SECTION_RAW, tf::Text("raw data"))})});
+  EFI_HANDLE First = nullptr;
+  EFI_HANDLE Second = nullptr;
+  ASSERT_EQ(Platform.volumes().Publish(tf::Build(Empty), &First), EFI_SUCCESS);
+  ASSERT_EQ(Platform.volumes().Publish(tf::Build(WithFile), &Second), EFI_SUCCESS);
+  auto* Handles = static_cast<EFI_HANDLE*>(PoolAlloc(3 * sizeof(EFI_HANDLE)));
+  ASSERT_NE(Handles, nullptr);
+  Handles[0] = Platform.image();  // no volume here: skipped
+  Handles[1] = First;             // no such file: the next one is tried
+  Handles[2] = Second;
+  EFI_GUID File = tf::MakeGuid(1);
+  VOID* Buffer = nullptr;
+  UINTN Size = 0;
+  ASSERT_EQ(FvReadRawSection(&File, &Buffer, &Size, 3, Handles), EFI_SUCCESS);
+  ASSERT_NE(Buffer, nullptr);
+  EXPECT_EQ(std::string(static_cast<char*>(Buffer), Size), "raw data");
+  FreePoolAndClear(&Buffer);
 }
 
 TEST_F(HiiUtilitiesTest, RawSectionOfHandlesWithoutVolumesIsNotFound) {
