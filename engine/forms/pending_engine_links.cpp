@@ -2,9 +2,6 @@
 // that are not built yet (see pending_engine_links.h).
 #include "engine/forms/pending_engine_links.h"
 
-UINT64 PostState;
-LANGUAGE_ENTRY* EngineLanguageList;
-UINTN EngineLanguageCount;
 BOOT_OPTION_RECORD* gBootOptions;
 UINTN gBootOptionCount;
 BOOT_OPTION_RECORD* gDriverOptions;

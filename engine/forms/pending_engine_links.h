@@ -8,19 +8,9 @@
 
 #include "engine/forms/variable_record.h"
 
-// The engine's phase (0 entry ... 4 setup, 5 graphical session, 7 booting).
-extern UINT64 PostState;
-
-// One platform language of the engine.
-struct LANGUAGE_ENTRY {
-  CHAR8* AsciiCode;     // owned
-  CHAR16* Code;         // owned, the same code in UTF-16
-  CHAR16* DisplayName;  // owned
-  UINT16 StringId;      // of the display name in every language
-};
-static_assert(sizeof(LANGUAGE_ENTRY) == 32, "LANGUAGE_ENTRY is 32 bytes");
-extern LANGUAGE_ENTRY* EngineLanguageList;
-extern UINTN EngineLanguageCount;
+// The engine's phase (PostState) and its languages (EngineLanguageList).
+#include "engine/core/engine_language_list.h"
+#include "engine/post/post_flow_state.h"
 
 // One member of a legacy group.
 struct LEGACY_GROUP_MEMBER {
