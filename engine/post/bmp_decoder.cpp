@@ -31,26 +31,25 @@ BOOLEAN IsSupportedDepth(UINT16 Bits) {
   return Bits == 1 || Bits == 4 || Bits == 8 || Bits == 24 || Bits == 32;
 }
 
-// The palette: colours used, or every index of the depth when that is 0; it
-// follows the information header and must lie inside the file.
-EFI_STATUS ParseBmpPalette(const UINT8* Image, UINTN Size, UINT64 HeaderSize, BmpLayout* Layout) {
+// The palette: colours used, or every index of the depth when that is 0,
+// cut to the entries that lie between the information header and the pixel
+// data (or the end of the file when the pixel data comes first).
+VOID ParseBmpPalette(const UINT8* Image, UINTN Size, UINT64 HeaderSize, BmpLayout* Layout) {
   Layout->Palette = nullptr;
   Layout->PaletteEntries = 0;
   if (Layout->BitsPerPixel > 8) {
-    return EFI_SUCCESS;
+    return;
   }
   UINT32 Limit = 1U << Layout->BitsPerPixel;
   UINT32 Entries = ReadLe32(Image + 46);
   if (Entries == 0 || Entries > Limit) {
     Entries = Limit;
   }
-  UINT64 Offset = kBmpFileHeaderSize + HeaderSize;
-  if (Offset + (UINT64)Entries * 4 > Size) {
-    return EFI_UNSUPPORTED;
-  }
+  UINT64 Offset = kBmpFileHeaderSize + HeaderSize;  // inside the file
+  UINT64 End = Layout->DataOffset >= Offset ? Layout->DataOffset : Size;
+  UINT64 Room = (End - Offset) / 4;
   Layout->Palette = Image + Offset;
-  Layout->PaletteEntries = Entries;
-  return EFI_SUCCESS;
+  Layout->PaletteEntries = Room < Entries ? (UINT32)Room : Entries;
 }
 
 EFI_STATUS ParseBmpHeader(const UINT8* Image, UINTN Size, BmpLayout* Layout) {
@@ -76,7 +75,8 @@ EFI_STATUS ParseBmpHeader(const UINT8* Image, UINTN Size, BmpLayout* Layout) {
   if (Layout->DataOffset + Layout->RowBytes * Layout->Height > Size) {
     return EFI_UNSUPPORTED;
   }
-  return ParseBmpPalette(Image, Size, HeaderSize, Layout);
+  ParseBmpPalette(Image, Size, HeaderSize, Layout);
+  return EFI_SUCCESS;
 }
 
 BOOLEAN WritePaletteEntry(const BmpLayout& Layout, UINT32 Index, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Pixel) {
