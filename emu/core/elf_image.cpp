@@ -109,6 +109,18 @@ EFI_STATUS InspectElfImage(const uint8_t* bytes, size_t size, ElfImageInfo* info
   return EFI_SUCCESS;
 }
 
+// The libraries an image brought in (loaded after it, so later in the link
+// map) stay loaded when the image goes: a system library such as a drawing
+// library keeps static caches it never frees, and unloading it with every
+// reboot of the machine would lose them each time. Images themselves
+// ("/proc/self/fd/N") still go, so each boot gets fresh driver globals.
+static void PinDependencies(struct link_map* image) {
+  for (struct link_map* m = image->l_next; m != nullptr; m = m->l_next) {
+    if (m->l_name == nullptr || m->l_name[0] == '\0' || strncmp(m->l_name, "/proc/self/fd/", 14) == 0) continue;
+    if (void* pinned = dlopen(m->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(pinned);
+  }
+}
+
 EFI_STATUS LoadElfImage(const uint8_t* bytes, size_t size, ElfLibrary* library, uintptr_t* base, std::string* error) {
   int fd = memfd_create("velk-image", MFD_CLOEXEC);
   if (fd < 0) return Fail(error, EFI_OUT_OF_RESOURCES, "memfd_create failed");
@@ -135,6 +147,7 @@ EFI_STATUS LoadElfImage(const uint8_t* bytes, size_t size, ElfLibrary* library, 
     close(fd);
     return Fail(error, EFI_LOAD_ERROR, "no link map for the image");
   }
+  PinDependencies(map);
   library->Handle = handle;
   library->File = fd;
   *base = (uintptr_t)map->l_addr;
