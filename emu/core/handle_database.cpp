@@ -412,6 +412,7 @@ EFI_STATUS HandleDatabase::RegisterProtocolNotify(const EFI_GUID* protocol, EFI_
   if (!protocol || !registration || !Events_.IsEvent(event)) return EFI_INVALID_PARAMETER;
   Registrations_.push_back(std::unique_ptr<Registration>(new Registration{*protocol, event, {}}));
   *registration = Registrations_.back().get();
+  Rec_.Event("protocol_notify_registered", {{"guid", GuidToString(*protocol)}});
   return EFI_SUCCESS;
 }
 

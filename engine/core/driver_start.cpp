@@ -8,6 +8,7 @@
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/wide_format.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/post/boot_logo_state_protocol.h"
@@ -72,6 +73,17 @@ static VOID SetLayoutStringIds() {
   }
 }
 
+// A diagnostic line once the setup database is bound and cached.
+static VOID TraceSetupDatabase() {
+  CHAR16 line[128];
+  UINTN pages = gSetupPageTable != nullptr ? gSetupPageTable->Count : 0;
+  UINTN classes = gFormsetClassList != nullptr ? gFormsetClassList->Count : 0;
+  FormatWideString(line, sizeof line / sizeof line[0],
+                   u"Setup database bound: %d pages, %d variables, %d formset classes\n", pages, GetVariableCount(),
+                   classes);
+  ReportDebugText(line);
+}
+
 EFI_STATUS DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
   // 1. The tables of the first call stay recorded.
   if (gST == nullptr) SetDriverGlobals(ImageHandle, SystemTable);
@@ -84,6 +96,7 @@ EFI_STATUS DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
   SetLayoutStringIds();
   status = LoadVariableCache(nullptr);
   if (EFI_ERROR(status)) return status;
+  TraceSetupDatabase();
   CallHook(ENGINE_HOOK_DRIVER_ENTRY, DriverEntryDefaults);
 
   PostState = 0;

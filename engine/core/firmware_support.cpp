@@ -106,7 +106,8 @@ UINTN gStatusCodeStart = 0;
 
 }  // namespace
 
-EFI_STATUS ReportStatusCodeValue(UINT32 Type, UINT32 Value) {
+// The status-code service, looked up once per start of the driver.
+static EFI_STATUS LocateStatusCode() {
   if (gBS == nullptr) {
     return EFI_NOT_READY;
   }
@@ -120,5 +121,30 @@ EFI_STATUS ReportStatusCodeValue(UINT32 Type, UINT32 Value) {
     }
     gStatusCodeStart = gDriverStartCount;
   }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ReportStatusCodeValue(UINT32 Type, UINT32 Value) {
+  EFI_STATUS Status = LocateStatusCode();
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
   return gStatusCode->ReportStatusCode(Type, Value, 0, nullptr, nullptr);
+}
+
+EFI_STATUS ReportDebugText(const CHAR16* Text) {
+  if (Text == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  EFI_STATUS Status = LocateStatusCode();
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  EFI_STATUS_CODE_STRING_DATA Data = {};
+  Data.DataHeader.HeaderSize = sizeof(EFI_STATUS_CODE_DATA);
+  Data.DataHeader.Size = (UINT16)(sizeof(Data) - sizeof(EFI_STATUS_CODE_DATA));
+  Data.DataHeader.Type = gEfiStatusCodeDataTypeStringGuid;
+  Data.StringType = EfiStringUnicode;
+  Data.String.Unicode = const_cast<CHAR16*>(Text);
+  return gStatusCode->ReportStatusCode(EFI_DEBUG_CODE, 0, 0, nullptr, &Data.DataHeader);
 }

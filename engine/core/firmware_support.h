@@ -40,3 +40,8 @@ EFI_STATUS FindHobByType(UINT16 Type, VOID** Hob);
 // status-code runtime protocol; the protocol's lookup error when it is
 // missing.
 EFI_STATUS ReportStatusCodeValue(UINT32 Type, UINT32 Value);
+
+// A diagnostic trace: Text as Unicode string data of a debug code.
+// @retval EFI_INVALID_PARAMETER  Text is null.
+// @retval other                  The status-code service's status, or why it is missing.
+EFI_STATUS ReportDebugText(const CHAR16* Text);
