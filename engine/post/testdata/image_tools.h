@@ -166,9 +166,11 @@ struct PixelDifference {
   int Max = 0;
   double Mean = 0;
   size_t Count = 0;
+  size_t Over = 0;  // channel values more than OverLimit apart
 };
 
-inline PixelDifference CompareBgrx(const uint8_t* Bgrx, size_t Stride, const RgbImage& Reference) {
+inline PixelDifference CompareBgrx(const uint8_t* Bgrx, size_t Stride, const RgbImage& Reference,
+                                   int OverLimit = 0) {
   PixelDifference Result;
   uint64_t Sum = 0;
   for (int Y = 0; Y < Reference.Height; Y++) {
@@ -180,6 +182,7 @@ inline PixelDifference CompareBgrx(const uint8_t* Bgrx, size_t Stride, const Rgb
         Result.Max = std::max(Result.Max, D);
         Sum += (uint64_t)D;
         Result.Count++;
+        Result.Over += D > OverLimit ? 1 : 0;
       }
     }
   }
