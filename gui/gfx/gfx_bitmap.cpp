@@ -1,0 +1,161 @@
+// Bitmaps over our own pixel buffers: allocation, wrapping, pixel access and
+// erasing, with the Cairo image surface created for the buffer.
+#include "gui/gfx/gfx_bitmap.h"
+
+#include <cairo/cairo.h>
+
+namespace {
+
+cairo_format_t CairoFormat(GfxPixelFormat Format) {
+  switch (Format) {
+    case GfxPixelFormat::Xrgb8888:
+      return CAIRO_FORMAT_RGB24;
+    case GfxPixelFormat::A8:
+      return CAIRO_FORMAT_A8;
+    default:
+      return CAIRO_FORMAT_ARGB32;
+  }
+}
+
+BOOLEAN ValidFormat(GfxPixelFormat Format) {
+  return Format == GfxPixelFormat::Argb8888 || Format == GfxPixelFormat::Xrgb8888 || Format == GfxPixelFormat::A8;
+}
+
+BOOLEAN ValidSize(INT32 Width, INT32 Height) {
+  return Width > 0 && Height > 0 && Width <= kGfxMaxBitmapSide && Height <= kGfxMaxBitmapSide;
+}
+
+}  // namespace
+
+UINT32 GfxBitmap::MinRowBytes(GfxPixelFormat Format, INT32 Width) {
+  if (!ValidFormat(Format) || Width <= 0 || Width > kGfxMaxBitmapSide) {
+    return 0;
+  }
+  int Stride = cairo_format_stride_for_width(CairoFormat(Format), Width);
+  return Stride > 0 ? static_cast<UINT32>(Stride) : 0;
+}
+
+GfxBitmap* GfxBitmap::Build(GfxPixelFormat Format, INT32 Width, INT32 Height, UINT32 RowBytes, UINT8* Pixels,
+                            BOOLEAN Owned) {
+  GfxBitmap* Bitmap = new GfxBitmap();
+  if (Bitmap == nullptr) {
+    return nullptr;
+  }
+  cairo_surface_t* Surface =
+      cairo_image_surface_create_for_data(Pixels, CairoFormat(Format), Width, Height, static_cast<int>(RowBytes));
+  if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(Surface);
+    delete Bitmap;
+    return nullptr;
+  }
+  Bitmap->mFormat = Format;
+  Bitmap->mWidth = Width;
+  Bitmap->mHeight = Height;
+  Bitmap->mRowBytes = RowBytes;
+  Bitmap->mPixels = Pixels;
+  Bitmap->mOwnsPixels = Owned;
+  Bitmap->mSurface = Surface;
+  return Bitmap;
+}
+
+GfxBitmap* GfxBitmap::Create(GfxPixelFormat Format, INT32 Width, INT32 Height) {
+  if (!ValidFormat(Format) || !ValidSize(Width, Height)) {
+    return nullptr;
+  }
+  UINT32 RowBytes = MinRowBytes(Format, Width);
+  if (RowBytes == 0 || (Format != GfxPixelFormat::A8 && RowBytes != static_cast<UINT32>(Width) * 4)) {
+    return nullptr;
+  }
+  // Both sides are at most 32767, so the product fits easily.
+  UINTN Size = static_cast<UINTN>(RowBytes) * static_cast<UINTN>(Height);
+  UINT8* Pixels = new UINT8[Size];
+  if (Pixels == nullptr) {
+    return nullptr;
+  }
+  for (UINTN I = 0; I < Size; I++) {
+    Pixels[I] = 0;
+  }
+  GfxBitmap* Bitmap = Build(Format, Width, Height, RowBytes, Pixels, TRUE);
+  if (Bitmap == nullptr) {
+    delete[] Pixels;
+  }
+  return Bitmap;
+}
+
+GfxBitmap* GfxBitmap::Wrap(GfxPixelFormat Format, INT32 Width, INT32 Height, UINT32 RowBytes, VOID* Pixels) {
+  if (!ValidFormat(Format) || !ValidSize(Width, Height) || Pixels == nullptr) {
+    return nullptr;
+  }
+  UINT32 MinBytes = MinRowBytes(Format, Width);
+  if (MinBytes == 0 || RowBytes < MinBytes || (RowBytes & 3) != 0 || RowBytes > 0x7FFFFFFF ||
+      (reinterpret_cast<UINTN>(Pixels) & 3) != 0) {
+    return nullptr;
+  }
+  return Build(Format, Width, Height, RowBytes, static_cast<UINT8*>(Pixels), FALSE);
+}
+
+GfxBitmap::~GfxBitmap() {
+  if (mSurface != nullptr) {
+    // A finished surface never touches its pixels again, even when a Cairo
+    // pattern still holds it.
+    cairo_surface_finish(mSurface);
+    cairo_surface_destroy(mSurface);
+  }
+  if (mOwnsPixels) {
+    delete[] mPixels;
+  }
+}
+
+UINT32 GfxBitmap::GetPixel(INT32 X, INT32 Y) const {
+  if (X < 0 || Y < 0 || X >= mWidth || Y >= mHeight) {
+    return 0;
+  }
+  switch (mFormat) {
+    case GfxPixelFormat::A8:
+      return static_cast<UINT32>(Row8(Y)[X]) << 24;
+    case GfxPixelFormat::Xrgb8888:
+      return Row32(Y)[X] | 0xFF000000;
+    default:
+      return Row32(Y)[X];
+  }
+}
+
+GfxColor GfxBitmap::GetColor(INT32 X, INT32 Y) const { return GfxUnpremultiply(GetPixel(X, Y)); }
+
+VOID GfxBitmap::SetPixel(INT32 X, INT32 Y, UINT32 Pixel) {
+  if (X < 0 || Y < 0 || X >= mWidth || Y >= mHeight) {
+    return;
+  }
+  if (mFormat == GfxPixelFormat::A8) {
+    Row8(Y)[X] = static_cast<UINT8>(Pixel >> 24);
+  } else {
+    Row32(Y)[X] = Pixel;
+  }
+}
+
+VOID GfxBitmap::Erase(GfxColor Color) { EraseArea(Color, Bounds()); }
+
+VOID GfxBitmap::EraseArea(GfxColor Color, const GfxIRect& Area) {
+  GfxIRect Cut = Area;
+  if (!Cut.Intersect(Bounds())) {
+    return;
+  }
+  cairo_surface_flush(mSurface);
+  UINT32 Pixel = GfxPremultiply(Color);
+  for (INT32 Y = Cut.Top; Y < Cut.Bottom; Y++) {
+    if (mFormat == GfxPixelFormat::A8) {
+      UINT8* Row = Row8(Y);
+      for (INT32 X = Cut.Left; X < Cut.Right; X++) {
+        Row[X] = static_cast<UINT8>(Pixel >> 24);
+      }
+    } else {
+      UINT32* Row = Row32(Y);
+      for (INT32 X = Cut.Left; X < Cut.Right; X++) {
+        Row[X] = Pixel;
+      }
+    }
+  }
+  cairo_surface_mark_dirty(mSurface);
+}
+
+VOID GfxBitmap::NotifyPixelsChanged() { cairo_surface_mark_dirty(mSurface); }
