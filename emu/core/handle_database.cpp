@@ -411,6 +411,12 @@ EFI_STATUS HandleDatabase::ProtocolsPerHandle(EFI_HANDLE handle, EFI_GUID*** buf
 EFI_STATUS HandleDatabase::RegisterProtocolNotify(const EFI_GUID* protocol, EFI_EVENT event, VOID** registration) {
   if (!protocol || !registration || !Events_.IsEvent(event)) return EFI_INVALID_PARAMETER;
   Registrations_.push_back(std::unique_ptr<Registration>(new Registration{*protocol, event, {}}));
+  // As firmware does, a new registration's position starts at the first
+  // interface of the protocol: what is already installed counts as new to it
+  // (the event is not signalled for those; a driver that signals it once
+  // right after registering sees every instance, old and new).
+  for (Handle* h : Handles_)
+    if (Protocol* p = FindOn(h, *protocol)) Registrations_.back()->Fresh.emplace_back(h, p);
   *registration = Registrations_.back().get();
   Rec_.Event("protocol_notify_registered", {{"guid", GuidToString(*protocol)}});
   return EFI_SUCCESS;

@@ -60,17 +60,20 @@ static VOID RegisterEnginePackages(EFI_HANDLE ImageHandle) {
   if (!EFI_ERROR(database->NewPackageList(database, packages, nullptr, &handle))) EngineHiiHandle = handle;
 }
 
-// Step 6: the string ids at bytes 8, 10 and 12 of the database's layout
+// Step 6: bind the tables (keeping the power-on screen's state record), then
+// the string ids at bytes 8, 10 and 12 of the database's screen-defaults
 // block become 3, 4 and 22, each written only when it differs.
-static VOID SetLayoutStringIds() {
-  UINT8* layout = (UINT8*)SetupDataBindTables();
-  if (layout == nullptr) return;
-  static const UINT16 kIds[3] = {3, 4, 22};
-  for (UINTN i = 0; i < 3; ++i) {
-    UINT16 current = 0;
-    MemCopy(&current, layout + 8 + 2 * i, sizeof current);
-    if (current != kIds[i]) MemCopy(layout + 8 + 2 * i, &kIds[i], sizeof current);
+static VOID BindSetupTables() {
+  VOID* state = SetupDataBindTables();
+  if (state != nullptr) {
+    FreePoolAndClear(&gPostScreenState);
+    gPostScreenState = state;
   }
+  SETUP_SCREEN_DEFAULTS* defaults = gSetupDatabase.ScreenDefaults;
+  if (defaults == nullptr) return;
+  if (defaults->TitleStringId != 3) defaults->TitleStringId = 3;
+  if (defaults->SubtitleStringId != 4) defaults->SubtitleStringId = 4;
+  if (defaults->ThirdLineStringId != 22) defaults->ThirdLineStringId = 22;
 }
 
 // A diagnostic line once the setup database is bound and cached.
@@ -93,7 +96,7 @@ EFI_STATUS DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
   AllocateTextScreenBuffers();
   status = SetupDataLoadFromFv(ImageHandle);
   if (EFI_ERROR(status)) return DriverTearDown(status);
-  SetLayoutStringIds();
+  BindSetupTables();
   status = LoadVariableCache(nullptr);
   if (EFI_ERROR(status)) return status;
   TraceSetupDatabase();

@@ -7,6 +7,8 @@
 
 extern EFI_GRAPHICS_OUTPUT_PROTOCOL* gGraphicsOutput;
 extern EFI_CONSOLE_CONTROL_PROTOCOL* gConsoleControl;
+// The power-on screen's 80-byte state record (from binding the setup tables).
+extern VOID* gPostScreenState;
 
 // Looks the Graphics Output up again: gGraphicsOutput becomes the located
 // interface when some handle carries Graphics Output together with a device

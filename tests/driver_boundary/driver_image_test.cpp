@@ -1,6 +1,7 @@
 // Loads the driver image the way the platform does (dlopen, then a call to
-// the address in its ELF header with the EFIAPI convention) and checks what
-// the entry point does with a minimal system table.
+// the address in its ELF header with the EFIAPI convention) and checks that
+// the entry refuses to run without a system table. What the entry does on a
+// working platform is the start-up tests' business (engine/core, tests/e2e).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
@@ -24,7 +25,9 @@ class DriverImageTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(boundary::ReadElfImage(VELK_DRIVER_IMAGE, &Elf, &error)) << error;
-    Handle = dlopen(VELK_DRIVER_IMAGE, RTLD_NOW | RTLD_LOCAL);
+    // Kept loaded (with the libraries it brings) when the test closes it:
+    // unloading a drawing library loses its static caches to the leak checker.
+    Handle = dlopen(VELK_DRIVER_IMAGE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(Handle, nullptr) << dlerror();
     link_map* map = nullptr;
     ASSERT_EQ(dlinfo(Handle, RTLD_DI_LINKMAP, &map), 0) << dlerror();
@@ -52,19 +55,6 @@ TEST_F(DriverImageTest, HeaderEntryIsTheExportedEntryPoint) {
   void* symbol = dlsym(Handle, "_ModuleEntryPoint");
   ASSERT_NE(symbol, nullptr);
   EXPECT_EQ(reinterpret_cast<void*>(Entry), symbol);
-}
-
-TEST_F(DriverImageTest, EntryGreetsOnTheConsole) {
-  St.ConOut = &ConOut;
-  int handle = 0;
-  EXPECT_EQ(Entry(&handle, &St), EFI_SUCCESS);
-  EXPECT_EQ(gConsoleText, u"Velk setup driver started\r\n");
-}
-
-TEST_F(DriverImageTest, EntryWithoutConsoleStillSucceeds) {
-  int handle = 0;
-  EXPECT_EQ(Entry(&handle, &St), EFI_SUCCESS);
-  EXPECT_TRUE(gConsoleText.empty());
 }
 
 TEST_F(DriverImageTest, EntryRefusesAMissingSystemTable) {
