@@ -282,7 +282,10 @@ void VfrParser::ParseFormSet() {
 
 void VfrParser::FormSetItem() {
   const Token& t = Peek();
-  if (t.Is("varstore")) ParseVarStore(StoreKind::Buffer);
+  if (t.Is("typedef") || t.Is("struct")) {
+    bool typedefForm = Next().Is("typedef");
+    ParseStruct(typedefForm);
+  } else if (t.Is("varstore")) ParseVarStore(StoreKind::Buffer);
   else if (t.Is("efivarstore")) ParseVarStore(StoreKind::Efi);
   else if (t.Is("namevaluevarstore")) ParseNameValueStore();
   else if (t.Is("defaultstore")) ParseDefaultStore();
