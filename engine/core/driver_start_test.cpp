@@ -64,6 +64,26 @@ void ResetStartState() {
   gCurrentValueCount = gMfgDefaultValueCount = gStdDefaultValueCount = gNvramValueCount = 0;
 }
 
+// A second display adapter: a copy of the platform's Graphics Output on a
+// handle of its own with an ACPI address device path.
+struct ExtraDisplay {
+  EFI_GRAPHICS_OUTPUT_PROTOCOL Gop;
+  struct {
+    ACPI_ADR_DEVICE_PATH Adr;
+    EFI_DEVICE_PATH_PROTOCOL End;
+  } Path;
+  EFI_HANDLE Handle = nullptr;
+
+  ExtraDisplay(emu::DriverTestPlatform& p, UINT32 adr)
+      : Gop(*p.consoles().Gop()),
+        Path{{{ACPI_DEVICE_PATH, ACPI_ADR_DP, {sizeof(ACPI_ADR_DEVICE_PATH), 0}}, adr},
+             {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}}} {}
+  EFI_STATUS Install(emu::DriverTestPlatform& p) {
+    return p.bs()->InstallMultipleProtocolInterfaces(&Handle, GuidPtr(gEfiDevicePathProtocolGuid), &Path,
+                                                     GuidPtr(gEfiGraphicsOutputProtocolGuid), &Gop, nullptr);
+  }
+};
+
 class DriverStartTest : public testing::Test {
  protected:
   void SetUp() override { ResetStartState(); }
@@ -187,30 +207,17 @@ TEST_F(DriverStartTest, DisplayWithoutDevicePathDoesNotCountUntilOneWithArrives)
   EXPECT_EQ(gGraphicsOutput, nullptr);
 
   // A second display, with a device path, arrives later.
-  EFI_GRAPHICS_OUTPUT_PROTOCOL second = *p.consoles().Gop();
-  struct {
-    ACPI_ADR_DEVICE_PATH Adr;
-    EFI_DEVICE_PATH_PROTOCOL End;
-  } path = {{{ACPI_DEVICE_PATH, ACPI_ADR_DP, {sizeof(ACPI_ADR_DEVICE_PATH), 0}}, 0x80010200},
-            {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}}};
-  EFI_HANDLE handle = nullptr;
-  ASSERT_EQ(p.bs()->InstallMultipleProtocolInterfaces(&handle, GuidPtr(gEfiDevicePathProtocolGuid), &path,
-                                                      GuidPtr(gEfiGraphicsOutputProtocolGuid), &second, nullptr),
-            EFI_SUCCESS);
+  ExtraDisplay second(p, 0x80010200);
+  ASSERT_EQ(second.Install(p), EFI_SUCCESS);
   EXPECT_EQ(gConsoleArrivalMask & 0x01, 0x01u);
   EXPECT_EQ(gPostPlaceholderRuns.InitPostScreen, 1u);
-  EXPECT_EQ(gGraphicsOutput, &second);
-  EXPECT_EQ(gConsoleNotifyRecords[0].Handle, handle);
+  EXPECT_EQ(gGraphicsOutput, &second.Gop);
+  EXPECT_EQ(gConsoleNotifyRecords[0].Handle, second.Handle);
 
   // A later arrival of a protocol already seen changes only the record.
-  EFI_GRAPHICS_OUTPUT_PROTOCOL third = second;
-  EFI_HANDLE thirdHandle = nullptr;
-  auto thirdPath = path;  // the installed path is referenced, not copied
-  thirdPath.Adr.ADR = 0x80010300;
-  ASSERT_EQ(p.bs()->InstallMultipleProtocolInterfaces(&thirdHandle, GuidPtr(gEfiDevicePathProtocolGuid), &thirdPath,
-                                                      GuidPtr(gEfiGraphicsOutputProtocolGuid), &third, nullptr),
-            EFI_SUCCESS);
-  EXPECT_EQ(gConsoleNotifyRecords[0].Handle, thirdHandle);
+  ExtraDisplay third(p, 0x80010300);
+  ASSERT_EQ(third.Install(p), EFI_SUCCESS);
+  EXPECT_EQ(gConsoleNotifyRecords[0].Handle, third.Handle);
   EXPECT_EQ(gPostPlaceholderRuns.InitPostScreen, 1u);
 }
 
@@ -241,16 +248,8 @@ TEST_F(DriverStartTest, ArrivalsAfterSetupHasBegunAreIgnored) {
   LoadReferenceDriverFile(p);
   ASSERT_EQ(DriverEntry(p.image(), p.st()), EFI_SUCCESS);
   PostState = 4;
-  EFI_GRAPHICS_OUTPUT_PROTOCOL second = *p.consoles().Gop();
-  struct {
-    ACPI_ADR_DEVICE_PATH Adr;
-    EFI_DEVICE_PATH_PROTOCOL End;
-  } path = {{{ACPI_DEVICE_PATH, ACPI_ADR_DP, {sizeof(ACPI_ADR_DEVICE_PATH), 0}}, 0x80010200},
-            {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}}};
-  EFI_HANDLE handle = nullptr;
-  ASSERT_EQ(p.bs()->InstallMultipleProtocolInterfaces(&handle, GuidPtr(gEfiDevicePathProtocolGuid), &path,
-                                                      GuidPtr(gEfiGraphicsOutputProtocolGuid), &second, nullptr),
-            EFI_SUCCESS);
+  ExtraDisplay second(p, 0x80010200);
+  ASSERT_EQ(second.Install(p), EFI_SUCCESS);
   EXPECT_EQ(gConsoleArrivalMask & 0x01, 0u);
   EXPECT_EQ(gPostPlaceholderRuns.InitPostScreen, 0u);
 }
