@@ -192,6 +192,23 @@ EFI_STATUS GfxRenderer::Draw(const GfxShape& Shape, const GfxPaint& Paint, const
   if (Shape.Path == nullptr || !Shape.Path->IsValid()) {
     return EFI_OUT_OF_RESOURCES;
   }
+  if (Paint.TransferMode() == GfxTransferMode::Clear) {
+    // Clear is Src of transparent black: the colours do not matter, only the
+    // coverage. (Cairo's own CLEAR is not reliable for non-anti-aliased
+    // strokes.)
+    GfxPaint Cleared;
+    Cleared.SetColor(0);
+    Cleared.SetTransferMode(GfxTransferMode::Src);
+    Cleared.SetAntiAlias(Paint.IsAntiAlias());
+    Cleared.SetFilterBitmap(Paint.IsFilterBitmap());
+    Cleared.SetStrokeWidth(Paint.StrokeWidth());
+    Cleared.SetStrokeCap(Paint.StrokeCap());
+    Cleared.SetStrokeJoin(Paint.StrokeJoin());
+    Cleared.SetStrokeMiter(Paint.StrokeMiter());
+    Cleared.SetMaskFilter(Paint.MaskFilter());
+    BOOLEAN MaskImage = Image != nullptr && Image->Bitmap->Format() == GfxPixelFormat::A8;
+    return Draw(Shape, Cleared, MaskImage ? Image : nullptr);
+  }
   GfxIRect Clip;
   if (Shape.Path->IsEmpty() || !DeviceClip(&Clip)) {
     return EFI_SUCCESS;
