@@ -21,6 +21,8 @@ size_t IfrWriter::Op(uint8_t opcode, const IfrPayload& payload, bool scope, cons
 
 size_t IfrWriter::OpWithLength(uint8_t opcode, uint8_t length, const IfrPayload& payload, bool scope,
                                const SourcePos& pos, const std::string& what) {
+  if (scope && Scopes_.size() >= kMaxScopeDepth)
+    throw VfrError(pos, "scopes nest deeper than " + std::to_string(kMaxScopeDepth));
   size_t at = Bytes_.size();
   Bytes_.push_back(opcode);
   Bytes_.push_back(EfiIfrLengthScopeByte(length, scope));

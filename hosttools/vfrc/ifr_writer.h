@@ -34,6 +34,8 @@ class IfrPayload {
 
 class IfrWriter {
  public:
+  static constexpr size_t kMaxScopeDepth = 200;
+
   // Writes a record; when `scope` is set it opens a scope named `what`
   // (for diagnostics) that End() closes. Returns the record's offset.
   // Throws VfrError when the record does not fit the 7-bit length.

@@ -92,6 +92,18 @@ std::vector<BadCase> Cases() {
       {"InconsistentIfOutsideQuestion", "", "inconsistentif prompt = 6, TRUE endif;", 9, "inconsistentif belongs inside a question"},
       {"DeepExpression", "", "suppressif " + std::string(300, '(') + "1" + std::string(300, ')') + "; subtitle text = 4; endif;", 9,
        "expression nests too deeply"},
+      {"DeepScopes", "", [] {
+         std::string s;
+         for (int i = 0; i < 250; ++i) s += "suppressif TRUE; ";
+         return s;
+       }(), 9, "scopes nest deeper than 200"},
+      {"MacroBlowUp", "", [] {
+         std::string s = "#define M0 1 1 1 1 1 1 1 1\n";
+         for (int i = 1; i < 10; ++i)
+           s += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" + std::to_string(i - 1) + " M" +
+                std::to_string(i - 1) + " M" + std::to_string(i - 1) + "\n";
+         return s;
+       }(), 18, "the source expands to more than 1M tokens"},
       {"NotADate", "", "date varid = S.Day" + kQ + "default = 2024/13/1, enddate;", 9, "date 2024/13/1 is not a date"},
       {"NotATime", "", "time varid = S.Clock" + kQ + "default = 24:00:00, endtime;", 9, "time 24:0:0 is not a time"},
       {"DateOnNumberField", "", "date varid = S.U32" + kQ + "enddate;", 9, "date needs an EFI_HII_DATE field"},

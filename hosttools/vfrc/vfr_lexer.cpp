@@ -8,6 +8,7 @@ namespace vfrc {
 namespace {
 
 constexpr int kMaxDepth = 16;
+constexpr size_t kMaxTokens = 1u << 20;
 
 bool IdentStart(char c) { return std::isalpha((unsigned char)c) || c == '_'; }
 bool IdentChar(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
@@ -43,12 +44,13 @@ void VfrLexer::Emit(const Token& t, std::vector<Token>* out, int depth) {
       return;
     }
   }
+  if (out->size() >= kMaxTokens) throw VfrError(t.Pos, "the source expands to more than 1M tokens");
   out->push_back(t);
 }
 
-void VfrLexer::Scan(const std::string& text, const std::string& file, int depth, std::vector<Token>* out) {
+void VfrLexer::Scan(const std::string& text, const std::string& file, int depth, std::vector<Token>* out, int firstLine) {
   size_t i = 0, n = text.size();
-  int line = 1;
+  int line = firstLine;
   bool lineStart = true;
   if (n >= 3 && (uint8_t)text[0] == 0xEF && (uint8_t)text[1] == 0xBB && (uint8_t)text[2] == 0xBF) i = 3;
   while (i < n) {
@@ -159,7 +161,7 @@ void VfrLexer::Directive(const std::string& line, const SourcePos& pos, const st
   if (word == "pragma") return;  // packing and the like: structures are always byte-packed
   if (word == "define") {
     std::vector<Token> body;
-    Scan(rest, file, depth, &body);
+    Scan(rest, file, depth, &body, pos.Line);
     for (Token& t : body) t.Pos = pos;
     if (body.empty() || body[0].Kind != TokenKind::Ident) throw VfrError(pos, "#define needs a name");
     std::string name = body[0].Text;

@@ -40,7 +40,7 @@ class VfrLexer {
   void AddIncludeDir(const std::string& dir) { IncludeDirs_.push_back(dir); }
 
  private:
-  void Scan(const std::string& text, const std::string& file, int depth, std::vector<Token>* out);
+  void Scan(const std::string& text, const std::string& file, int depth, std::vector<Token>* out, int firstLine = 1);
   void Directive(const std::string& line, const SourcePos& pos, const std::string& file, int depth,
                  std::vector<Token>* out);
   void Emit(const Token& t, std::vector<Token>* out, int depth);

@@ -142,7 +142,9 @@ constexpr UINTN EfiIfrTypeValueSize(UINT8 type) {
   }
 }
 
-// Variable store kinds named by EFI_IFR_GET / EFI_IFR_SET.
+// Variable store kinds (as a form browser tells its stores apart).
+// EFI_IFR_GET / EFI_IFR_SET name the value's type in VarStoreType instead:
+// one of the EFI_IFR_TYPE_x values above.
 constexpr UINT8 EFI_HII_VARSTORE_BUFFER = 0;
 constexpr UINT8 EFI_HII_VARSTORE_NAME_VALUE = 1;
 constexpr UINT8 EFI_HII_VARSTORE_EFI_VARIABLE = 2;
