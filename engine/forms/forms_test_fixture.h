@@ -15,6 +15,7 @@
 #include "engine/forms/pending_engine_links.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_session_flags.h"
+#include "engine/forms/setup_tables.h"
 #include "engine/forms/variable_cache.h"
 #include "hosttools/setupdb/database_writer.h"
 #include "hosttools/setupdb/description_parser.h"
@@ -73,6 +74,7 @@ class FormsTest : public ::testing::Test {
   void TearDown() override {
     FreeVariableCaches();
     SetupDataFree();
+    SetupTablesFree();
     ResetGlobals();
     Platform_.reset();
   }
@@ -84,6 +86,8 @@ class FormsTest : public ::testing::Test {
     gBootOptionCount = gDriverOptionCount = 0;
     gNextFreeBootOptionNumber = gNextFreeDriverOptionNumber = 0xFFFF;
     gPendingLinkCalls = {};
+    gSetupDynamicUpdate = FALSE;
+    gFatalSetupErrorCount = 0;
     gResetOnExit = gChangesSaved = gValuesChanged = gInDriverCallback = gCallbacksRunning = FALSE;
   }
 

@@ -1,0 +1,37 @@
+// The well-formedness check of an IFR stream and the length of a scope.
+#include "engine/forms/ifr_walk.h"
+
+BOOLEAN IfrStreamValid(const UINT8* Ops, UINTN Length) {
+  if (Ops == nullptr) return FALSE;
+  UINTN Depth = 0;
+  UINTN At = 0;
+  while (At < Length) {
+    if (Length - At < 2) return FALSE;
+    const UINT8* Op = Ops + At;
+    UINTN OpLength = IfrOpLength(Op);
+    if (OpLength < 2 || OpLength > Length - At) return FALSE;
+    if (IfrOpCode(Op) == EFI_IFR_END_OP) {
+      if (Depth == 0) return FALSE;
+      Depth--;
+    }
+    if (IfrOpScope(Op)) {
+      if (++Depth > kIfrMaxScopeDepth) return FALSE;
+    }
+    At += OpLength;
+  }
+  return Depth == 0;
+}
+
+UINTN IfrScopeLength(const UINT8* Op, const UINT8* End) {
+  if (Op >= End) return 0;
+  if (!IfrOpScope(Op)) return IfrOpLength(Op);
+  UINTN Depth = 0;
+  const UINT8* At = Op;
+  while (At < End && IfrOpLength(At) >= 2) {
+    if (IfrOpCode(At) == EFI_IFR_END_OP && Depth > 0) Depth--;
+    if (IfrOpScope(At)) Depth++;
+    At += IfrOpLength(At);
+    if (Depth == 0) break;
+  }
+  return static_cast<UINTN>(At - Op);
+}

@@ -1,0 +1,203 @@
+// The growable working tables of the parser and the loader.
+#include "engine/forms/setup_tables.h"
+
+#include "engine/core/driver_globals.h"
+#include "engine/core/pool_memory.h"
+#include "engine/forms/setup_data_header.h"
+
+SETUP_TABLE gControlTable;
+SETUP_TABLE gPageBlock;
+SETUP_TABLE gPageList;
+SETUP_TABLE gVariableBlock;
+SETUP_TABLE gVariableList;
+SETUP_TABLE gClassBlock;
+SETUP_TABLE gClassList;
+BOOLEAN gSetupDynamicUpdate;
+UINTN gLastAppendedVariableIndex;
+UINTN gFatalSetupErrorCount;
+
+namespace {
+
+constexpr UINTN kPageListFirst = 512;
+constexpr UINTN kListFirst = 128;
+constexpr UINTN kListStep = 128;
+
+// Grows Table to at least Needed bytes in steps of Step.
+EFI_STATUS GrowTo(SETUP_TABLE* Table, UINTN Needed, UINTN Step) {
+  if (Needed <= Table->Allocated) return EFI_SUCCESS;
+  UINTN Size = Table->Allocated;
+  while (Size < Needed) Size += Step;
+  VOID* Bigger = ReallocateCopy(Table->Base, Table->Allocated, Size);
+  if (Bigger == nullptr) return EFI_OUT_OF_RESOURCES;
+  Table->Base = static_cast<UINT8*>(Bigger);
+  Table->Allocated = Size;
+  return EFI_SUCCESS;
+}
+
+// A list starts with its first allocation; the page list keeps slot 0 for
+// the root page.
+EFI_STATUS OpenList(SETUP_TABLE* List, UINTN First, UINT32 InitialCount) {
+  if (List->Base != nullptr) return EFI_SUCCESS;
+  EFI_STATUS Status = GrowTo(List, First, First);
+  if (EFI_ERROR(Status)) return Status;
+  MemCopy(List->Base, &InitialCount, sizeof InitialCount);
+  List->Used = 4 + 4 * static_cast<UINTN>(InitialCount);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ListAppend(SETUP_TABLE* List, UINT32 Offset) {
+  EFI_STATUS Status = GrowTo(List, List->Used + 4, kListStep);
+  if (EFI_ERROR(Status)) return Status;
+  MemCopy(List->Base + List->Used, &Offset, sizeof Offset);
+  List->Used += 4;
+  UINT32 Count = SetupTableListCount(*List) + 1;
+  MemCopy(List->Base, &Count, sizeof Count);
+  return EFI_SUCCESS;
+}
+
+// Copies Size bytes to the table's used end and lists the offset.
+EFI_STATUS AppendRecord(SETUP_TABLE* Block, UINTN Needed, UINTN Step, SETUP_TABLE* List, const VOID* Record,
+                        UINTN Size) {
+  EFI_STATUS Status = OpenList(List, kListFirst, 0);
+  if (EFI_ERROR(Status)) return Status;
+  Status = GrowTo(Block, Needed, Step);
+  if (EFI_ERROR(Status)) return Status;
+  UINTN Offset = Block->Used;
+  Status = ListAppend(List, static_cast<UINT32>(Offset));
+  if (EFI_ERROR(Status)) return Status;
+  MemCopy(Block->Base + Offset, Record, Size);
+  Block->Used = Offset + Size;
+  return EFI_SUCCESS;
+}
+
+// A free control record of exactly Size bytes, walked record by record.
+BOOLEAN FindFreeControl(UINTN Size, UINTN* Offset) {
+  UINTN At = 0;
+  while (At + kControlRecordHeaderSize <= gControlTable.Used) {
+    const CONTROL_RECORD* Record = reinterpret_cast<const CONTROL_RECORD*>(gControlTable.Base + At);
+    UINT64 RecordSize = ControlRecordSize(Record);
+    if (RecordSize > gControlTable.Used - At) return FALSE;
+    if (Record->HiiHandle == kControlHandleFree && RecordSize == Size) {
+      *Offset = At;
+      return TRUE;
+    }
+    At += static_cast<UINTN>(ControlRecordSlot(RecordSize));
+  }
+  return FALSE;
+}
+
+VOID FreeTable(SETUP_TABLE* Table) {
+  FreePoolAndClear(&Table->Base);
+  Table->Allocated = Table->Used = 0;
+}
+
+}  // namespace
+
+UINT32 SetupTableListCount(const SETUP_TABLE& List) {
+  if (List.Base == nullptr || List.Used < 4) return 0;
+  UINT32 Count;
+  MemCopy(&Count, List.Base, sizeof Count);
+  return Count;
+}
+
+EFI_STATUS AppendControlRecord(const CONTROL_RECORD* Record, UINTN Size, UINT32* Offset) {
+  if (Record == nullptr || Offset == nullptr || Size < ControlRecordSize(Record)) return EFI_INVALID_PARAMETER;
+  UINTN At = 0;
+  if (gSetupDynamicUpdate && FindFreeControl(Size, &At)) {
+    MemCopy(gControlTable.Base + At, Record, Size);
+    *Offset = static_cast<UINT32>(At);
+    return EFI_SUCCESS;
+  }
+  UINTN Start = static_cast<UINTN>(ControlRecordSlot(gControlTable.Used));
+  // Grow by 4096 when used + padding + record would reach the allocation.
+  if (Start + Size >= gControlTable.Allocated) {
+    EFI_STATUS Status = GrowTo(&gControlTable, Start + Size + 1, 4096);
+    if (EFI_ERROR(Status)) return Status;
+  }
+  MemZero(gControlTable.Base + gControlTable.Used, Start - gControlTable.Used);
+  MemCopy(gControlTable.Base + Start, Record, Size);
+  gControlTable.Used = Start + Size;
+  *Offset = static_cast<UINT32>(Start);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size) {
+  if (Record == nullptr || Size < kPageRecordHeaderSize) return EFI_INVALID_PARAMETER;
+  EFI_STATUS Status = OpenList(&gPageList, kPageListFirst, 1);
+  if (EFI_ERROR(Status)) return Status;
+  UINTN Step = Size > 4096 ? (Size / 4096) * 4096 + 4096 : 4096;
+  if (gPageBlock.Used + Size > gPageBlock.Allocated) {
+    Status = GrowTo(&gPageBlock, gPageBlock.Allocated + Step, Step);
+    if (EFI_ERROR(Status)) return Status;
+  }
+  UINTN Offset = gPageBlock.Used;
+  Status = ListAppend(&gPageList, static_cast<UINT32>(Offset));
+  if (EFI_ERROR(Status)) return Status;
+  MemCopy(gPageBlock.Base + Offset, Record, Size);
+  gPageBlock.Used = Offset + Size;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS AppendVariableRecord(const VARIABLE_RECORD* Record) {
+  if (Record == nullptr) return EFI_INVALID_PARAMETER;
+  UINTN Needed = gVariableBlock.Used + sizeof(VARIABLE_RECORD) + 1;  // "would reach"
+  EFI_STATUS Status = AppendRecord(&gVariableBlock, Needed, 256, &gVariableList, Record, sizeof(VARIABLE_RECORD));
+  if (EFI_ERROR(Status)) return Status;
+  UINT32 Count = SetupTableListCount(gVariableList);
+  gLastAppendedVariableIndex = Count - 1;
+  if (Count > kMaxSupportedVariables) ReportFatalSetupError(u"Reached ORU Maximum supported variables");
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS AppendFormsetClassRecord(const FORMSET_CLASS_RECORD* Record) {
+  if (Record == nullptr) return EFI_INVALID_PARAMETER;
+  UINTN Needed = gClassBlock.Used + sizeof(FORMSET_CLASS_RECORD) + 1;
+  return AppendRecord(&gClassBlock, Needed, 256, &gClassList, Record, sizeof(FORMSET_CLASS_RECORD));
+}
+
+EFI_STATUS AppendToBuffer(VOID** Buffer, UINTN* Allocated, UINTN* Used, const VOID* Data, UINTN Size) {
+  if (Buffer == nullptr || Allocated == nullptr || Used == nullptr || Data == nullptr) return EFI_INVALID_PARAMETER;
+  if (*Buffer == nullptr) {
+    if (Size < kPageRecordHeaderSize) return EFI_INVALID_PARAMETER;
+    UINT8* Copy = static_cast<UINT8*>(PoolAlloc(Size));
+    if (Copy == nullptr) return EFI_OUT_OF_RESOURCES;
+    MemCopy(Copy, Data, Size);
+    UINT32 Controls;
+    MemCopy(&Controls, Copy + offsetof(PAGE_RECORD, ControlCount), sizeof Controls);
+    *Buffer = Copy;
+    *Allocated = Size;
+    *Used = (Controls != 0 && PageRecordSize(Controls) <= Size) ? Size : kPageRecordHeaderSize;
+    return EFI_SUCCESS;
+  }
+  if (*Used < kPageRecordHeaderSize || *Used > *Allocated) return EFI_INVALID_PARAMETER;
+  SETUP_TABLE Table{static_cast<UINT8*>(*Buffer), *Allocated, *Used};
+  EFI_STATUS Status = GrowTo(&Table, Table.Used + Size, kListStep);
+  if (EFI_ERROR(Status)) return Status;
+  MemCopy(Table.Base + Table.Used, Data, Size);
+  Table.Used += Size;
+  PAGE_RECORD* Page = reinterpret_cast<PAGE_RECORD*>(Table.Base);
+  Page->ControlCount++;
+  *Buffer = Table.Base;
+  *Allocated = Table.Allocated;
+  *Used = Table.Used;
+  return EFI_SUCCESS;
+}
+
+VOID ReportFatalSetupError(const CHAR16* Message) {
+  gFatalSetupErrorCount++;
+  if (gST == nullptr || gST->ConOut == nullptr || Message == nullptr) return;
+  gST->ConOut->OutputString(gST->ConOut, const_cast<CHAR16*>(u" Unrecoverable Error\r\n"));
+  gST->ConOut->OutputString(gST->ConOut, const_cast<CHAR16*>(Message));
+  gST->ConOut->OutputString(gST->ConOut, const_cast<CHAR16*>(u"\r\n"));
+}
+
+VOID CheckPageControlLimit(UINTN ControlCount) {
+  if (ControlCount > kMaxSupportedControls) ReportFatalSetupError(u"Reached ORU Maximum supported Controls");
+}
+
+VOID SetupTablesFree() {
+  SETUP_TABLE* Tables[] = {&gControlTable, &gPageBlock,  &gPageList, &gVariableBlock,
+                           &gVariableList, &gClassBlock, &gClassList};
+  for (SETUP_TABLE* Table : Tables) FreeTable(Table);
+  gLastAppendedVariableIndex = 0;
+}

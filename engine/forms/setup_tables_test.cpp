@@ -1,0 +1,156 @@
+// Tests of the parser's working tables: control record alignment, growth,
+// reuse of free records in a dynamic update, the page list's root slot,
+// page records under construction, and the reported limits.
+#include "engine/forms/forms_test_fixture.h"
+
+namespace formstest {
+namespace {
+
+Bytes ControlBytes(uint16_t width, uint8_t extra, uint64_t handle, uint8_t fill) {
+  Bytes r(ControlRecordSize(width, extra), fill);
+  CONTROL_RECORD header{};
+  header.HiiHandle = handle;
+  header.Width = header.WidthCopy = width;
+  header.ExtraDefaultCount = extra;
+  memcpy(r.data(), &header, sizeof header);
+  return r;
+}
+
+UINT32 Append(const Bytes& record) {
+  UINT32 offset = 0xFFFFFFFF;
+  EXPECT_EQ(AppendControlRecord(reinterpret_cast<const CONTROL_RECORD*>(record.data()), record.size(), &offset),
+            EFI_SUCCESS);
+  return offset;
+}
+
+Bytes At(const SETUP_TABLE& t, size_t offset, size_t size) { return Bytes(t.Base + offset, t.Base + offset + size); }
+
+class SetupTablesTest : public FormsTest {};
+
+TEST_F(SetupTablesTest, ControlRecordsSitAtEightByteAlignment) {
+  Bytes seventy = ControlBytes(3, 0, 1, 0xA1);
+  ASSERT_EQ(seventy.size(), 70u);
+  EXPECT_EQ(Append(seventy), 0u);
+  Bytes next = ControlBytes(0, 0, 1, 0xB2);
+  EXPECT_EQ(Append(next), 72u);
+  EXPECT_EQ(At(gControlTable, 0, 70), seventy);
+  EXPECT_EQ(At(gControlTable, 70, 2), Bytes(2, 0)) << "padding is zero";
+  EXPECT_EQ(At(gControlTable, 72, 64), next);
+  EXPECT_EQ(gControlTable.Used, 136u);
+  CONTROL_RECORD header{};
+  UINT32 offset;
+  EXPECT_EQ(AppendControlRecord(&header, 63, &offset), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(AppendControlRecord(nullptr, 64, &offset), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(SetupTablesTest, ControlBlockGrowsKeepingEveryRecord) {
+  std::vector<UINT32> offsets;
+  for (int i = 0; i < 200; i++) offsets.push_back(Append(ControlBytes(3, 0, 1, (uint8_t)i)));
+  EXPECT_GE(gControlTable.Allocated, 200u * 72);
+  EXPECT_EQ(gControlTable.Allocated % 4096, 0u);
+  for (int i = 0; i < 200; i++) {
+    EXPECT_EQ(offsets[i], (UINT32)(72 * i));
+    EXPECT_EQ(At(gControlTable, offsets[i] + 64, 6), Bytes(6, (uint8_t)i));
+  }
+}
+
+TEST_F(SetupTablesTest, DynamicUpdateReusesTheFirstFreeRecordOfTheSameSize) {
+  Append(ControlBytes(3, 0, 0, 1));  // free, 70 bytes, at 0
+  Append(ControlBytes(0, 0, 0, 2));  // free, 64 bytes, at 72
+  Append(ControlBytes(3, 0, 0, 3));  // free, 70 bytes, at 136
+  Bytes fresh = ControlBytes(3, 0, 9, 0xEE);
+  EXPECT_EQ(Append(fresh), 208u) << "outside a dynamic update records are appended";
+  gSetupDynamicUpdate = TRUE;
+  EXPECT_EQ(Append(fresh), 0u) << "offset 0 is a valid reuse";
+  EXPECT_EQ(At(gControlTable, 0, 70), fresh);
+  EXPECT_EQ(Append(fresh), 136u);
+  Bytes small = ControlBytes(0, 0, 9, 0);
+  EXPECT_EQ(Append(small), 72u);
+  EXPECT_EQ(Append(small), 280u) << "no free record left of that size";
+}
+
+TEST_F(SetupTablesTest, PageListKeepsSlotZeroForTheRootPage) {
+  Bytes page(32 + 8, 0);
+  PAGE_RECORD* p = reinterpret_cast<PAGE_RECORD*>(page.data());
+  p->ControlCount = 2;
+  p->FormId = 7;
+  ASSERT_EQ(AppendPageRecord(p, page.size()), EFI_SUCCESS);
+  ASSERT_EQ(AppendPageRecord(p, page.size()), EFI_SUCCESS);
+  EXPECT_EQ(SetupTableListCount(gPageList), 3u);
+  EXPECT_EQ(gPageList.Allocated, 512u);
+  const SETUP_DATA_LIST* list = reinterpret_cast<const SETUP_DATA_LIST*>(gPageList.Base);
+  EXPECT_EQ(SetupListEntry(list, 1), 0u);
+  EXPECT_EQ(SetupListEntry(list, 2), 40u);
+  EXPECT_EQ(At(gPageBlock, 40, 40), page);
+  // A record larger than the step grows the block by its size rounded down
+  // to 4096, plus 4096.
+  Bytes big(5000, 0x5A);
+  memcpy(big.data(), page.data(), 32);
+  ASSERT_EQ(AppendPageRecord(reinterpret_cast<PAGE_RECORD*>(big.data()), big.size()), EFI_SUCCESS);
+  EXPECT_EQ(gPageBlock.Allocated, 4096u + 8192u);
+  EXPECT_EQ(At(gPageBlock, 80, 5000), big);
+}
+
+TEST_F(SetupTablesTest, PageUnderConstructionGrowsByControlOffsets) {
+  PAGE_RECORD header{};
+  VOID* buffer = nullptr;
+  UINTN allocated = 0, used = 0;
+  ASSERT_EQ(AppendToBuffer(&buffer, &allocated, &used, &header, 32), EFI_SUCCESS);
+  EXPECT_EQ(allocated, 32u);
+  EXPECT_EQ(used, 32u);
+  for (UINT32 i = 0; i < 40; i++) {
+    UINT32 offset = 72 * i;
+    ASSERT_EQ(AppendToBuffer(&buffer, &allocated, &used, &offset, 4), EFI_SUCCESS);
+  }
+  const PAGE_RECORD* page = static_cast<const PAGE_RECORD*>(buffer);
+  EXPECT_EQ(page->ControlCount, 40u);
+  EXPECT_EQ(used, 32u + 160u);
+  EXPECT_EQ(allocated, 32u + 128u + 128u);
+  for (UINT32 i = 0; i < 40; i++) EXPECT_EQ(PageControlOffset(page, i), 72 * i);
+  PoolFree(buffer);
+  // A copied header that already holds controls is used to its size.
+  Bytes withControls(32 + 8, 0);
+  reinterpret_cast<PAGE_RECORD*>(withControls.data())->ControlCount = 2;
+  buffer = nullptr;
+  ASSERT_EQ(AppendToBuffer(&buffer, &allocated, &used, withControls.data(), withControls.size()), EFI_SUCCESS);
+  EXPECT_EQ(used, 40u);
+  PoolFree(buffer);
+}
+
+TEST_F(SetupTablesTest, VariableLimitIsReportedFromTheThreeHundredthOn) {
+  VARIABLE_RECORD record{};
+  for (UINTN i = 0; i < 299; i++) ASSERT_EQ(AppendVariableRecord(&record), EFI_SUCCESS);
+  EXPECT_EQ(gFatalSetupErrorCount, 0u);
+  EXPECT_EQ(gLastAppendedVariableIndex, 298u);
+  ASSERT_EQ(AppendVariableRecord(&record), EFI_SUCCESS);
+  EXPECT_EQ(gFatalSetupErrorCount, 1u);
+  ASSERT_EQ(AppendVariableRecord(&record), EFI_SUCCESS);
+  EXPECT_EQ(gFatalSetupErrorCount, 2u);
+  EXPECT_EQ(SetupTableListCount(gVariableList), 301u) << "the records stay in the table";
+  EXPECT_EQ(gVariableBlock.Used, 301u * 128);
+  const SETUP_DATA_LIST* list = reinterpret_cast<const SETUP_DATA_LIST*>(gVariableList.Base);
+  EXPECT_EQ(SetupListEntry(list, 300), 300u * 128);
+}
+
+TEST_F(SetupTablesTest, ControlLimitIsReportedFrom65534On) {
+  CheckPageControlLimit(65533);
+  EXPECT_EQ(gFatalSetupErrorCount, 0u);
+  CheckPageControlLimit(65534);
+  EXPECT_EQ(gFatalSetupErrorCount, 1u);
+}
+
+TEST_F(SetupTablesTest, ClassRecordsAreListed) {
+  FORMSET_CLASS_RECORD record{};
+  for (uint16_t i = 0; i < 30; i++) {
+    record.Class = i;
+    ASSERT_EQ(AppendFormsetClassRecord(&record), EFI_SUCCESS);
+  }
+  EXPECT_EQ(SetupTableListCount(gClassList), 30u);
+  const SETUP_DATA_LIST* list = reinterpret_cast<const SETUP_DATA_LIST*>(gClassList.Base);
+  const FORMSET_CLASS_RECORD* r29 =
+      reinterpret_cast<const FORMSET_CLASS_RECORD*>(gClassBlock.Base + SetupListEntry(list, 29));
+  EXPECT_EQ(r29->Class, 29);
+}
+
+}  // namespace
+}  // namespace formstest
