@@ -223,7 +223,7 @@ EFI_STATUS GfxRenderer::Draw(const GfxShape& Shape, const GfxPaint& Paint, const
   BOOLEAN Bounded = GfxModeIsBounded(Paint.TransferMode());
   P.NeedColors = Paint.ColorFilter() != nullptr;
   P.NeedMask = Paint.MaskFilter() != nullptr || MaskImage ||
-               (Shape.Stroke && (Shape.Fill || !Bounded || P.LateAlpha != 255));
+               (Shape.Stroke && (Shape.Fill || !Bounded || P.LateAlpha != 255 || P.NeedColors));
   if (!P.NeedColors && !P.NeedMask) {
     return DrawDirect(Shape, Paint, P, Clip);
   }
