@@ -185,6 +185,7 @@ EFI_STATUS DriverTearDown(EFI_STATUS Status) {
   SetupInvokeCallbacksAll(EFI_BROWSER_ACTION_FORM_CLOSE);
   ReleaseRefreshEvents();
   FreeVariableCacheArray(&gCurrentValues, gCurrentValueCount);
+  gCurrentValueCount = 0;
   SetupDataRelease();
   HiiReleaseGlyphWidthCache();
   if (gST->ConOut != nullptr) {
