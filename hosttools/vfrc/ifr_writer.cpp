@@ -41,14 +41,14 @@ void IfrWriter::End(const SourcePos& pos, const std::string& what) {
   Bytes_.push_back(2);
 }
 
-void IfrWriter::EndOrUnscope(size_t recordAt, const SourcePos& pos) {
+void IfrWriter::EndOrUnscope(size_t recordAt, const SourcePos& pos, const std::string& what) {
   size_t length = Bytes_[recordAt + 1] & 0x7F;
-  if (Bytes_.size() == recordAt + length && !Scopes_.empty()) {
+  if (Bytes_.size() == recordAt + length && !Scopes_.empty() && Scopes_.back().What == what) {
     Bytes_[recordAt + 1] = (uint8_t)length;
     Scopes_.pop_back();
     return;
   }
-  End(pos);
+  End(pos, what);
 }
 
 }  // namespace vfrc

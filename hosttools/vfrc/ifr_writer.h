@@ -51,8 +51,9 @@ class IfrWriter {
 
   // Closes the scope the record at `recordAt` opened: with an END when
   // something was written inside it, or else by clearing its scope bit so
-  // that the record stands alone.
-  void EndOrUnscope(size_t recordAt, const SourcePos& pos);
+  // that the record stands alone. The scope must be the innermost one and
+  // named `what`.
+  void EndOrUnscope(size_t recordAt, const SourcePos& pos, const std::string& what);
 
   size_t Depth() const { return Scopes_.size(); }
   // The innermost open scope: its name and where it opened.

@@ -129,6 +129,8 @@ std::vector<BadCase> Cases() {
        "numeric varid = Blob[2]" + kQ + "flags = NUMERIC_SIZE_4, endnumeric;", 9, "the 4 bytes at offset 2 run past the 4 bytes of Blob"},
       {"QuestionIdZero", "", "checkbox questionid = 0" + kQ + "endcheckbox;", 9, "question id 0 is reserved"},
       {"EndScopeWithoutOpcode", "", "endscope;", 9, "end of opcode scope while form opened at line 8 is still open"},
+      {"OpcodeScopeLeftOpenInQuestion", "", "checkbox varid = S.Flag" + kQ + "opcode 0x42 scope; endcheckbox;", 9,
+       "end of checkbox while opcode scope opened at line 9 is still open"},
       {"UnknownTypeInStruct", "typedef struct { FLOAT F; } BAD;", "", 7, "unknown type FLOAT"},
       {"ExpectedToken", "", "subtitle text 4;", 9, "expected text = STRING_TOKEN(...) after subtitle"},
   };

@@ -243,7 +243,6 @@ class VfrParser {
   void WriteValue(IfrPayload& p, QuestionDraft& d, uint8_t type, const char* what);
   uint8_t ValueType(const QuestionDraft& d) const;
   void CheckNumber(const QuestionDraft& d, __int128 v, bool negative, const char* what) const;
-  void FinishQuestion(QuestionDraft& d);
   StorageRef ParseStorageRef(bool allowPseudo);
   const VarStore* FindStore(const std::string& name) const;
 

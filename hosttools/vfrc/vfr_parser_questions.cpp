@@ -222,8 +222,7 @@ void VfrParser::ParseQuestion(const std::string& kind) {
   }
   if (d.SemicolonEnds && Accept(";")) {
     EmitQuestionRecord(d);
-    W_.EndOrUnscope(d.RecordAt, d.Pos);
-    FinishQuestion(d);
+    W_.EndOrUnscope(d.RecordAt, d.Pos, kind);
     return;
   }
   EmitQuestionRecord(d);
@@ -239,8 +238,7 @@ void VfrParser::ParseQuestion(const std::string& kind) {
   Draft_ = nullptr;
   SourcePos endPos = Next().Pos;
   Accept(";");
-  W_.EndOrUnscope(d.RecordAt, endPos);
-  FinishQuestion(d);
+  W_.EndOrUnscope(d.RecordAt, endPos, kind);
 }
 
 void VfrParser::DateTimeComponent(QuestionDraft& d) {
@@ -412,7 +410,6 @@ void VfrParser::EmitQuestionRecord(QuestionDraft& d) {
     FailAt(d.Pos, "text with flags or key is an action question and has no second text");
   if (statement && (d.Id || !d.Name.empty() || d.QFlags)) FailAt(d.Pos, k + " is a statement: it takes no questionid, name or flags");
   const VfrType* t = d.Var.Present && !d.Var.Pseudo ? d.Var.Type : nullptr;
-  std::string where = d.Var.Present ? "the field at varid" : "";
   unsigned valueBytes = 0;  // bytes the question keeps in a store
   // Storage and size checks per kind.
   if (k == "numeric" || k == "oneof") {
@@ -496,7 +493,6 @@ void VfrParser::EmitQuestionRecord(QuestionDraft& d) {
       (uint32_t)d.Var.Info + valueBytes > d.Var.Store->Size)
     FailAt(d.Var.Pos, "the " + std::to_string(valueBytes) + " bytes at offset " + std::to_string(d.Var.Info) + " run past the " +
                           std::to_string(d.Var.Store->Size) + " bytes of " + d.Var.Store->Name);
-  (void)where;
   if (!statement) {
     Question q;
     q.Name = d.Name;
@@ -595,10 +591,6 @@ void VfrParser::EmitQuestionRecord(QuestionDraft& d) {
     else dp.U8((uint64_t)v[0]).U8((uint64_t)v[1]).U8((uint64_t)v[2]);
     W_.Op(EFI_IFR_DEFAULT_OP, dp, false, d.Pos, "default");
   }
-}
-
-void VfrParser::FinishQuestion(QuestionDraft& d) {
-  (void)d;
 }
 
 // ---- Body items -------------------------------------------------------------------
