@@ -10,16 +10,15 @@ namespace {
 constexpr double kBoxFactor = 1.8799712059732503;
 
 struct LineBuffers {
-  UINT16* A;
-  UINT16* B;
+  UINT32* A;
+  UINT32* B;
 };
 
-// One box pass over Count values of In into Out: the window [i - L, i + R],
-// averaged with rounding; beyond the ends zero or the end value.
-VOID BoxPass(const UINT16* In, UINT16* Out, INT32 Count, UINT32 L, UINT32 R, GfxBlurEdge Edge) {
-  UINT32 Window = L + R + 1;
-  UINT64 Scale = ((UINT64(1) << 32) + Window / 2) / Window;
-  auto At = [&](INT64 I) -> UINT32 {
+// One box pass over Count values of In into Out: the sum of the window
+// [i - L, i + R] (no division, so no rounding until the end of the line);
+// beyond the ends zero or the end value.
+VOID BoxPass(const UINT32* In, UINT32* Out, INT32 Count, UINT32 L, UINT32 R, GfxBlurEdge Edge) {
+  auto At = [&](INT64 I) -> UINT64 {
     if (I < 0) {
       return Edge == GfxBlurEdge::Clamp ? In[0] : 0;
     }
@@ -33,28 +32,34 @@ VOID BoxPass(const UINT16* In, UINT16* Out, INT32 Count, UINT32 L, UINT32 R, Gfx
     Sum += At(K);
   }
   for (INT32 I = 0; I < Count; I++) {
-    Out[I] = static_cast<UINT16>((Sum * Scale + (UINT64(1) << 31)) >> 32);
+    Out[I] = static_cast<UINT32>(Sum);
     Sum += At(static_cast<INT64>(I) + R + 1);
     Sum -= At(static_cast<INT64>(I) - L);
   }
 }
 
-// Blurs one line: Count values Stride bytes apart starting at First.
+// Blurs one line: Count values Stride bytes apart starting at First. The
+// passes keep exact window sums (at most 255 x 242^3, below 2^32), divided
+// once by the product of the windows, so that a symmetric kernel gives a
+// symmetric result.
 VOID BlurLine(UINT8* First, UINTN Stride, INT32 Count, const GfxBoxPasses& Passes, GfxBlurEdge Edge,
               LineBuffers Buffers) {
   for (INT32 I = 0; I < Count; I++) {
     Buffers.A[I] = First[static_cast<UINTN>(I) * Stride];
   }
-  UINT16* In = Buffers.A;
-  UINT16* Out = Buffers.B;
+  UINT32* In = Buffers.A;
+  UINT32* Out = Buffers.B;
+  UINT64 Divisor = 1;
   for (UINT32 P = 0; P < Passes.Count; P++) {
     BoxPass(In, Out, Count, Passes.Left[P], Passes.Right[P], Edge);
-    UINT16* T = In;
+    Divisor *= Passes.Left[P] + Passes.Right[P] + 1;
+    UINT32* T = In;
     In = Out;
     Out = T;
   }
   for (INT32 I = 0; I < Count; I++) {
-    First[static_cast<UINTN>(I) * Stride] = static_cast<UINT8>(In[I] > 255 ? 255 : In[I]);
+    UINT64 V = (In[I] + Divisor / 2) / Divisor;
+    First[static_cast<UINTN>(I) * Stride] = static_cast<UINT8>(V > 255 ? 255 : V);
   }
 }
 
@@ -121,7 +126,8 @@ EFI_STATUS GfxBlur::Gaussian(GfxBitmap* Bitmap, const GfxIRect* Area, float Sigm
 }
 
 EFI_STATUS GfxBlur::Box(GfxBitmap* Bitmap, const GfxIRect* Area, UINT32 Radius, UINT32 Passes, GfxBlurEdge Edge) {
-  if (Bitmap == nullptr || Passes > 3 || Radius > 4 * static_cast<UINT32>(kGfxMaxBlurSigma)) {
+  // Three windows of 2 x 120 + 1 keep the sums below 2^32.
+  if (Bitmap == nullptr || Passes > 3 || Radius > 120) {
     return EFI_INVALID_PARAMETER;
   }
   GfxBoxPasses Boxes{};
@@ -138,7 +144,7 @@ EFI_STATUS GfxBlur::Run(GfxBitmap* Bitmap, const GfxIRect* Area, const GfxBoxPas
     return EFI_SUCCESS;
   }
   INT32 Longest = GfxMaxInt(Cut.Width(), Cut.Height());
-  UINT16* Memory = new UINT16[static_cast<UINTN>(Longest) * 2];
+  UINT32* Memory = new UINT32[static_cast<UINTN>(Longest) * 2];
   if (Memory == nullptr) {
     return EFI_OUT_OF_RESOURCES;
   }

@@ -35,7 +35,8 @@ class GfxBlur {
   // EFI_INVALID_PARAMETER for a null bitmap or a sigma that is negative or
   // not finite; EFI_OUT_OF_RESOURCES when the line buffers cannot be had.
   static EFI_STATUS Gaussian(GfxBitmap* Bitmap, const GfxIRect* Area, float Sigma, GfxBlurEdge Edge);
-  // Passes boxes of 2 x Radius + 1 along rows, then the same along columns.
+  // Passes (0..3) boxes of 2 x Radius + 1 (Radius up to 120) along rows,
+  // then the same along columns.
   static EFI_STATUS Box(GfxBitmap* Bitmap, const GfxIRect* Area, UINT32 Radius, UINT32 Passes, GfxBlurEdge Edge);
   // The backdrop blur: a Gaussian of Sigma over Area with the nearest pixel
   // repeated beyond its edges (what a frosted panel shows of the screen
