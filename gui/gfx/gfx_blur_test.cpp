@@ -98,7 +98,7 @@ TEST(GfxBlurTest, EnergyIsKeptAndSpreadIsSymmetric) {
     INT32 Reach = GfxBlur::Spread(Sigma) + 2;
     EXPECT_GT(B->Row8(20)[20], B->Row8(20)[20 + Reach / 2]) << Sigma;
     EXPECT_EQ(B->Row8(20)[20 + Reach + 1], 0) << Sigma;
-    EXPECT_LT(B->Row8(20)[20], 200) << Sigma;
+    EXPECT_LT(B->Row8(20)[22], 200) << Sigma << ": the block edge softens";
   }
 }
 
