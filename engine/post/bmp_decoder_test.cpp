@@ -98,6 +98,8 @@ struct MagickCase {
   int Height;
 };
 
+void PrintTo(const MagickCase& Case, std::ostream* Out) { *Out << Case.Name << " (" << Case.Options << ")"; }
+
 class BmpMagickTest : public BmpDecoderTest, public ::testing::WithParamInterface<MagickCase> {};
 
 TEST_P(BmpMagickTest, MatchesImageMagicksDecodeExactly) {

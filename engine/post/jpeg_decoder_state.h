@@ -17,10 +17,15 @@ struct JpegHuffmanCode {
   UINT16 Symbol;
 };
 
-// A Huffman table as a code list ended by an entry of length 17.
+// A Huffman table as a code list ended by an entry of length 17, with the
+// place of each length in it: the codes of length L are FirstCode[L] and
+// the Count[L] - 1 codes after it, at Codes[FirstEntry[L]] onward.
 struct JpegHuffmanList {
   BOOLEAN Defined;
   JpegHuffmanCode Codes[kJpegMaxHuffmanSymbols + 1];
+  UINT16 FirstCode[17];
+  UINT16 FirstEntry[17];
+  UINT16 Count[17];
 };
 
 // A quantization table, 64 entries in zigzag order.

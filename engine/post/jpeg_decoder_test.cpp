@@ -113,6 +113,8 @@ struct EncodeCase {
   const char* Options;
 };
 
+void PrintTo(const EncodeCase& Case, std::ostream* Out) { *Out << Case.Name << " (" << Case.Options << ")"; }
+
 class JpegCjpegTest : public JpegDecoderTest, public ::testing::WithParamInterface<EncodeCase> {};
 
 TEST_P(JpegCjpegTest, MatchesDjpegWithinTolerance) {

@@ -30,11 +30,24 @@ BOOLEAN JpegLoadByte(JpegDecoderState* State) {
   return TRUE;
 }
 
+// JpegReadBit, inlined where the decoder loops over bits.
+inline UINT32 ReadBit(JpegDecoderState* State) {
+  if (State->BitCount >= 8) {
+    if (State->Failed || !JpegLoadByte(State)) {
+      State->Failed = TRUE;
+      return 0;
+    }
+  }
+  UINT32 Bit = (State->BitByte >> (7 - State->BitCount)) & 1;
+  State->BitCount++;
+  return Bit;
+}
+
 // Count bits (at most 16), most significant first.
 UINT32 JpegReadBits(JpegDecoderState* State, UINT32 Count) {
   UINT32 Bits = 0;
   for (UINT32 Index = 0; Index < Count; Index++) {
-    Bits = (Bits << 1) | JpegReadBit(State);
+    Bits = (Bits << 1) | ReadBit(State);
   }
   return Bits;
 }
@@ -84,45 +97,35 @@ VOID JpegResetBitReader(JpegDecoderState* State) {
   }
 }
 
-UINT32 JpegReadBit(JpegDecoderState* State) {
-  if (State->BitCount >= 8) {
-    if (State->Failed || !JpegLoadByte(State)) {
-      State->Failed = TRUE;
-      return 0;
-    }
-  }
-  UINT32 Bit = (State->BitByte >> (7 - State->BitCount)) & 1;
-  State->BitCount++;
-  return Bit;
-}
+UINT32 JpegReadBit(JpegDecoderState* State) { return ReadBit(State); }
 
 BOOLEAN JpegDecodeSymbol(JpegDecoderState* State, const JpegHuffmanList* List, INT32* Value,
                          UINT8* Symbol) {
-  // The list is in order of length, so the scan goes on from where the
-  // previous length left it.
-  const JpegHuffmanCode* Entry = List->Codes;
+  // The codes of one length are consecutive in the canonical list, so the
+  // entry of equal length and code is found from where that length starts.
   UINT32 Code = 0;
   for (UINT16 Length = 1; Length <= kMaxCodeLength; Length++) {
-    Code = (Code << 1) | JpegReadBit(State);
+    Code = (Code << 1) | ReadBit(State);
     if (State->Failed) {
       return FALSE;
     }
-    for (; Entry->Length <= Length; Entry++) {
-      if (Entry->Length == Length && Entry->Code == Code) {
-        UINT32 Count = Entry->Symbol & 0x0F;
-        UINT32 Bits = JpegReadBits(State, Count);
-        if (State->Failed) {
-          return FALSE;
-        }
-        INT32 Signed = (INT32)Bits;
-        if (Count > 0 && (Bits >> (Count - 1)) == 0) {
-          Signed -= (INT32)((1U << Count) - 1);
-        }
-        *Value = Signed;
-        *Symbol = (UINT8)Entry->Symbol;
-        return TRUE;
-      }
+    UINT32 Offset = Code - List->FirstCode[Length];
+    if (Code < List->FirstCode[Length] || Offset >= List->Count[Length]) {
+      continue;
     }
+    const JpegHuffmanCode* Entry = &List->Codes[List->FirstEntry[Length] + Offset];
+    UINT32 Count = Entry->Symbol & 0x0F;
+    UINT32 Bits = JpegReadBits(State, Count);
+    if (State->Failed) {
+      return FALSE;
+    }
+    INT32 Signed = (INT32)Bits;
+    if (Count > 0 && (Bits >> (Count - 1)) == 0) {
+      Signed -= (INT32)((1U << Count) - 1);
+    }
+    *Value = Signed;
+    *Symbol = (UINT8)Entry->Symbol;
+    return TRUE;
   }
   return FALSE;
 }

@@ -22,13 +22,6 @@ INT16 Saturate16(INT64 Value) {
   return (INT16)Value;
 }
 
-INT32 ClampByte(INT64 Value) {
-  if (Value < 0) {
-    return 0;
-  }
-  return Value > 255 ? 255 : (INT32)Value;
-}
-
 }  // namespace
 
 VOID JpegIdct8(INT16* Values, UINTN Stride) {
@@ -40,6 +33,14 @@ VOID JpegIdct8(INT16* Values, UINTN Stride) {
   INT64 X5 = Values[5 * Stride];
   INT64 X6 = Values[6 * Stride];
   INT64 X7 = Values[7 * Stride];
+  if ((X1 | X2 | X3 | X4 | X5 | X6 | X7) == 0) {
+    // What the full transform gives for a lone DC value, without the work.
+    INT16 Flat = Saturate16(Mul14(X0, 11585) >> 1);
+    for (UINTN Index = 0; Index < 8; Index++) {
+      Values[Index * Stride] = Flat;
+    }
+    return;
+  }
 
   INT64 E1 = Mul14(X7 + X5 + X1 + X3, 11585);
   INT64 F = Mul14(X1 + X3 + E1, 8867);
@@ -76,12 +77,4 @@ VOID JpegIdct8(INT16* Values, UINTN Stride) {
   Values[5 * Stride] = Saturate16(Y5);
   Values[6 * Stride] = Saturate16(Y6);
   Values[7 * Stride] = Saturate16(Y7);
-}
-
-UINT32 JpegYCbCrToRgb(INT32 Y, INT32 Cb, INT32 Cr) {
-  INT64 D = (INT64)Y * 16384;
-  INT32 Red = ClampByte((D + (INT64)Cr * 23400) >> 14);
-  INT32 Green = ClampByte((D - (INT64)Cb * 5638 - (INT64)Cr * 11700) >> 14);
-  INT32 Blue = ClampByte((D + (((INT64)Cb * 5638) >> 3) + (INT64)Cb * 28190) >> 14);
-  return ((UINT32)Red << 16) | ((UINT32)Green << 8) | (UINT32)Blue;
 }

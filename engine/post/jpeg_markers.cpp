@@ -180,6 +180,9 @@ BOOLEAN BuildHuffmanTable(JpegHuffmanList* List, const UINT8* Table, UINTN Avail
     if (Code + Counts[Length - 1] > (1U << Length)) {
       return FALSE;  // more codes than this length can hold
     }
+    List->FirstCode[Length] = (UINT16)Code;
+    List->FirstEntry[Length] = (UINT16)Entry;
+    List->Count[Length] = Counts[Length - 1];
     for (UINTN Index = 0; Index < Counts[Length - 1]; Index++) {
       List->Codes[Entry].Length = Length;
       List->Codes[Entry].Code = (UINT16)Code;
