@@ -189,6 +189,28 @@ TEST_F(Cli, ReportsBadUsageAndBadInput) {
   EXPECT_NE(err.find("--formset 1 but the sources have 1 formsets"), std::string::npos) << err;
 }
 
+// The example of README.md compiles, with strings of its own names.
+TEST(Readme, ExampleCompiles) {
+  std::string readme;
+  ASSERT_TRUE(ReadTextFile(std::string(VELK_SOURCE_DIR) + "/hosttools/vfrc/README.md", &readme));
+  size_t from = readme.find("```vfr\n"), to = readme.find("```", from + 7);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string vfr = readme.substr(from + 7, to - from - 7);
+  std::string uni = "#langdef en-US \"English\"\n";
+  for (size_t at = vfr.find("STRING_TOKEN("); at != std::string::npos; at = vfr.find("STRING_TOKEN(", at + 1)) {
+    std::string name = vfr.substr(at + 13, vfr.find(')', at) - at - 13);
+    if (uni.find(" " + name + " ") == std::string::npos) uni += "#string " + name + " #language en-US \"" + name + "\"\n";
+  }
+  VfrCompiler c;
+  ASSERT_TRUE(CompileText(&c, vfr, uni)) << c.Error();
+  ASSERT_EQ(c.FormSets().size(), 1u);
+  EXPECT_TRUE(ScopesBalanced(c.FormSets()[0].Ifr));
+  emu::hii::PackageList parsed;
+  std::vector<uint8_t> list = c.PackageList(EFI_GUID{});
+  EXPECT_EQ(emu::hii::PackageList::Parse(list.data(), list.size(), &parsed), EFI_SUCCESS);
+}
+
 #ifdef VELK_VFRC_CHECK_HII
 #include "velk_vfrc_tests_forms.h"
 #include "velk_vfrc_tests_forms_strings.h"

@@ -33,7 +33,7 @@
 //   disableif / suppressif EXPR;  form-set items...  endif;
 //   guidop, opcode, raw, endscope as in forms
 // Form items:
-//   subtitle text = STR [, flags = HORIZONTAL];
+//   subtitle text = STR [, help = STR] [, flags = HORIZONTAL];
 //   text help = STR, text = STR [, text = STR];           (EFI_IFR_TEXT)
 //   text help = STR, text = STR, flags = F [, key = N];   (an action question)
 //   label N;                    (Velk extension GUID record, label)
@@ -76,6 +76,7 @@
 //   option text = STR, value = V [, flags = DEFAULT | MANUFACTURING | N];
 //   default = V | EXPR [, defaultstore = NAME]      V constant: immediate value
 //   default value = EXPR [, defaultstore = NAME]    always the expression form
+//     (DEFAULT of type OTHER holding a VALUE that holds the expression)
 //     V: N, TRUE/FALSE, STR, YYYY/MM/DD, HH:MM:SS, {N, N, ...} (ordered lists)
 //   value = EXPR;  read EXPR;  write EXPR;
 //   inconsistentif prompt = STR, EXPR endif;   nosubmitif prompt = STR, EXPR endif;
@@ -93,13 +94,14 @@
 //   ideqid Q == Q, ideqvallist Q == N N ..., questionref(Q), questionref2(EXPR),
 //   questionref3(EXPR [, path = STR [, guid = GUID]]), ruleref(NAME),
 //   stringref(STR) | stringref(EXPR), pushthis | thisref, security(GUID),
-//   get(REF), set(REF, EXPR), dup, cond(E ? E : E), map(E : E, E; E, E; ...),
+//   get(REF [, size = N]), set(REF [, size = N], EXPR), dup, cond(E ? E : E), map(E : E, E; E, E; ...),
 //   match(E, E), match2(E, E, GUID), catenate(E, E), mid(E, E, E), tok(E, E, E),
 //   span([flags = FIRST_MATCHING | FIRST_NON_MATCHING,] E, E, E),
 //   find([format = CASE_SENSITIVE | CASE_INSENSITIVE,] E, E, E),
 //   tostring([format = N,] E), toupper(E), tolower(E), tointeger(E),
 //   toboolean(E), length(E).
 //   Q: a question name, a store reference REF, or a number (a question id).
+// A question record opens a scope only when something is written inside it.
 // Question ids: given ones kept, the others take the lowest free ids from 1
 // in source order; rules are numbered from 0 in source order.
 #pragma once
