@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,10 @@ class JpegDecoderTest : public ::testing::Test {
 
   // A file cjpeg writes from a Width x Height picture with Options.
   Bytes Encode(int Width, int Height, const std::string& Options, uint32_t Seed = 1) {
-    RgbImage Source = decoder_testdata::MakePicture(Width, Height, Seed);
+    return EncodeImage(decoder_testdata::MakePicture(Width, Height, Seed), Options);
+  }
+
+  Bytes EncodeImage(const RgbImage& Source, const std::string& Options) {
     std::string Ppm = Dir.File("source.ppm");
     std::string Jpeg = Dir.File("image.jpg");
     EXPECT_TRUE(decoder_testdata::WritePpm(Ppm, Source));
@@ -158,6 +162,20 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"Quality95", 48, 40, "-sample 1x1 -quality 95"},
                       EncodeCase{"Quality20", 48, 40, "-sample 2x2 -quality 20 -baseline"}),
     [](const ::testing::TestParamInfo<EncodeCase>& Info) { return std::string(Info.param.Name); });
+
+TEST_F(JpegDecoderTest, FlatImagesWithOneBitCodesPassTheLengthCheck) {
+  // With optimized tables a flat image takes one bit for its DC code and one
+  // for its end of block: the least data a block can have.
+  REQUIRE_TOOLS();
+  RgbImage Flat{256, 128, Bytes((size_t)256 * 128 * 3, 128)};
+  for (const char* Options : {"-grayscale -optimize", "-sample 1x1 -optimize", "-sample 2x2 -optimize"}) {
+    Bytes File = EncodeImage(Flat, Options);
+    Decoded Image = Decode(File);
+    ASSERT_EQ(Image.Status, EFI_SUCCESS) << Options;
+    decoder_testdata::PixelDifference Diff = decoder_testdata::CompareBgrx(Image.Pixels.data(), Image.BufferWidth, Reference(File));
+    EXPECT_LE(Diff.Max, 2) << Options;
+  }
+}
 
 TEST_F(JpegDecoderTest, RefusesProgressiveArithmeticAndTwelveBitFiles) {
   REQUIRE_TOOLS();
@@ -308,6 +326,27 @@ TEST_P(JpegMalformedTest, CorruptedBytesNeverReadOutsideTheFile) {
       if (!EFI_ERROR(Image.Status)) {
         EXPECT_GE(Image.Size, Image.Width * Image.Height * 4);
       }
+    }
+  }
+}
+
+TEST_P(JpegMalformedTest, RandomMutationsNeverReadOutsideTheFile) {
+  REQUIRE_TOOLS();
+  Bytes File = Encode(40, 40, GetParam());
+  std::mt19937 Random(2024);
+  for (int Round = 0; Round < 1500; Round++) {
+    Bytes Bad = File;
+    int Changes = 1 + (int)(Random() % 4);
+    for (int Change = 0; Change < Changes; Change++) {
+      size_t Offset = 2 + Random() % (Bad.size() - 2);
+      Bad[Offset] = (uint8_t)Random();
+    }
+    if (Random() % 4 == 0) {
+      Bad.resize(2 + Random() % (Bad.size() - 2));
+    }
+    Decoded Image = Decode(Bad);
+    if (!EFI_ERROR(Image.Status)) {
+      EXPECT_GE(Image.Size, Image.Width * Image.Height * 4);
     }
   }
 }
