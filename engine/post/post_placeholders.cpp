@@ -33,8 +33,6 @@ EFI_STATUS SetupInvokeCallbacksAll(UINTN Action) {
   return EFI_SUCCESS;
 }
 
-VOID ReleaseRefreshEvents() { ++gPostPlaceholderRuns.ReleaseRefreshEvents; }
-
 EFI_STATUS EFIAPI SendForm(IN CONST EFI_FORM_BROWSER2_PROTOCOL* This, IN EFI_HII_HANDLE* Handle,
                            IN UINTN HandleCount, IN EFI_GUID* FormSetGuid, IN EFI_FORM_ID FormId,
                            IN CONST EFI_SCREEN_DESCRIPTOR* ScreenDimensions,

@@ -19,7 +19,6 @@ struct POST_PLACEHOLDER_RUNS {
   UINTN BrowserCallback;
   UINTN PostPopups;  // every popup, message and progress method of the POST manager
   UINTN SetupInvokeCallbacksAll;
-  UINTN ReleaseRefreshEvents;
 };
 extern POST_PLACEHOLDER_RUNS gPostPlaceholderRuns;
 
@@ -37,8 +36,6 @@ UINT8 GetPasswordState();
 
 // Calls every formset's Config Access callback with Action (forms engine).
 EFI_STATUS SetupInvokeCallbacksAll(UINTN Action);
-// Closes the refresh events of the forms' questions and frees their list.
-VOID ReleaseRefreshEvents();
 
 // Form Browser 2.
 EFI_STATUS EFIAPI SendForm(IN CONST EFI_FORM_BROWSER2_PROTOCOL* This, IN EFI_HII_HANDLE* Handle,

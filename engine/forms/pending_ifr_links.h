@@ -1,0 +1,31 @@
+// What the parser and the loader take from parts of the engine that are
+// not built yet, under the names those parts give them: the SUPPRESS_IF
+// comparison of the question accessors, the refresh-event notify function,
+// the HII package notification of run-time formset changes and the page
+// under which the graphical setup places added formsets. Each counts its
+// calls for the tests.
+#pragma once
+
+#include "uefi/hii/hii_types.h"
+#include "uefi/protocol/hii_database.h"
+
+// The value the innermost SUPPRESS_IF around Opcode compares with, or -1.
+// Not built yet: -1.
+INTN SuppressIfCompareValue(const UINT8* SuppressIf, const UINT8* Opcode);
+// Notify function of a control's refresh event group. Not built yet: counts.
+VOID EFIAPI RefreshEventNotify(EFI_EVENT Event, VOID* Context);
+// The HII Database notification of forms packages. Not built yet: counts,
+// EFI_SUCCESS.
+EFI_STATUS EFIAPI HiiPackageNotify(UINT8 PackageType, CONST EFI_GUID* PackageGuid,
+                                   CONST EFI_HII_PACKAGE_HEADER* Package, EFI_HII_HANDLE Handle,
+                                   EFI_HII_DATABASE_NOTIFY_TYPE NotifyType);
+// The page id under which added formsets' top-level pages go.
+extern UINT16 gAddedFormsetParentPage;
+
+struct PENDING_IFR_CALLS {
+  UINTN SuppressIfCompareValue;
+  UINTN RefreshEventNotify;
+  UINTN HiiPackageNotify;
+  UINTN LastNotifyType;
+};
+extern PENDING_IFR_CALLS gPendingIfrCalls;
