@@ -9,6 +9,7 @@ inline constexpr UINTN kJpegMaxComponents = 3;
 inline constexpr UINTN kJpegTableSlots = 4;     // table ids 0 to 3
 inline constexpr UINTN kJpegMaxHuffmanSymbols = 256;
 inline constexpr UINT16 kJpegCodeListEnd = 17;  // length of the end entry
+inline constexpr UINT32 kJpegFastBits = 9;      // codes found by one table lookup
 
 // One code of a Huffman code list, in canonical order.
 struct JpegHuffmanCode {
@@ -19,13 +20,16 @@ struct JpegHuffmanCode {
 
 // A Huffman table as a code list ended by an entry of length 17, with the
 // place of each length in it: the codes of length L are FirstCode[L] and
-// the Count[L] - 1 codes after it, at Codes[FirstEntry[L]] onward.
+// the Count[L] - 1 codes after it, at Codes[FirstEntry[L]] onward. Fast
+// maps the next kJpegFastBits bits to the code they begin with when it is
+// that short: its length in the high byte, its entry in the low; 0 if none.
 struct JpegHuffmanList {
   BOOLEAN Defined;
   JpegHuffmanCode Codes[kJpegMaxHuffmanSymbols + 1];
   UINT16 FirstCode[17];
   UINT16 FirstEntry[17];
   UINT16 Count[17];
+  UINT16 Fast[1U << kJpegFastBits];
 };
 
 // A quantization table, 64 entries in zigzag order.
@@ -64,12 +68,14 @@ struct JpegDecoderState {
   JpegHuffmanList DcTables[kJpegTableSlots];
   JpegHuffmanList AcTables[kJpegTableSlots];
 
-  // Bit reader: the byte in use and how many of its bits were taken (8 =
-  // empty); Failed is set when the data ends or a marker stands where a data
-  // byte is needed.
+  // Bit reader: the data bytes loaded and not yet taken, most significant
+  // first, BitsAvailable of them; Position is the next byte to load.
+  // AtMarker is set when loading met a marker or the end of the file;
+  // Failed when a bit past that was asked for.
   UINTN Position;
-  UINT8 BitByte;
-  UINT8 BitCount;
+  UINT64 BitBuffer;
+  UINT32 BitsAvailable;
+  BOOLEAN AtMarker;
   BOOLEAN Failed;
   UINT8 NextRestart;  // number of the RSTn marker expected next (0 to 7)
 

@@ -10,46 +10,71 @@ namespace {
 constexpr UINT8 kMarkerRst0 = 0xD0;
 constexpr UINT16 kMaxCodeLength = 16;
 
-// Loads the next data byte into the bit buffer; FALSE at the end of the file
-// or at a marker (the position is left on its 0xFF).
-BOOLEAN JpegLoadByte(JpegDecoderState* State) {
-  UINTN Position = State->Position;
-  if (Position >= State->ImageSize) {
-    return FALSE;
+// Loads data bytes until the buffer holds more than 56 bits, the file ends
+// or a marker comes (the position is left on its 0xFF).
+VOID JpegFillBits(JpegDecoderState* State) {
+  while (State->BitsAvailable <= 56 && !State->AtMarker) {
+    UINTN Position = State->Position;
+    if (Position >= State->ImageSize) {
+      State->AtMarker = TRUE;
+      return;
+    }
+    UINT8 Byte = State->Image[Position];
+    if (Byte == 0xFF) {
+      if (Position + 1 >= State->ImageSize || State->Image[Position + 1] != 0x00) {
+        State->AtMarker = TRUE;
+        return;
+      }
+      Position++;
+    }
+    State->BitBuffer |= (UINT64)Byte << (56 - State->BitsAvailable);
+    State->BitsAvailable += 8;
+    State->Position = Position + 1;
   }
-  UINT8 Byte = State->Image[Position];
-  if (Byte == 0xFF) {
-    if (Position + 1 >= State->ImageSize || State->Image[Position + 1] != 0x00) {
+}
+
+// The next Count bits (1 to 16) without taking them; zeros past the data.
+inline UINT32 PeekBits(JpegDecoderState* State, UINT32 Count) {
+  if (State->BitsAvailable < Count) {
+    JpegFillBits(State);
+  }
+  return (UINT32)(State->BitBuffer >> (64 - Count));
+}
+
+// Takes Count bits (0 to 16), most significant first; sets Failed when the
+// data holds fewer.
+inline UINT32 JpegReadBits(JpegDecoderState* State, UINT32 Count) {
+  if (Count == 0) {
+    return 0;
+  }
+  UINT32 Bits = PeekBits(State, Count);
+  if (State->BitsAvailable < Count) {
+    State->Failed = TRUE;
+    State->BitBuffer = 0;
+    State->BitsAvailable = 0;
+    return 0;
+  }
+  State->BitBuffer <<= Count;
+  State->BitsAvailable -= Count;
+  return Bits;
+}
+
+// The code list's symbol for a code longer than the lookup table, one bit
+// at a time; FALSE when no code of up to 16 bits matches.
+BOOLEAN DecodeLongCode(JpegDecoderState* State, const JpegHuffmanList* List, UINT16* Entry) {
+  UINT32 Code = 0;
+  for (UINT16 Length = 1; Length <= kMaxCodeLength; Length++) {
+    Code = (Code << 1) | JpegReadBits(State, 1);
+    if (State->Failed) {
       return FALSE;
     }
-    Position++;
-  }
-  State->BitByte = Byte;
-  State->BitCount = 0;
-  State->Position = Position + 1;
-  return TRUE;
-}
-
-// JpegReadBit, inlined where the decoder loops over bits.
-inline UINT32 ReadBit(JpegDecoderState* State) {
-  if (State->BitCount >= 8) {
-    if (State->Failed || !JpegLoadByte(State)) {
-      State->Failed = TRUE;
-      return 0;
+    UINT32 Offset = Code - List->FirstCode[Length];
+    if (Code >= List->FirstCode[Length] && Offset < List->Count[Length]) {
+      *Entry = (UINT16)(List->FirstEntry[Length] + Offset);
+      return TRUE;
     }
   }
-  UINT32 Bit = (State->BitByte >> (7 - State->BitCount)) & 1;
-  State->BitCount++;
-  return Bit;
-}
-
-// Count bits (at most 16), most significant first.
-UINT32 JpegReadBits(JpegDecoderState* State, UINT32 Count) {
-  UINT32 Bits = 0;
-  for (UINT32 Index = 0; Index < Count; Index++) {
-    Bits = (Bits << 1) | ReadBit(State);
-  }
-  return Bits;
+  return FALSE;
 }
 
 INT16 Saturate16(INT64 Value) {
@@ -88,8 +113,9 @@ BOOLEAN JpegDecodeCoefficients(JpegDecoderState* State, const JpegHuffmanList* D
 
 VOID JpegResetBitReader(JpegDecoderState* State) {
   State->Position = State->ScanStart;
-  State->BitByte = 0;
-  State->BitCount = 8;
+  State->BitBuffer = 0;
+  State->BitsAvailable = 0;
+  State->AtMarker = FALSE;
   State->Failed = FALSE;
   State->NextRestart = 0;
   for (UINTN Index = 0; Index < kJpegMaxComponents; Index++) {
@@ -97,41 +123,43 @@ VOID JpegResetBitReader(JpegDecoderState* State) {
   }
 }
 
-UINT32 JpegReadBit(JpegDecoderState* State) { return ReadBit(State); }
+UINT32 JpegReadBit(JpegDecoderState* State) { return JpegReadBits(State, 1); }
 
 BOOLEAN JpegDecodeSymbol(JpegDecoderState* State, const JpegHuffmanList* List, INT32* Value,
                          UINT8* Symbol) {
-  // The codes of one length are consecutive in the canonical list, so the
-  // entry of equal length and code is found from where that length starts.
-  UINT32 Code = 0;
-  for (UINT16 Length = 1; Length <= kMaxCodeLength; Length++) {
-    Code = (Code << 1) | ReadBit(State);
-    if (State->Failed) {
-      return FALSE;
-    }
-    UINT32 Offset = Code - List->FirstCode[Length];
-    if (Code < List->FirstCode[Length] || Offset >= List->Count[Length]) {
-      continue;
-    }
-    const JpegHuffmanCode* Entry = &List->Codes[List->FirstEntry[Length] + Offset];
-    UINT32 Count = Entry->Symbol & 0x0F;
-    UINT32 Bits = JpegReadBits(State, Count);
-    if (State->Failed) {
-      return FALSE;
-    }
-    INT32 Signed = (INT32)Bits;
-    if (Count > 0 && (Bits >> (Count - 1)) == 0) {
-      Signed -= (INT32)((1U << Count) - 1);
-    }
-    *Value = Signed;
-    *Symbol = (UINT8)Entry->Symbol;
-    return TRUE;
+  // Codes of up to kJpegFastBits bits come from the lookup table, longer
+  // ones from the code list; within the bits the data holds either way.
+  UINT16 Fast = List->Fast[PeekBits(State, kJpegFastBits)];
+  UINT16 Entry = 0;
+  if (Fast != 0 && (UINT32)(Fast >> 8) <= State->BitsAvailable) {
+    JpegReadBits(State, Fast >> 8);
+    Entry = Fast & 0xFF;
+  } else if (!DecodeLongCode(State, List, &Entry)) {
+    return FALSE;
   }
-  return FALSE;
+  UINT16 Decoded = List->Codes[Entry].Symbol;
+  UINT32 Count = Decoded & 0x0F;
+  UINT32 Bits = JpegReadBits(State, Count);
+  if (State->Failed) {
+    return FALSE;
+  }
+  INT32 Signed = (INT32)Bits;
+  if (Count > 0 && (Bits >> (Count - 1)) == 0) {
+    Signed -= (INT32)((1U << Count) - 1);
+  }
+  *Value = Signed;
+  *Symbol = (UINT8)Decoded;
+  return TRUE;
 }
 
 EFI_STATUS JpegRestart(JpegDecoderState* State) {
-  State->BitCount = 8;
+  // Only the fill bits of the last byte may stand before the marker.
+  if (State->BitsAvailable >= 8) {
+    return EFI_UNSUPPORTED;
+  }
+  State->BitBuffer = 0;
+  State->BitsAvailable = 0;
+  State->AtMarker = FALSE;
   UINTN Position = State->Position;
   if (Position >= State->ImageSize || State->Image[Position] != 0xFF) {
     return EFI_UNSUPPORTED;

@@ -10,19 +10,21 @@
 VOID JpegResetBitReader(JpegDecoderState* State);
 
 // The next bit, most significant first. A stuffed 0xFF 0x00 is the data
-// byte 0xFF. At the end of the file or at a marker the reader sets
+// byte 0xFF. Bytes are loaded ahead into State->BitBuffer, never past a
+// marker or the end of the file; a bit asked for past those sets
 // State->Failed and gives 0.
 UINT32 JpegReadBit(JpegDecoderState* State);
 
 // Decodes one Huffman code with List and the Symbol & 0x0F extra bits after
 // it: *Value is the signed value those bits stand for. FALSE when no code of
-// up to 16 bits matches or the data ends.
+// up to 16 bits matches (16 bits are then taken) or the data ends.
 BOOLEAN JpegDecodeSymbol(JpegDecoderState* State, const JpegHuffmanList* List, INT32* Value,
                          UINT8* Symbol);
 
-// At the end of a restart interval: drops the bits left in the byte in use,
-// reads the expected RSTn marker (after any fill bytes 0xFF) and resets the
-// DC predictors. EFI_UNSUPPORTED when the marker is not there.
+// At the end of a restart interval: drops the fill bits left of the last
+// byte, reads the expected RSTn marker (after any fill bytes 0xFF) and
+// resets the DC predictors. EFI_UNSUPPORTED when a whole byte of data is
+// left or the marker is not there.
 EFI_STATUS JpegRestart(JpegDecoderState* State);
 
 // Decodes one block into Block (natural order): DC difference added to

@@ -83,7 +83,8 @@ TEST(JpegHuffmanTest, ACodeThatNeverMatchesFailsAfterSixteenBits) {
   INT32 Value = 0;
   UINT8 Symbol = 0;
   EXPECT_FALSE(JpegDecodeSymbol(State.get(), &List, &Value, &Symbol));
-  EXPECT_EQ(State->Position, 4u);  // 16 bits read, no more
+  EXPECT_FALSE(State->Failed);  // 16 bits taken, the last byte is left
+  EXPECT_EQ(State->BitsAvailable, 8u);
 }
 
 // Decodes a grey file made of the given tables and data; pixels as BGRx.

@@ -158,6 +158,22 @@ BOOLEAN ParseSegment(JpegDecoderState* State, UINT8 Marker, const UINT8* Segment
   }
 }
 
+// Fills List->Fast from the codes of up to kJpegFastBits bits: every window
+// of bits that begins with such a code points at it.
+VOID BuildFastLookup(JpegHuffmanList* List) {
+  MemZero(List->Fast, sizeof(List->Fast));
+  for (UINT16 Length = 1; Length <= kJpegFastBits; Length++) {
+    for (UINT16 Index = 0; Index < List->Count[Length]; Index++) {
+      UINT32 Code = (UINT32)List->FirstCode[Length] + Index;
+      UINT32 Shift = kJpegFastBits - Length;
+      UINT16 Value = (UINT16)((Length << 8) | (List->FirstEntry[Length] + Index));
+      for (UINT32 Tail = 0; Tail < (1U << Shift); Tail++) {
+        List->Fast[(Code << Shift) | Tail] = Value;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 BOOLEAN BuildHuffmanTable(JpegHuffmanList* List, const UINT8* Table, UINTN Available,
@@ -192,6 +208,7 @@ BOOLEAN BuildHuffmanTable(JpegHuffmanList* List, const UINT8* Table, UINTN Avail
     }
     Code <<= 1;
   }
+  BuildFastLookup(List);
   List->Codes[Entry].Length = kJpegCodeListEnd;
   List->Codes[Entry].Code = 0;
   List->Codes[Entry].Symbol = 0;
