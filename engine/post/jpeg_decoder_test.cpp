@@ -158,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"Yuv444RestartBlocks", 50, 30, "-sample 1x1 -restart 3B"},
                       EncodeCase{"Gray", 45, 33, "-grayscale"},
                       EncodeCase{"GrayRestart", 45, 33, "-grayscale -restart 2B"},
+                      EncodeCase{"GraySampled2x2", 45, 33, "-grayscale -sample 2x2"},
                       EncodeCase{"OptimizedTables", 64, 48, "-sample 2x2 -optimize"},
                       EncodeCase{"Quality95", 48, 40, "-sample 1x1 -quality 95"},
                       EncodeCase{"Quality20", 48, 40, "-sample 2x2 -quality 20 -baseline"}),
