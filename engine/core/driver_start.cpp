@@ -9,6 +9,7 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_format.h"
+#include "engine/forms/driver_callbacks.h"
 #include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"

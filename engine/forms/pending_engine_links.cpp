@@ -14,13 +14,3 @@ EFI_STATUS OrderedListMove(UINT16 Value, UINTN* Offset, UINTN* Size, VOID** Imag
   gPendingLinkCalls.OrderedListMove++;
   return EFI_UNSUPPORTED;
 }
-
-EFI_STATUS VariableExtractConfig(VARIABLE_RECORD* Record, VOID** Value, UINTN Offset, UINTN Width) {
-  gPendingLinkCalls.ExtractConfig++;
-  return EFI_UNSUPPORTED;
-}
-
-EFI_STATUS VariableRouteConfig(VARIABLE_RECORD* Record, const VOID* Data, UINTN Offset, UINTN Size) {
-  gPendingLinkCalls.RouteConfig++;
-  return EFI_UNSUPPORTED;
-}

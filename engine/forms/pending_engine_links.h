@@ -1,7 +1,7 @@
 // What the forms code takes from parts of the engine that are not built
 // yet, under the names those parts give them: the POST phase, the engine's
-// language list, the boot and driver option records, the legacy-order edit
-// and the two HII configuration-string routines. The definitions in
+// language list, the boot and driver option records and the legacy-order
+// edit. The definitions in
 // pending_engine_links.cpp hold neutral values until the owning code takes
 // each of them over; every routine here counts its calls for the tests.
 #pragma once
@@ -47,17 +47,8 @@ extern UINT16 gNextFreeDriverOptionNumber;
 // set to 0. Not built yet: EFI_UNSUPPORTED, nothing written.
 EFI_STATUS OrderedListMove(UINT16 Value, UINTN* Offset, UINTN* Size, VOID** Image);
 
-// A slice of a store reached through HII configuration routing, as a new
-// buffer in *Value. Not built yet: EFI_UNSUPPORTED, *Value untouched.
-EFI_STATUS VariableExtractConfig(VARIABLE_RECORD* Record, VOID** Value, UINTN Offset, UINTN Width);
-// The whole new value of such a store, handed to its owner. Not built yet:
-// EFI_UNSUPPORTED.
-EFI_STATUS VariableRouteConfig(VARIABLE_RECORD* Record, const VOID* Data, UINTN Offset, UINTN Size);
-
-// Calls of the three routines above since the last reset (tests).
+// Calls of the routine above since the last reset (tests).
 struct PENDING_LINK_CALLS {
   UINTN OrderedListMove;
-  UINTN ExtractConfig;
-  UINTN RouteConfig;
 };
 extern PENDING_LINK_CALLS gPendingLinkCalls;

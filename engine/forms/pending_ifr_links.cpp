@@ -5,13 +5,6 @@
 PENDING_IFR_CALLS gPendingIfrCalls;
 UINT16 gAddedFormsetParentPage;
 
-INTN SuppressIfCompareValue(const UINT8* SuppressIf, const UINT8* Opcode) {
-  gPendingIfrCalls.SuppressIfCompareValue++;
-  return -1;
-}
-
-VOID EFIAPI RefreshEventNotify(EFI_EVENT Event, VOID* Context) { gPendingIfrCalls.RefreshEventNotify++; }
-
 EFI_STATUS EFIAPI HiiPackageNotify(UINT8 PackageType, CONST EFI_GUID* PackageGuid,
                                    CONST EFI_HII_PACKAGE_HEADER* Package, EFI_HII_HANDLE Handle,
                                    EFI_HII_DATABASE_NOTIFY_TYPE NotifyType) {

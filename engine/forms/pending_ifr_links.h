@@ -1,19 +1,16 @@
 // What the parser and the loader take from parts of the engine that are
-// not built yet, under the names those parts give them: the SUPPRESS_IF
-// comparison of the question accessors, the refresh-event notify function,
-// the HII package notification of run-time formset changes and the page
-// under which the graphical setup places added formsets. Each counts its
-// calls for the tests.
+// not built yet, under the names those parts give them: the HII package
+// notification of run-time formset changes and the page under which the
+// graphical setup places added formsets. Each counts its calls for the
+// tests.
 #pragma once
 
 #include "uefi/hii/hii_types.h"
 #include "uefi/protocol/hii_database.h"
 
-// The value the innermost SUPPRESS_IF around Opcode compares with, or -1.
-// Not built yet: -1.
-INTN SuppressIfCompareValue(const UINT8* SuppressIf, const UINT8* Opcode);
-// Notify function of a control's refresh event group. Not built yet: counts.
-VOID EFIAPI RefreshEventNotify(EFI_EVENT Event, VOID* Context);
+// SuppressIfCompareValue and RefreshEventNotify.
+#include "engine/forms/driver_callbacks.h"
+#include "engine/forms/question_value.h"
 // The HII Database notification of forms packages. Not built yet: counts,
 // EFI_SUCCESS.
 EFI_STATUS EFIAPI HiiPackageNotify(UINT8 PackageType, CONST EFI_GUID* PackageGuid,
@@ -23,8 +20,6 @@ EFI_STATUS EFIAPI HiiPackageNotify(UINT8 PackageType, CONST EFI_GUID* PackageGui
 extern UINT16 gAddedFormsetParentPage;
 
 struct PENDING_IFR_CALLS {
-  UINTN SuppressIfCompareValue;
-  UINTN RefreshEventNotify;
   UINTN HiiPackageNotify;
   UINTN LastNotifyType;
 };

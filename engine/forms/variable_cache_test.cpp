@@ -92,9 +92,8 @@ TEST_F(VariableCacheTest, EachIndexReachesTheStoreItsRulesName) {
       EXPECT_EQ(Cached(i), Bytes(4, 0)) << "a routed variable that gives nothing is zeros of its size";
     }
   }
-  EXPECT_EQ(gPendingLinkCalls.ExtractConfig, routed);
+  EXPECT_GT(routed, 0u);
   // Writes take the same way.
-  gPendingLinkCalls = {};
   size_t routedWrites = 0;
   for (size_t i = 0; i < kCount; i++) {
     if (!IsGeneric(i)) continue;
@@ -110,13 +109,12 @@ TEST_F(VariableCacheTest, EachIndexReachesTheStoreItsRulesName) {
       EXPECT_EQ(Cached(i), value);
     } else {
       routedWrites++;
-      EXPECT_EQ(st, EFI_UNSUPPORTED) << "the routing placeholder refuses the store";
+      EXPECT_TRUE(EFI_ERROR(st)) << "no driver owns the store: routing refuses it";
       EXPECT_EQ(stored, Bytes({(uint8_t)i, 1, 2, 3}));
       EXPECT_EQ(Cached(i), Bytes(4, 0)) << "a failed store leaves the cache";
     }
   }
-  EXPECT_EQ(gPendingLinkCalls.RouteConfig, routedWrites);
-  EXPECT_EQ(gPendingLinkCalls.ExtractConfig, 0u);
+  EXPECT_GT(routedWrites, 0u);
 }
 
 TEST_F(VariableCacheTest, IndexRulesOverTheWholeRange) {

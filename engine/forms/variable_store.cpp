@@ -4,7 +4,7 @@
 #include "engine/core/driver_globals.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/variable_access.h"
-#include "engine/forms/pending_engine_links.h"
+#include "engine/forms/config_string.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
 

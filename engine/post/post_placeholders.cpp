@@ -28,11 +28,6 @@ UINT8 GetPasswordState() {
   return 0;
 }
 
-EFI_STATUS SetupInvokeCallbacksAll(UINTN Action) {
-  ++gPostPlaceholderRuns.SetupInvokeCallbacksAll;
-  return EFI_SUCCESS;
-}
-
 EFI_STATUS EFIAPI SendForm(IN CONST EFI_FORM_BROWSER2_PROTOCOL* This, IN EFI_HII_HANDLE* Handle,
                            IN UINTN HandleCount, IN EFI_GUID* FormSetGuid, IN EFI_FORM_ID FormId,
                            IN CONST EFI_SCREEN_DESCRIPTOR* ScreenDimensions,

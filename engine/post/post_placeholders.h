@@ -18,7 +18,6 @@ struct POST_PLACEHOLDER_RUNS {
   UINTN SendForm;
   UINTN BrowserCallback;
   UINTN PostPopups;  // every popup, message and progress method of the POST manager
-  UINTN SetupInvokeCallbacksAll;
 };
 extern POST_PLACEHOLDER_RUNS gPostPlaceholderRuns;
 
@@ -34,8 +33,6 @@ VOID InvalidateBootLogoTable();
 // 0 no password, 1 user only, 2 administrator only, 3 both.
 UINT8 GetPasswordState();
 
-// Calls every formset's Config Access callback with Action (forms engine).
-EFI_STATUS SetupInvokeCallbacksAll(UINTN Action);
 
 // Form Browser 2.
 EFI_STATUS EFIAPI SendForm(IN CONST EFI_FORM_BROWSER2_PROTOCOL* This, IN EFI_HII_HANDLE* Handle,
