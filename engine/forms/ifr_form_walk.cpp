@@ -214,10 +214,11 @@ UINTN FormParseQuestions(FORM_WALK* Walk, const UINT8* Start, UINTN Length, BOOL
       At = Scan.EndOp;
       Walk->SkippedScopes = static_cast<UINT16>(Walk->SkippedScopes + Scan.Opcodes);
     }
-    BOOLEAN Checks = TRUE;
-    if (gIfrParse.PendingInconsistent) Checks = WalkChecks(Walk, Op, Scan.EndOp, EFI_IFR_INCONSISTENT_IF_OP);
-    if (Checks && gIfrParse.PendingNoSubmit) Checks = WalkChecks(Walk, Op, Scan.EndOp, EFI_IFR_NO_SUBMIT_IF_OP);
+    BOOLEAN Inconsistent = gIfrParse.PendingInconsistent, NoSubmit = gIfrParse.PendingNoSubmit;
     gIfrParse.PendingInconsistent = gIfrParse.PendingNoSubmit = FALSE;
+    BOOLEAN Checks = TRUE;
+    if (Inconsistent) Checks = WalkChecks(Walk, Op, Scan.EndOp, EFI_IFR_INCONSISTENT_IF_OP);
+    if (Checks && NoSubmit) Checks = WalkChecks(Walk, Op, Scan.EndOp, EFI_IFR_NO_SUBMIT_IF_OP);
     if (!Checks) return Length;
   }
   return static_cast<UINTN>(At - Start);

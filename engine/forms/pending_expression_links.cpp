@@ -2,8 +2,7 @@
 // the engine that are not built yet.
 #include "engine/forms/pending_expression_links.h"
 
-FORMSET_RECORD* gFormsets = nullptr;
-UINTN gFormsetCount = 0;
+// gFormsets and gFormsetCount are the formset loader's (formset_loader.cpp).
 
 PENDING_EXPRESSION_LINK_CALLS gPendingExpressionLinkCalls = {};
 

@@ -1,0 +1,205 @@
+// The formset table's sources: forms packages exported from the HII
+// database and checked, the handles to load, a formset's class and
+// subclass, the formset that holds a database page, and package lists by
+// GUID.
+#include "engine/forms/formset_loader.h"
+
+#include "engine/core/driver_globals.h"
+#include "engine/core/pool_memory.h"
+#include "engine/forms/ifr_parse_state.h"
+#include "engine/forms/ifr_walk.h"
+#include "uefi/hii/hii_forms_package.h"
+#include "uefi/protocol/hii_database.h"
+
+FORMSET_RECORD* gFormsets;
+UINTN gFormsetCount;
+EFI_HII_HANDLE* gFormsetHandles;
+UINT64 gDynamicPageCount;
+EFI_HII_HANDLE* gSendFormHandles;
+UINTN gSendFormHandleCount;
+
+namespace {
+
+constexpr UINTN kMinExportSize = 21;
+constexpr UINTN kExportTries = 4;
+
+EFI_HII_DATABASE_PROTOCOL* Database() {
+  VOID* Db = nullptr;
+  if (gBS == nullptr || EFI_ERROR(gBS->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, &Db))) {
+    return nullptr;
+  }
+  return static_cast<EFI_HII_DATABASE_PROTOCOL*>(Db);
+}
+
+// The exported package list of Handle in a new buffer; *Size its size.
+UINT8* ExportList(EFI_HII_DATABASE_PROTOCOL* Db, EFI_HII_HANDLE Handle, UINTN* Size) {
+  UINTN BufferSize = 10;
+  for (UINTN Try = 0; Try < kExportTries; Try++) {
+    UINT8* Buffer = static_cast<UINT8*>(PoolAllocZeroed(BufferSize));
+    if (Buffer == nullptr) return nullptr;
+    UINTN Needed = BufferSize;
+    EFI_STATUS Status =
+        Db->ExportPackageLists(Db, Handle, &Needed, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER*>(Buffer));
+    if (!EFI_ERROR(Status) && Needed <= BufferSize) {
+      *Size = Needed;
+      return Buffer;
+    }
+    PoolFree(Buffer);
+    if (Status != EFI_BUFFER_TOO_SMALL || Needed <= BufferSize) return nullptr;
+    BufferSize = Needed;
+  }
+  return nullptr;
+}
+
+// The first forms package of an exported list, checked; null when none.
+const UINT8* FindFormsPackage(const UINT8* List, UINTN Size) {
+  EFI_HII_PACKAGE_LIST_HEADER Header;
+  MemCopy(&Header, List, sizeof Header);
+  UINTN End = Header.PackageLength < Size ? Header.PackageLength : Size;
+  UINTN At = sizeof Header;
+  while (At + sizeof(EFI_HII_PACKAGE_HEADER) <= End) {
+    EFI_HII_PACKAGE_HEADER Package;
+    MemCopy(&Package, List + At, sizeof Package);
+    if (Package.Type == EFI_HII_PACKAGE_END) return nullptr;
+    if (Package.Length < sizeof Package || Package.Length > End - At) return nullptr;
+    if (Package.Type == EFI_HII_PACKAGE_FORMS) {
+      const UINT8* Ops = List + At + sizeof Package;
+      UINTN Length = Package.Length - sizeof Package;
+      if (Length < 2 || IfrOpCode(Ops) != EFI_IFR_FORM_SET_OP || !IfrStreamValid(Ops, Length)) return nullptr;
+      return List + At;
+    }
+    At += Package.Length;
+  }
+  return nullptr;
+}
+
+UINT32 PackageLength(const UINT8* Package) {
+  EFI_HII_PACKAGE_HEADER Header;
+  MemCopy(&Header, Package, sizeof Header);
+  return Header.Length;
+}
+
+BOOLEAN HoldsForm(const FORMSET_RECORD& Formset, UINT16 FormId) {
+  const UINT8* Ops = Formset.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
+  const UINT8* End = Formset.FormsPackage + PackageLength(Formset.FormsPackage);
+  for (const UINT8* Op = Ops; Op < End; Op += IfrOpLength(Op)) {
+    UINT8 Code = IfrOpCode(Op);
+    if ((Code == EFI_IFR_FORM_OP || Code == EFI_IFR_FORM_MAP_OP) && IfrU16(Op, 2) == FormId) return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+UINT8* FormsetExportForms(EFI_HII_HANDLE Handle, UINT64* Size) {
+  EFI_HII_DATABASE_PROTOCOL* Db = Database();
+  if (Db == nullptr) return nullptr;
+  UINTN ListSize = 0;
+  UINT8* List = ExportList(Db, Handle, &ListSize);
+  if (List == nullptr) return nullptr;
+  UINT8* Copy = nullptr;
+  const UINT8* Forms = ListSize >= kMinExportSize ? FindFormsPackage(List, ListSize) : nullptr;
+  if (Forms != nullptr) {
+    UINT32 Length = PackageLength(Forms);
+    Copy = static_cast<UINT8*>(PoolAlloc(Length));
+    if (Copy != nullptr) MemCopy(Copy, Forms, Length);
+  }
+  PoolFree(List);
+  if (Copy != nullptr && Size != nullptr) *Size = ListSize;
+  return Copy;
+}
+
+VOID FormsetReadClass(FORMSET_RECORD* Formset) {
+  if (Formset == nullptr || Formset->FormsPackage == nullptr) return;
+  Formset->Class = Formset->Subclass = 0;
+  const UINT8* Ops = Formset->FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
+  const UINT8* End = Formset->FormsPackage + PackageLength(Formset->FormsPackage);
+  UINTN Length = IfrScopeLength(Ops, End);
+  UINTN Depth = 0;
+  for (const UINT8* Op = Ops; Op < Ops + Length; Op += IfrOpLength(Op)) {
+    if (IfrOpCode(Op) == EFI_IFR_END_OP && Depth > 0 && --Depth == 0) return;
+    if (IfrOpScope(Op)) Depth++;
+    if (IfrOpCode(Op) != EFI_IFR_GUID_OP) continue;
+    if (IfrU8(Op, 18) == 3) Formset->Class = IfrU16(Op, 19);
+    if (IfrU8(Op, 18) == 4) {
+      Formset->Subclass = IfrU16(Op, 19);
+      return;
+    }
+  }
+}
+
+EFI_STATUS FormsetCollectHandles(EFI_HII_HANDLE** Handles, UINTN* Count) {
+  if (Handles == nullptr || Count == nullptr) return EFI_INVALID_PARAMETER;
+  if (gSendFormRunning) {
+    UINTN Bytes = gSendFormHandleCount * sizeof(EFI_HII_HANDLE);
+    EFI_HII_HANDLE* Copy = static_cast<EFI_HII_HANDLE*>(PoolAllocZeroed(Bytes ? Bytes : 1));
+    if (Copy == nullptr) return EFI_OUT_OF_RESOURCES;
+    if (Bytes != 0) MemCopy(Copy, gSendFormHandles, Bytes);
+    *Handles = Copy;
+    *Count = gSendFormHandleCount;
+    return EFI_SUCCESS;
+  }
+  EFI_HII_DATABASE_PROTOCOL* Db = Database();
+  if (Db == nullptr) return EFI_NOT_FOUND;
+  UINTN Length = 16 * sizeof(EFI_HII_HANDLE);
+  for (UINTN Try = 0; Try < kExportTries; Try++) {
+    EFI_HII_HANDLE* Buffer = static_cast<EFI_HII_HANDLE*>(PoolAllocZeroed(Length));
+    if (Buffer == nullptr) return EFI_OUT_OF_RESOURCES;
+    UINTN Needed = Length;
+    EFI_STATUS Status = Db->ListPackageLists(Db, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &Needed, Buffer);
+    if (!EFI_ERROR(Status) && Needed <= Length) {
+      *Handles = Buffer;
+      *Count = Needed / sizeof(EFI_HII_HANDLE);
+      return EFI_SUCCESS;
+    }
+    PoolFree(Buffer);
+    if (Status == EFI_NOT_FOUND) {
+      *Handles = nullptr;
+      *Count = 0;
+      return EFI_SUCCESS;
+    }
+    if (Status != EFI_BUFFER_TOO_SMALL || Needed <= Length) return Status;
+    Length = Needed;
+  }
+  return EFI_BUFFER_TOO_SMALL;
+}
+
+UINTN FormsetFindIndex(const FORMSET_CLASS_RECORD* ClassRecord, UINT16 Class, UINT16 Subclass, UINT16 FormId) {
+  UINTN Root = gFormsetCount == 0 ? 0 : gFormsetCount - 1;
+  if (ClassRecord == nullptr) return Root;
+  for (UINTN I = 0; I < Root; I++) {
+    const FORMSET_RECORD& F = gFormsets[I];
+    if (F.FormsPackage == nullptr || PackageLength(F.FormsPackage) <= sizeof(EFI_HII_PACKAGE_HEADER)) continue;
+    const UINT8* FormSet = F.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
+    if (!IfrGuidEqual(IfrGuid(FormSet, 2), ClassRecord->FormsetGuid)) continue;
+    if (F.Class != Class || F.Subclass != Subclass) continue;
+    if (HoldsForm(F, FormId)) return I;
+  }
+  return Root;
+}
+
+EFI_HII_HANDLE HiiFindListByGuid(UINTN* Occurrence) {
+  EFI_HII_HANDLE None = reinterpret_cast<EFI_HII_HANDLE>(~static_cast<UINTN>(0));
+  EFI_HII_DATABASE_PROTOCOL* Db = Database();
+  if (Occurrence == nullptr || Db == nullptr) return None;
+  UINTN Length = 0;
+  EFI_STATUS Status = Db->ListPackageLists(Db, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &Length, nullptr);
+  if (Status != EFI_BUFFER_TOO_SMALL || Length == 0) return None;
+  EFI_HII_HANDLE* Handles = static_cast<EFI_HII_HANDLE*>(PoolAllocZeroed(Length));
+  if (Handles == nullptr) return None;
+  EFI_HII_HANDLE Found = None;
+  if (!EFI_ERROR(Db->ListPackageLists(Db, EFI_HII_PACKAGE_TYPE_ALL, nullptr, &Length, Handles))) {
+    UINTN Seen = 0;
+    for (UINTN I = 0; I < Length / sizeof(EFI_HII_HANDLE) && Found == None; I++) {
+      UINTN Size = 0;
+      UINT8* List = ExportList(Db, Handles[I], &Size);
+      BOOLEAN Match = List != nullptr && Size >= sizeof(EFI_HII_PACKAGE_LIST_HEADER) &&
+                      MemCompare(List, &gSetupPackageListGuid, sizeof(EFI_GUID)) == 0;
+      PoolFree(List);
+      if (Match && Seen++ == *Occurrence) Found = Handles[I];
+    }
+  }
+  PoolFree(Handles);
+  if (Found != None) (*Occurrence)++;
+  return Found;
+}

@@ -1,0 +1,63 @@
+// The formset loader: the formset table with its synthetic root formset,
+// the forms packages exported from the HII database, the database pages
+// reused for unchanged formsets, the parse of every other formset, the
+// merge into the current tables and the HII package notifications.
+#pragma once
+
+#include "engine/forms/formset_class_record.h"
+#include "engine/forms/formset_record.h"
+#include "uefi/hii/hii_types.h"
+
+extern FORMSET_RECORD* gFormsets;  // gFormsetCount records, the root formset last
+extern UINTN gFormsetCount;
+extern EFI_HII_HANDLE* gFormsetHandles;  // one per formset record
+// Formsets parsed successfully at run time ("DynamicPageCount").
+extern UINT64 gDynamicPageCount;
+// The root formset's buffer (its REF opcodes are the root links' opcodes).
+extern UINT8* gRootFormsetBuffer;
+extern UINTN gRootFormsetSize;
+// SendForm's handles while it loads (gSendFormRunning set).
+extern EFI_HII_HANDLE* gSendFormHandles;
+extern UINTN gSendFormHandleCount;
+// The three forms-package notifications (new, remove, add).
+extern EFI_HANDLE gFormsNotifyHandles[3];
+
+inline constexpr EFI_GUID gDynamicPageCountGuid = {
+    0xB63BF800, 0xF267, 0x4F55, {0x92, 0x17, 0xE9, 0x7F, 0xB3, 0xB6, 0x98, 0x46}};
+// The formset of the special pages that get their own root links.
+inline constexpr EFI_GUID gSpecialPagesFormsetGuid = {
+    0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
+// Package lists the graphical setup finds by GUID.
+inline constexpr EFI_GUID gSetupPackageListGuid = {
+    0xD37BCD57, 0xABA1, 0x44E6, {0xA9, 0x2C, 0x89, 0x8B, 0x15, 0x8F, 0x2F, 0x59}};
+
+// Builds all current tables from the setup database and the HII forms
+// packages.
+// @retval EFI_SUCCESS           Built.
+// @retval EFI_NOT_FOUND         No HII Database protocol.
+// @retval EFI_OUT_OF_RESOURCES  No pool.
+// @retval other                 A notification could not be registered.
+EFI_STATUS SetupDataLoad();
+// Frees everything SetupDataLoad built, unregisters the notifications and
+// points the current tables back at the database's own (SetupDataRelease).
+EFI_STATUS SetupTablesRelease();
+
+// A pool copy of the forms package of a package list (package header
+// first), or null: the list must export, hold at least 21 bytes, have a
+// forms package before its end package whose opcodes hold together and
+// start with FORM_SET. *Size (optional) receives the exported size.
+UINT8* FormsetExportForms(EFI_HII_HANDLE Handle, UINT64* Size);
+// Class and subclass of a formset from its GUID opcodes.
+VOID FormsetReadClass(FORMSET_RECORD* Formset);
+// The handles to load (SendForm's, else every package list) in a new
+// buffer; *Count of them.
+EFI_STATUS FormsetCollectHandles(EFI_HII_HANDLE** Handles, UINTN* Count);
+// The first formset other than the root with the class record's GUID,
+// Class and Subclass that holds form FormId; the root's index when none.
+UINTN FormsetFindIndex(const FORMSET_CLASS_RECORD* ClassRecord, UINT16 Class, UINT16 Subclass, UINT16 FormId);
+// The *Occurrence-th package list with gSetupPackageListGuid (*Occurrence
+// is incremented), or all ones when there is none.
+EFI_HII_HANDLE HiiFindListByGuid(UINTN* Occurrence);
+// The page id of the page of form FormId in the formset with class GUID
+// Guid; 0 when none.
+UINT16 FindPageByFormsetForm(const EFI_GUID* Guid, UINT16 FormId);

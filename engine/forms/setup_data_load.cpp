@@ -1,0 +1,447 @@
+// The load of the current tables: the formset table and its root formset,
+// the notifications, the database's pages reused for unchanged formsets
+// (relocated into the package copies), the root links, the parse of every
+// other formset, "DynamicPageCount" and the merge; and the release.
+#include "engine/core/driver_globals.h"
+#include "engine/core/pool_memory.h"
+#include "engine/forms/formset_loader.h"
+#include "engine/forms/ifr_parse_state.h"
+#include "engine/forms/ifr_walk.h"
+#include "engine/forms/pending_ifr_links.h"
+#include "engine/forms/refresh_events.h"
+#include "engine/forms/setup_database.h"
+#include "engine/forms/setup_table_merge.h"
+#include "engine/forms/setup_tables.h"
+#include "engine/forms/variable_cache.h"
+#include "uefi/hii/hii_forms_package.h"
+#include "uefi/protocol/hii_database.h"
+
+UINT8* gRootFormsetBuffer;
+UINTN gRootFormsetSize;
+EFI_HANDLE gFormsNotifyHandles[3];
+
+namespace {
+
+constexpr UINTN kRootFormsetHeader = 27;  // package header and FORM_SET area
+constexpr UINTN kRefSize = 15;
+constexpr UINTN kSpecialLinks = 9;
+constexpr UINT16 kSpecialFormIds[] = {10002, 10003, 10008, 10009, 10012, 10014, 10016, 10017};
+constexpr EFI_HII_DATABASE_NOTIFY_TYPE kNotifyTypes[3] = {
+    EFI_HII_DATABASE_NOTIFY_NEW_PACK, EFI_HII_DATABASE_NOTIFY_REMOVE_PACK, EFI_HII_DATABASE_NOTIFY_ADD_PACK};
+
+UINT8* gSpecialLinkBuffer;
+UINTN gSpecialLinkCount;
+
+// What the database says of each formset: 0 not looked at, 1 its pages are
+// used, 2 changed since the build (it is parsed).
+UINT8* gFormsetDbState;
+
+struct DB_PAGE {
+  const PAGE_RECORD* Page;
+  UINTN Size;
+};
+
+EFI_HII_DATABASE_PROTOCOL* Database() {
+  VOID* Db = nullptr;
+  if (gBS == nullptr || EFI_ERROR(gBS->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, &Db))) {
+    return nullptr;
+  }
+  return static_cast<EFI_HII_DATABASE_PROTOCOL*>(Db);
+}
+
+UINT32 PackageLength(const UINT8* Package) {
+  EFI_HII_PACKAGE_HEADER Header;
+  MemCopy(&Header, Package, sizeof Header);
+  return Header.Length;
+}
+
+UINTN RootIndex() { return gFormsetCount - 1; }
+
+UINTN DbPageCount() { return gSetupDatabase.PageList != nullptr ? gSetupDatabase.PageList->Count : 0; }
+
+DB_PAGE DbPage(UINTN J) {
+  const SETUP_DATABASE& D = gSetupDatabase;
+  const PAGE_RECORD* Page = reinterpret_cast<const PAGE_RECORD*>(D.Base + SetupListEntry(D.PageList, J));
+  return {Page, static_cast<UINTN>(PageRecordSize(Page->ControlCount))};
+}
+
+const CONTROL_RECORD* DbControl(const PAGE_RECORD* Page, UINTN I) {
+  return reinterpret_cast<const CONTROL_RECORD*>(gSetupDatabase.ControlBlock + PageControlOffset(Page, I));
+}
+
+const FORMSET_CLASS_RECORD* DbClass(UINTN Index) {
+  const SETUP_DATA_LIST* List = gSetupDatabase.FormsetClassList;
+  if (List == nullptr || Index >= List->Count) return nullptr;
+  return reinterpret_cast<const FORMSET_CLASS_RECORD*>(reinterpret_cast<const UINT8*>(List) +
+                                                        SetupListEntry(List, Index));
+}
+
+UINTN PageFormset(UINTN J, const PAGE_RECORD* Page) {
+  if (J == 0) return RootIndex();
+  const FORMSET_CLASS_RECORD* Class = DbClass(Page->FormsetClassIndex);
+  if (Class == nullptr) return RootIndex();
+  return FormsetFindIndex(Class, Class->Class, Class->Subclass, Page->FormId);
+}
+
+VOID UnregisterNotifications() {
+  EFI_HII_DATABASE_PROTOCOL* Db = Database();
+  for (EFI_HANDLE& Handle : gFormsNotifyHandles) {
+    if (Handle != nullptr && Db != nullptr) Db->UnregisterPackageNotify(Db, Handle);
+    Handle = nullptr;
+  }
+}
+
+EFI_STATUS RegisterNotifications() {
+  EFI_HII_DATABASE_PROTOCOL* Db = Database();
+  if (Db == nullptr) return EFI_NOT_FOUND;
+  for (UINTN I = 0; I < 3; I++) {
+    EFI_STATUS Status =
+        Db->RegisterPackageNotify(Db, EFI_HII_PACKAGE_FORMS, nullptr, HiiPackageNotify, kNotifyTypes[I],
+                                  &gFormsNotifyHandles[I]);
+    if (EFI_ERROR(Status)) {
+      UnregisterNotifications();
+      return Status;
+    }
+  }
+  return EFI_SUCCESS;
+}
+
+// The formset table: one record per handle with a forms package, the root
+// formset last.
+EFI_STATUS BuildFormsetTable() {
+  EFI_HII_HANDLE* Handles = nullptr;
+  UINTN Count = 0;
+  EFI_STATUS Status = FormsetCollectHandles(&Handles, &Count);
+  if (EFI_ERROR(Status)) return Status;
+  gFormsets = static_cast<FORMSET_RECORD*>(PoolAllocZeroed((Count + 1) * sizeof(FORMSET_RECORD)));
+  gFormsetHandles = static_cast<EFI_HII_HANDLE*>(PoolAllocZeroed((Count + 1) * sizeof(EFI_HII_HANDLE)));
+  gFormsetDbState = static_cast<UINT8*>(PoolAllocZeroed(Count + 1));
+  if (gFormsets == nullptr || gFormsetHandles == nullptr || gFormsetDbState == nullptr) {
+    PoolFree(Handles);
+    return EFI_OUT_OF_RESOURCES;
+  }
+  UINTN Kept = 0;
+  for (UINTN I = 0; I < Count; I++) {
+    UINT64 Size = 0;
+    UINT8* Forms = FormsetExportForms(Handles[I], &Size);
+    if (Forms == nullptr) continue;
+    FORMSET_RECORD& F = gFormsets[Kept];
+    F.FormsPackage = Forms;
+    F.ExportSize = Size;
+    F.HiiHandle = reinterpret_cast<UINT64>(Handles[I]);
+    FormsetReadClass(&F);
+    gFormsetHandles[Kept++] = Handles[I];
+  }
+  PoolFree(Handles);
+  gFormsetCount = Kept + 1;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS BuildRootFormset() {
+  UINTN Pages = DbPageCount();
+  gRootFormsetSize = kRootFormsetHeader + kRefSize * Pages;
+  gRootFormsetBuffer = static_cast<UINT8*>(PoolAllocZeroed(gRootFormsetSize));
+  gSpecialLinkBuffer = static_cast<UINT8*>(PoolAllocZeroed(kSpecialLinks * kRefSize));
+  if (gRootFormsetBuffer == nullptr || gSpecialLinkBuffer == nullptr) return EFI_OUT_OF_RESOURCES;
+  gSpecialLinkCount = 0;
+  if (gSetupDatabase.Header != nullptr) {
+    MemCopy(gRootFormsetBuffer + 4 + 2, &gSetupDatabase.Header->RootFormsetGuid, sizeof(EFI_GUID));
+  }
+  FORMSET_RECORD& Root = gFormsets[RootIndex()];
+  Root.FormsPackage = gRootFormsetBuffer;
+  Root.HiiHandle = gFormsetCount > 1 ? gFormsets[0].HiiHandle : 0;
+  Root.Parsed = 1;
+  gFormsetHandles[RootIndex()] = reinterpret_cast<EFI_HII_HANDLE>(Root.HiiHandle);
+  return EFI_SUCCESS;
+}
+
+VOID FillRef(UINT8* Ref, UINT16 Prompt, UINT16 Help) {
+  MemZero(Ref, kRefSize);
+  Ref[0] = EFI_IFR_REF_OP;
+  Ref[1] = kRefSize;
+  MemCopy(Ref + 2, &Prompt, 2);
+  MemCopy(Ref + 4, &Help, 2);
+}
+
+// Root links of the database's top-level pages: one REF opcode slot each,
+// filled for the pages whose formset is present. *Slots receives the
+// formset of each slot (the root's index when absent).
+EFI_STATUS FillRootRefs(UINTN* Slots, UINTN* SlotCount) {
+  UINTN K = 0;
+  for (UINTN J = 1; J < DbPageCount(); J++) {
+    DB_PAGE P = DbPage(J);
+    if (P.Page->ParentPageId != 0) continue;
+    UINTN F = PageFormset(J, P.Page);
+    Slots[K] = F;
+    if (F != RootIndex()) {
+      const UINT8* FormSet = gFormsets[F].FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
+      FillRef(gRootFormsetBuffer + kRootFormsetHeader + kRefSize * K, IfrU16(FormSet, 18), IfrU16(FormSet, 20));
+    }
+    K++;
+  }
+  *SlotCount = K;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS AppendDatabaseVariablesAndClasses() {
+  const SETUP_DATA_LIST* Vars = gSetupDatabase.VariableList;
+  for (UINTN I = 0; Vars != nullptr && I < Vars->Count; I++) {
+    const VARIABLE_RECORD* V =
+        reinterpret_cast<const VARIABLE_RECORD*>(reinterpret_cast<const UINT8*>(Vars) + SetupListEntry(Vars, I));
+    EFI_STATUS Status = AppendVariableRecord(V);
+    if (EFI_ERROR(Status)) return Status;
+  }
+  const SETUP_DATA_LIST* Classes = gSetupDatabase.FormsetClassList;
+  for (UINTN I = 0; Classes != nullptr && I < Classes->Count; I++) {
+    EFI_STATUS Status = AppendFormsetClassRecord(DbClass(I));
+    if (EFI_ERROR(Status)) return Status;
+  }
+  UINTN Pages = DbPageCount();
+  FreePoolAndClear(&gDatabaseFormsetGuids);
+  gDatabaseFormsetGuidCount = 0;
+  if (Pages == 0) return EFI_SUCCESS;
+  gDatabaseFormsetGuids = static_cast<EFI_GUID*>(PoolAllocZeroed(Pages * sizeof(EFI_GUID)));
+  if (gDatabaseFormsetGuids == nullptr) return EFI_OUT_OF_RESOURCES;
+  for (UINTN J = 0; J < Pages; J++) {
+    const FORMSET_CLASS_RECORD* Class = DbClass(DbPage(J).Page->FormsetClassIndex);
+    if (Class != nullptr) gDatabaseFormsetGuids[gDatabaseFormsetGuidCount++] = Class->FormsetGuid;
+  }
+  return EFI_SUCCESS;
+}
+
+// True when every control of the database page lies inside the package:
+// its opcode offset, and its condition from the opcode (or the package).
+BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, UINT32 Length) {
+  for (UINTN I = 0; I < Page->ControlCount; I++) {
+    const CONTROL_RECORD* C = DbControl(Page, I);
+    if (C->Opcode != 0 && (C->Opcode < sizeof(EFI_HII_PACKAGE_HEADER) || C->Opcode + 2 > Length)) return FALSE;
+    if (C->Condition != 0 && (C->Condition >= Length || C->Opcode + C->Condition + 2 > Length)) return FALSE;
+  }
+  return TRUE;
+}
+
+// Whether the database's pages of formset F may be used: its class record's
+// build-time package length equals the package's, and every control of
+// every page of it lies inside the package.
+BOOLEAN FormsetUnchanged(UINTN F) {
+  if (gFormsetDbState[F] != 0) return gFormsetDbState[F] == 1;
+  const FORMSET_RECORD& Formset = gFormsets[F];
+  UINT32 Length = PackageLength(Formset.FormsPackage);
+  EFI_GUID Guid = IfrGuid(Formset.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER), 2);
+  BOOLEAN Unchanged = TRUE;
+  const SETUP_DATA_LIST* Classes = gSetupDatabase.FormsetClassList;
+  for (UINTN I = 1; Classes != nullptr && I < Classes->Count; I++) {
+    const FORMSET_CLASS_RECORD* C = DbClass(I);
+    if (!IfrGuidEqual(C->FormsetGuid, Guid) || C->Class != Formset.Class || C->Subclass != Formset.Subclass) continue;
+    SETUP_AUX_ENTRY Aux;
+    MemCopy(&Aux, gSetupDatabase.AuxBlock + (I - 1) * sizeof Aux, sizeof Aux);
+    if (Aux.PackageLength != Length) Unchanged = FALSE;
+  }
+  for (UINTN J = 1; Unchanged && J < DbPageCount(); J++) {
+    DB_PAGE P = DbPage(J);
+    if (PageFormset(J, P.Page) == F && !ControlsFitPackage(P.Page, Length)) Unchanged = FALSE;
+  }
+  gFormsetDbState[F] = Unchanged ? 1 : 2;
+  return Unchanged;
+}
+
+// The REFRESH_ID in the scope of the control's opcode.
+const UINT8* FindRefreshId(const UINT8* Op, const UINT8* End) {
+  UINTN Length = IfrScopeLength(Op, End);
+  for (const UINT8* At = Op; At < Op + Length; At += IfrOpLength(At)) {
+    if (IfrOpCode(At) == EFI_IFR_REFRESH_ID_OP) return At;
+  }
+  return nullptr;
+}
+
+// Relocates a copy of a database control into formset F's package copy.
+VOID RelocateControl(CONTROL_RECORD* C, UINTN F) {
+  const FORMSET_RECORD& Formset = gFormsets[F];
+  const UINT8* Package = Formset.FormsPackage;
+  const UINT8* End = Package + PackageLength(Package);
+  C->HiiHandle = Formset.HiiHandle;
+  UINT64 OpcodeOffset = C->Opcode;
+  if (OpcodeOffset != 0) C->Opcode = reinterpret_cast<UINT64>(Package + OpcodeOffset);
+  const UINT8* Op = reinterpret_cast<const UINT8*>(C->Opcode);
+  if (Op != nullptr && (C->Flags & CONTROL_FLAG_REFRESH_ID)) {
+    const UINT8* Refresh = FindRefreshId(Op, End);
+    if (Refresh != nullptr) {
+      EFI_GUID Group = IfrGuid(Refresh, 2);
+      ControlRegisterRefreshEvent(C, &Group);
+    }
+  }
+  if (Op != nullptr && IfrOpCode(Op) == EFI_IFR_CHECKBOX_OP) {
+    C->Type = static_cast<UINT16>((C->Type & ~kControlTypeMask) | CheckboxControlType(Op, End));
+  }
+  if (C->Condition != 0) C->Condition += Op != nullptr ? C->Opcode : reinterpret_cast<UINT64>(Package);
+  if (C->VariableIndex < SetupTableListCount(gVariableList)) {
+    UINT32 Offset;
+    MemCopy(&Offset, gVariableList.Base + 4 + 4 * C->VariableIndex, sizeof Offset);
+    VARIABLE_RECORD* V = reinterpret_cast<VARIABLE_RECORD*>(gVariableBlock.Base + Offset);
+    if (V->HiiHandle == 0) V->HiiHandle = Formset.HiiHandle;
+  }
+}
+
+// Binds a root-page control to the root link whose REF it names.
+VOID BindRootControl(CONTROL_RECORD* C, const UINTN* Slots, UINTN SlotCount) {
+  C->Flags &= ~CONTROL_FLAG_PARSED;
+  for (UINTN K = 0; K < SlotCount; K++) {
+    if (Slots[K] == RootIndex() || C->Opcode != kRootFormsetHeader + kRefSize * K) continue;
+    C->Opcode = reinterpret_cast<UINT64>(gRootFormsetBuffer + kRootFormsetHeader + kRefSize * K);
+    C->HiiHandle = gFormsets[Slots[K]].HiiHandle;
+    return;
+  }
+  C->Opcode = 0;  // its formset is absent: no opcode to point at
+}
+
+BOOLEAN IsSpecialPage(const PAGE_RECORD* Page) {
+  const FORMSET_CLASS_RECORD* Class = DbClass(Page->FormsetClassIndex);
+  if (Class == nullptr || !IfrGuidEqual(Class->FormsetGuid, gSpecialPagesFormsetGuid)) return FALSE;
+  for (UINT16 Id : kSpecialFormIds) {
+    if (Id == Page->FormId) return TRUE;
+  }
+  return FALSE;
+}
+
+// Copies database page J with its controls into the working tables.
+EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount) {
+  DB_PAGE P = DbPage(J);
+  PAGE_RECORD* Copy = static_cast<PAGE_RECORD*>(PoolAlloc(P.Size));
+  if (Copy == nullptr) return EFI_OUT_OF_RESOURCES;
+  MemCopy(Copy, P.Page, P.Size);
+  UINTN F = PageFormset(J, P.Page);
+  BOOLEAN Own = F != RootIndex() && FormsetUnchanged(F);
+  Copy->HiiHandle = Own ? gFormsets[F].HiiHandle : kPageHandleNone;
+  if (Own) gFormsets[F].Parsed = 1;
+  if (F != RootIndex() && !Own) Copy->ControlCount = 0;  // dropped: the parser makes the formset's pages
+  EFI_STATUS Status = EFI_SUCCESS;
+  for (UINTN I = 0; I < Copy->ControlCount && !EFI_ERROR(Status); I++) {
+    const CONTROL_RECORD* Source = DbControl(P.Page, I);
+    UINTN Size = static_cast<UINTN>(ControlRecordSize(Source));
+    CONTROL_RECORD* C = static_cast<CONTROL_RECORD*>(PoolAlloc(Size));
+    if (C == nullptr) {
+      Status = EFI_OUT_OF_RESOURCES;
+      break;
+    }
+    MemCopy(C, Source, Size);
+    if (Own) RelocateControl(C, F);
+    if (J == 0) BindRootControl(C, Slots, SlotCount);
+    UINT32 Offset = 0;
+    Status = AppendControlRecord(C, Size, &Offset);
+    MemCopy(reinterpret_cast<UINT8*>(Copy) + kPageRecordHeaderSize + 4 * I, &Offset, sizeof Offset);
+    PoolFree(C);
+  }
+  if (!EFI_ERROR(Status) && Copy->ControlCount == 0) {
+    // A page without controls keeps a copy of the first record in the block.
+    CONTROL_RECORD First;
+    MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
+    UINTN Size = static_cast<UINTN>(ControlRecordSize(First.Width, 0));
+    CONTROL_RECORD* C = static_cast<CONTROL_RECORD*>(PoolAlloc(Size));
+    if (C == nullptr) Status = EFI_OUT_OF_RESOURCES;
+    if (C != nullptr) {
+      MemCopy(C, gSetupDatabase.ControlBlock, Size);
+      C->ExtraDefaultCount = 0;
+      UINT32 Offset = 0;
+      Status = AppendControlRecord(C, Size, &Offset);
+      PoolFree(C);
+    }
+  }
+  if (!EFI_ERROR(Status)) {
+    UINTN Size = static_cast<UINTN>(PageRecordSize(Copy->ControlCount));
+    if (J == 0) {
+      Status = AppendToBuffer(&gRootPage.Buffer, &gRootPage.Allocated, &gRootPage.Used, Copy, Size);
+      gRootPage.LinkCount = SlotCount;
+    } else {
+      Status = AppendPageRecord(Copy, Size);
+    }
+  }
+  if (!EFI_ERROR(Status) && J != 0 && Own && IsSpecialPage(Copy) && gSpecialLinkCount < kSpecialLinks) {
+    UINT8* Ref = gSpecialLinkBuffer + kRefSize * gSpecialLinkCount++;
+    FillRef(Ref, Copy->TitleStringId, 0);
+    Status = RootPageAddLink(Copy->HiiHandle, static_cast<UINT16>(J), reinterpret_cast<UINT64>(Ref),
+                             Copy->TitleStringId);
+  }
+  PoolFree(Copy);
+  return Status;
+}
+
+EFI_STATUS LoadDatabasePages() {
+  UINTN Pages = DbPageCount();
+  if (Pages == 0) return EFI_SUCCESS;
+  UINTN* Slots = static_cast<UINTN*>(PoolAllocZeroed(Pages * sizeof(UINTN)));
+  if (Slots == nullptr) return EFI_OUT_OF_RESOURCES;
+  UINTN SlotCount = 0;
+  EFI_STATUS Status = FillRootRefs(Slots, &SlotCount);
+  for (UINTN J = 0; J < Pages && !EFI_ERROR(Status); J++) Status = LoadDatabasePage(J, Slots, SlotCount);
+  PoolFree(Slots);
+  return Status;
+}
+
+EFI_STATUS ParseRemainingFormsets() {
+  gDynamicPageCount = 0;
+  for (UINTN F = 0; F + 1 < gFormsetCount; F++) {
+    if (gFormsets[F].Parsed || gFormsets[F].FormsPackage == nullptr) continue;
+    EFI_STATUS Status = FormsetParse(&gFormsets[F]);
+    if (Status == EFI_OUT_OF_RESOURCES) return Status;
+    if (!EFI_ERROR(Status)) gDynamicPageCount++;
+  }
+  if (gRT != nullptr) {
+    gRT->SetVariable(const_cast<CHAR16*>(u"DynamicPageCount"), GuidPtr(gDynamicPageCountGuid),
+                     EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof gDynamicPageCount, &gDynamicPageCount);
+  }
+  if (kVarDynamicPageCount < GetVariableCount() && gCurrentValues != nullptr) RefreshCachedVariable(kVarDynamicPageCount);
+  return EFI_SUCCESS;
+}
+
+BOOLEAN LoaderInUse() {
+  return gControlTable.Base != nullptr || gPageList.Base != nullptr || gVariableList.Base != nullptr ||
+         gClassList.Base != nullptr || gFormsets != nullptr || gRootPage.Buffer != nullptr ||
+         gMergedPageTable != nullptr;
+}
+
+}  // namespace
+
+EFI_STATUS SetupTablesRelease() {
+  UnregisterNotifications();
+  ReleaseRefreshEvents();
+  for (UINTN F = 0; F + 1 < gFormsetCount; F++) PoolFree(gFormsets[F].FormsPackage);
+  FreePoolAndClear(&gFormsets);
+  FreePoolAndClear(&gFormsetHandles);
+  FreePoolAndClear(&gFormsetDbState);
+  gFormsetCount = 0;
+  FreePoolAndClear(&gRootFormsetBuffer);
+  FreePoolAndClear(&gSpecialLinkBuffer);
+  gRootFormsetSize = gSpecialLinkCount = 0;
+  FreePoolAndClear(&gDatabaseFormsetGuids);
+  gDatabaseFormsetGuidCount = 0;
+  RootPageFree();
+  SetupTablesFree();
+  SetupMergedTablesFree();
+  gSetupPageTable = nullptr;
+  gSetupPageBlob = nullptr;
+  gSetupControlBlob = nullptr;
+  gSetupVariableTable = nullptr;
+  gFormsetClassList = nullptr;
+  gFirstFormsetClassRecord = nullptr;
+  return SetupDataRelease();
+}
+
+EFI_STATUS SetupDataLoad() {
+  if (LoaderInUse()) SetupTablesRelease();
+  EFI_STATUS Status = RegisterNotifications();
+  if (EFI_ERROR(Status)) return Status;
+  Status = BuildFormsetTable();
+  if (!EFI_ERROR(Status)) Status = BuildRootFormset();
+  if (!EFI_ERROR(Status)) Status = AppendDatabaseVariablesAndClasses();
+  if (!EFI_ERROR(Status)) Status = LoadDatabasePages();
+  if (!EFI_ERROR(Status)) Status = ParseRemainingFormsets();
+  if (!EFI_ERROR(Status) && gRootPage.Buffer == nullptr) {
+    PAGE_RECORD Empty{};
+    Status = AppendToBuffer(&gRootPage.Buffer, &gRootPage.Allocated, &gRootPage.Used, &Empty, kPageRecordHeaderSize);
+  }
+  if (!EFI_ERROR(Status)) Status = MergeFormsetClassTables();
+  if (!EFI_ERROR(Status)) Status = MergeVariableTables();
+  if (!EFI_ERROR(Status)) Status = MergePageTables();
+  if (EFI_ERROR(Status)) SetupTablesRelease();
+  return Status;
+}
