@@ -67,12 +67,13 @@ inline Bytes Value(const Bytes& expr) { return Wrap(EFI_IFR_VALUE_OP, expr); }
 // Strings of the test package list, by id (the first is id 1).
 enum : uint16_t {
   kAbcdef = 1, kCd, kAbcdcd, kColonList, kColons, kHex1f, k31, kTrueText, kFalseText, kHelloWorld,
-  kEmpty, kZz, kPattern, kAzRange, kTrueCap, kAbc, kAbd, kHexUpper, kHexInside, kMissing = 200,
+  kEmpty, kZz, kPattern, kAzRange, kTrueCap, kAbc, kAbd, kHexUpper, kHexInside, kCdUpper, kWorld, kMissing = 200,
 };
 inline const std::vector<std::u16string>& PackageStrings() {
   static const std::vector<std::u16string> s = {
       u"abcdef", u"cd",   u"abcdcd", u"a::b::c", u"::",  u"0x1f",   u"31",   u"true",   u"false", u"Hello World",
-      u"",       u"zz",   u"*WOR?D", u"az",      u"True", u"abc",   u"abd",  u"0XfF",   u"xyz0x10g"};
+      u"",       u"zz",   u"*WOR?D", u"az",      u"True", u"abc",   u"abd",  u"0XfF",   u"xyz0x10g",
+      u"CD",     u"world"};
   return s;
 }
 
