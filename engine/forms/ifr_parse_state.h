@@ -23,6 +23,7 @@ struct IFR_PARSE_STATE {
   const UINT8* PackageEnd;  // the end of the opcodes being parsed
   const UINT8* FormsetOp;
   EFI_GUID FormsetGuid;
+  EFI_GUID ClassGuid;  // the formset's first class GUID
   UINT16 FormsetTitle;
   UINT16 Class;
   UINT16 Subclass;

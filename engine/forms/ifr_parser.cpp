@@ -147,9 +147,9 @@ EFI_STATUS PageHeader(const UINT8* Op, PAGE_RECORD* Page) {
   if (InDatabase(S.FormsetGuid) || Page->ParentPageId != 0) return EFI_SUCCESS;
   Page->TitleStringId = S.FormsetTitle;
   if (!gSendFormRunning) {
-    if (IsDriverHealth(S.FormsetGuid)) {
+    if (IsDriverHealth(S.ClassGuid)) {
       S.Status = EFI_ABORTED;
-    } else if (!IsUserCredential(S.FormsetGuid)) {
+    } else if (!IsUserCredential(S.ClassGuid)) {
       Page->Flags |= PAGE_FLAG_ADDED_TOP;
       Page->ParentPageId = gAddedFormsetParentPage;
     }
@@ -158,7 +158,7 @@ EFI_STATUS PageHeader(const UINT8* Op, PAGE_RECORD* Page) {
   if (gSendFormRunning && Page->ParentPageId == 0) {
     BOOLEAN Named = gSendFormFormsetGuid != nullptr
                         ? IfrGuidEqual(*gSendFormFormsetGuid, S.FormsetGuid)
-                        : !IsDriverHealth(S.FormsetGuid) && !IsUserCredential(S.FormsetGuid);
+                        : !IsDriverHealth(S.ClassGuid) && !IsUserCredential(S.ClassGuid);
     if (Named) Page->Flags &= ~PAGE_FLAG_UNLISTED_TOP;
   }
   return EFI_SUCCESS;
@@ -202,6 +202,7 @@ BOOLEAN OpenFormset(const UINT8* Op, const UINT8* End, EFI_STATUS* Status) {
   S.FormsetTitle = IfrU16(Op, 18);
   S.FormsetGuid = IfrGuid(Op, 2);
   EFI_GUID Class = IfrGuid(Op, 23);
+  S.ClassGuid = Class;
   if (!IfrGuidEqual(Class, gEfiHiiPlatformSetupFormsetGuid) && !IsDriverHealth(Class)) {
     *Status = EFI_ABORTED;
     S.FormLevelActive = FALSE;

@@ -1,0 +1,274 @@
+// Tests of the formset loader: formsets published in the platform's HII
+// database, the forms-package notifications it registers, the database's
+// pages reused for an unchanged formset and parsed again for a changed
+// one, "DynamicPageCount", the merged tables and the release.
+#include "engine/forms/formset_loader.h"
+
+#include "engine/forms/ifr_test_support.h"
+#include "engine/forms/setup_pages.h"
+#include "uefi/protocol/hii_database.h"
+
+namespace ifrtest {
+namespace {
+
+constexpr EFI_GUID kListGuid = {0x6E0B7C11, 0x2D4A, 0x4F3B, {0x91, 0x0C, 0x55, 0x3E, 0x77, 0x21, 0xA0, 0x9B}};
+constexpr EFI_GUID kOtherFormset = {0x0A0B0C0D, 0x0506, 0x0708, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}};
+
+class LoaderTest : public IfrTest {
+ protected:
+  EFI_HII_DATABASE_PROTOCOL* Db() {
+    EFI_HII_DATABASE_PROTOCOL* db = nullptr;
+    EXPECT_EQ(Platform_->bs()->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&db),
+              EFI_SUCCESS);
+    return db;
+  }
+  // Publishes a package list holding the forms package `forms` (and END).
+  EFI_HII_HANDLE Publish(const Bytes& forms, const EFI_GUID& guid = kListGuid) {
+    Bytes list(20);
+    memcpy(list.data(), &guid, 16);
+    list.insert(list.end(), forms.begin(), forms.end());
+    const uint8_t end[4] = {4, 0, 0, EFI_HII_PACKAGE_END};
+    list.insert(list.end(), end, end + 4);
+    uint32_t length = static_cast<uint32_t>(list.size());
+    memcpy(list.data() + 16, &length, 4);
+    EFI_HII_HANDLE h = nullptr;
+    EXPECT_EQ(Db()->NewPackageList(Db(), (EFI_HII_PACKAGE_LIST_HEADER*)list.data(), nullptr, &h), EFI_SUCCESS);
+    return h;
+  }
+  static Bytes FormsWith(const std::string& body, const char* guidText = kFormsetGuidText) {
+    std::string src = Source("", body);
+    size_t at = src.find(kFormsetGuidText);
+    src.replace(at, strlen(kFormsetGuidText), guidText);
+    return CompileForms(src);
+  }
+  static size_t FindOp(const Bytes& p, uint8_t op) {
+    for (size_t at = 4; at + 1 < p.size() && (p[at + 1] & 0x7F) >= 2; at += p[at + 1] & 0x7F)
+      if (p[at] == op) return at;
+    return 0;
+  }
+  static const CONTROL_RECORD* Control(UINTN page, UINTN i) {
+    CONTROL_RECORD* c = nullptr;
+    EXPECT_EQ(GetPageControl(page, i, &c), EFI_SUCCESS);
+    return c;
+  }
+  static const PAGE_RECORD* MergedPage(UINTN id) {
+    PAGE_RECORD* p = nullptr;
+    EXPECT_EQ(GetPageRecord(id, &p), EFI_SUCCESS);
+    return p;
+  }
+  // A database with class 1 for kFormsetGuid (package length `length`),
+  // its page 1 (form 1) and a checkbox control at `opcode`.
+  std::string DatabaseFor(size_t length, size_t opcode) {
+    return "database root-formset=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\n"
+           "class 0 guid=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\n"
+           "class 1 guid=01020304-0506-0708-090A-0B0C0D0E0F10 package-length=" + std::to_string(length) + "\n" +
+           formstest::VariableLines(2, 4) +
+           "page 0 class=0\n"
+           "page 1 class=1 form=1 title=3 parent=0\n"
+           "control page=0 type=goto dest=1 opcode=27\n"
+           "control page=1 type=checkbox var=1 question=0x40 prompt=4 help=5 opcode=" + std::to_string(opcode) + "\n";
+  }
+};
+
+TEST_F(LoaderTest, PublishedFormsetsBecomePagesOfTheCurrentTables) {
+  EFI_HII_HANDLE a = Publish(FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;"));
+  EFI_HII_HANDLE b = Publish(FormsWith("text help = 5, text = 4;", "{0x0A0B0C0D, 0x0506, 0x0708, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}}"));
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  ASSERT_EQ(gFormsetCount, 3u) << "two formsets and the root";
+  EXPECT_EQ(gFormsetHandles[0], a);
+  EXPECT_EQ(gFormsetHandles[1], b);
+  EXPECT_EQ(gFormsets[2].FormsPackage, gRootFormsetBuffer);
+  EXPECT_EQ(gFormsets[2].HiiHandle, reinterpret_cast<UINT64>(a)) << "the root takes the first formset's handle";
+  EXPECT_EQ(gDynamicPageCount, 2u);
+  Bytes count;
+  ASSERT_TRUE(GetVar(u"DynamicPageCount", gDynamicPageCountGuid, &count));
+  EXPECT_EQ(count, (Bytes{2, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_NE(gSetupPageTable, nullptr);
+  ASSERT_EQ(gSetupPageTable->Count, 3u);
+  EXPECT_EQ(MergedPage(1)->HiiHandle, reinterpret_cast<UINT64>(a));
+  EXPECT_EQ(MergedPage(2)->HiiHandle, reinterpret_cast<UINT64>(b));
+  UINTN n = 0;
+  ASSERT_EQ(GetPageControlCount(1, &n), EFI_SUCCESS);
+  ASSERT_EQ(n, 2u);
+  EXPECT_EQ(Control(1, 1)->Type, 10);
+  EXPECT_EQ(reinterpret_cast<const UINT8*>(Control(1, 1)->Opcode)[0], EFI_IFR_CHECKBOX_OP);
+  EXPECT_EQ(Control(2, 0)->Type, 3);
+  // The root page: offset 0 and a link per formset.
+  const PAGE_RECORD* root = MergedPage(0);
+  ASSERT_EQ(root->ControlCount, 4u);
+  const CONTROL_RECORD* link = reinterpret_cast<const CONTROL_RECORD*>(gSetupControlBlob + PageControlOffset(root, 3));
+  EXPECT_EQ(link->DestinationPageId, 2);
+  // The variables and classes of both formsets are in the merged tables.
+  EXPECT_EQ(GetVariableCount(), 4u) << "Setup and S of each";
+  ASSERT_NE(gFormsetClassList, nullptr);
+  EXPECT_EQ(gFormsetClassList->Count, 2u);
+  EXPECT_EQ(memcmp(&gFirstFormsetClassRecord->FormsetGuid, &kFormsetGuid, 16), 0);
+}
+
+TEST_F(LoaderTest, ListsWithoutUsableFormsAreLeftOut) {
+  Bytes good = FormsWith("subtitle text = 4;");
+  Bytes damaged = good;
+  damaged[FindOp(damaged, EFI_IFR_SUBTITLE_OP) + 1] = 0;  // a zero-length opcode
+  Bytes notFormSet = good;
+  notFormSet[4] = EFI_IFR_GUID_OP;
+  Publish(damaged);
+  Publish(notFormSet);
+  Publish(Bytes{});  // a list with nothing but its end
+  EFI_HII_HANDLE ok = Publish(good);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  ASSERT_EQ(gFormsetCount, 2u);
+  EXPECT_EQ(gFormsetHandles[0], ok);
+  EXPECT_EQ(FormsetExportForms(nullptr, nullptr), nullptr);
+  UINT64 size = 0;
+  UINT8* copy = FormsetExportForms(ok, &size);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Bytes(copy, copy + good.size()), good);
+  EXPECT_EQ(size, good.size() + 24) << "the exported list: header, package, end";
+  PoolFree(copy);
+}
+
+TEST_F(LoaderTest, RegistersFormsNotificationsUntilReleased) {
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  for (EFI_HANDLE h : gFormsNotifyHandles) EXPECT_NE(h, nullptr);
+  EFI_HII_HANDLE h = Publish(FormsWith("subtitle text = 4;"));
+  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 1u);
+  EXPECT_EQ(gPendingIfrCalls.LastNotifyType, EFI_HII_DATABASE_NOTIFY_NEW_PACK);
+  ASSERT_EQ(Db()->RemovePackageList(Db(), h), EFI_SUCCESS);
+  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 2u);
+  EXPECT_EQ(gPendingIfrCalls.LastNotifyType, EFI_HII_DATABASE_NOTIFY_REMOVE_PACK);
+  Publish(Bytes{});  // no forms package: no notification
+  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 2u);
+  ASSERT_EQ(SetupTablesRelease(), EFI_SUCCESS);
+  for (EFI_HANDLE n : gFormsNotifyHandles) EXPECT_EQ(n, nullptr);
+  Publish(FormsWith("subtitle text = 4;"));
+  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 2u) << "unregistered";
+}
+
+TEST_F(LoaderTest, SecondLoadReleasesTheFirst) {
+  Publish(FormsWith("subtitle text = 4;"));
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  EXPECT_EQ(gSetupPageTable->Count, 2u);
+  EXPECT_EQ(gFormsetCount, 2u);
+  Publish(FormsWith("subtitle text = 4;"));
+  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 1u) << "one set of notifications";
+}
+
+TEST_F(LoaderTest, UnchangedFormsetTakesTheDatabasePages) {
+  Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  size_t checkbox = FindOp(forms, EFI_IFR_CHECKBOX_OP);
+  ASSERT_EQ(LoadDescription(DatabaseFor(forms.size(), checkbox)), EFI_SUCCESS);
+  EFI_HII_HANDLE h = Publish(forms);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  EXPECT_EQ(gDynamicPageCount, 0u) << "nothing parsed";
+  ASSERT_EQ(gSetupPageTable->Count, 2u);
+  const PAGE_RECORD* page = MergedPage(1);
+  EXPECT_EQ(page->HiiHandle, reinterpret_cast<UINT64>(h));
+  ASSERT_EQ(page->ControlCount, 1u);
+  const CONTROL_RECORD* c = Control(1, 0);
+  EXPECT_EQ(c->HiiHandle, reinterpret_cast<UINT64>(h));
+  EXPECT_EQ(c->Opcode, reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + checkbox));
+  EXPECT_EQ(c->QuestionId, 0x40);
+  EXPECT_EQ(GetVariableRecord(1)->HiiHandle, reinterpret_cast<UINT64>(h)) << "the unbound variable is bound";
+  // The root page's database link points at the root formset's first REF.
+  const PAGE_RECORD* root = MergedPage(0);
+  ASSERT_EQ(root->ControlCount, 1u);
+  const CONTROL_RECORD* link = reinterpret_cast<const CONTROL_RECORD*>(gSetupControlBlob + PageControlOffset(root, 0));
+  EXPECT_EQ(link->Opcode, reinterpret_cast<UINT64>(gRootFormsetBuffer + 27));
+  EXPECT_EQ(link->HiiHandle, reinterpret_cast<UINT64>(h));
+  EXPECT_EQ(link->Flags & CONTROL_FLAG_PARSED, 0u);
+  EXPECT_EQ(gRootFormsetBuffer[27], EFI_IFR_REF_OP);
+  EXPECT_EQ(gRootFormsetBuffer[28], 15);
+  EXPECT_EQ(gRootFormsetBuffer[29], 1) << "the formset's title";
+}
+
+struct ChangedCase {
+  const char* Name;
+  int LengthDelta;
+  int OpcodeDelta;  // from the checkbox; pushed past the package when large
+};
+void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.Name; }
+
+class ChangedFormset : public LoaderTest, public ::testing::WithParamInterface<ChangedCase> {};
+
+TEST_P(ChangedFormset, IsParsedAndItsDatabasePageDropped) {
+  Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  size_t checkbox = FindOp(forms, EFI_IFR_CHECKBOX_OP);
+  ASSERT_EQ(LoadDescription(DatabaseFor(forms.size() + GetParam().LengthDelta, checkbox + GetParam().OpcodeDelta)),
+            EFI_SUCCESS);
+  EFI_HII_HANDLE h = Publish(forms);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  EXPECT_EQ(gDynamicPageCount, 1u);
+  ASSERT_EQ(gSetupPageTable->Count, 3u) << "root, the dropped database page, the parsed page";
+  EXPECT_EQ(MergedPage(1)->HiiHandle, kPageHandleNone);
+  EXPECT_EQ(MergedPage(1)->ControlCount, 0u);
+  EXPECT_EQ(MergedPage(2)->HiiHandle, reinterpret_cast<UINT64>(h));
+  EXPECT_EQ(MergedPage(2)->PageId, 2);
+  EXPECT_EQ(Types(MergedPage(2)), (std::vector<uint16_t>{8, 10}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedFormset,
+                         ::testing::Values(ChangedCase{"PackageLengthDiffers", 1, 0},
+                                           ChangedCase{"OpcodeOffsetOutsideThePackage", 0, 0x10000},
+                                           ChangedCase{"OpcodeOffsetInsideTheHeader", 0, -static_cast<int>(1000)}),
+                         [](const ::testing::TestParamInfo<ChangedCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(LoaderTest, ReferenceToAnotherFormsetIsResolved) {
+  std::string goto3 = std::string("goto formsetguid = ") +
+                      "{0x0A0B0C0D, 0x0506, 0x0708, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}}" +
+                      ", formid = 1, question = 0x77, prompt = 4, help = 5;";
+  Publish(FormsWith(goto3));
+  Publish(FormsWith("checkbox questionid = 0x77, varid = S.Flag, prompt = 4, help = 5, endcheckbox;",
+                    "{0x0A0B0C0D, 0x0506, 0x0708, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}}"));
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  const CONTROL_RECORD* ref = Control(1, 0);
+  EXPECT_EQ(ref->Type, 1);
+  EXPECT_EQ(ref->DestinationPageId, 2) << "the other formset's form 1";
+  EXPECT_EQ(ref->TargetQuestionId, 0x77);
+  EXPECT_EQ(MergedPage(2)->ParentPageId, 1) << "the found page hangs under the REF's page";
+  EXPECT_EQ(FindPageByFormsetForm(&kOtherFormset, 1), 2);
+  EXPECT_EQ(FindPageByFormsetForm(&kOtherFormset, 9), 0);
+}
+
+TEST_F(LoaderTest, ReleasePointsTheTablesBackAtTheDatabase) {
+  ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(3, 4))), EFI_SUCCESS);
+  SETUP_DATA_LIST* dbPages = gSetupPageTable;
+  Publish(FormsWith("subtitle text = 4;"));
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  EXPECT_NE(gSetupPageTable, dbPages);
+  EXPECT_EQ(GetVariableCount(), 5u) << "three of the database, Setup and S";
+  EXPECT_EQ(memcmp(GetVariableRecord(3)->Name, u"Setup", 12), 0) << "database indices stay";
+  ASSERT_EQ(SetupTablesRelease(), EFI_SUCCESS);
+  EXPECT_EQ(gSetupPageTable, dbPages);
+  EXPECT_EQ(GetVariableCount(), 3u);
+  EXPECT_EQ(gFormsets, nullptr);
+  EXPECT_EQ(gFormsetCount, 0u);
+}
+
+TEST_F(LoaderTest, ListsFoundByTheirGuid) {
+  Publish(Bytes{}, gSetupPackageListGuid);
+  EFI_HII_HANDLE second = Publish(Bytes{}, gSetupPackageListGuid);
+  Publish(Bytes{});
+  UINTN occurrence = 1;
+  EXPECT_EQ(HiiFindListByGuid(&occurrence), second);
+  EXPECT_EQ(occurrence, 2u);
+  EXPECT_EQ(HiiFindListByGuid(&occurrence), reinterpret_cast<EFI_HII_HANDLE>(~static_cast<UINTN>(0)));
+  EXPECT_EQ(occurrence, 2u);
+}
+
+TEST_F(LoaderTest, ClassAndSubclassAreRead) {
+  std::string ext = "0x22, 0xA4, 0x01, 0x49, 0x34, 0x60, 0x17, 0x46, 0x92, 0xC5, 0x0A, 0xB8, 0x06, 0x1F, 0x11, 0xD1";
+  Bytes forms = CompileForms(Source("opcode 0x5F {" + ext + ", 3, 0x09, 0x00};\nopcode 0x5F {" + ext + ", 4, 0x34, 0x12};",
+                                    "subtitle text = 4;"));
+  Publish(forms);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  EXPECT_EQ(gFormsets[0].Class, 9);
+  EXPECT_EQ(gFormsets[0].Subclass, 0x1234);
+  FORMSET_CLASS_RECORD want{kFormsetGuid, 9, 0x1234};
+  EXPECT_EQ(FormsetFindIndex(&want, 9, 0x1234, 1), 0u);
+  EXPECT_EQ(FormsetFindIndex(&want, 9, 0x1234, 2), 1u) << "no form 2: the root";
+  EXPECT_EQ(FormsetFindIndex(&want, 0, 0, 1), 1u) << "other class: the root";
+}
+
+}  // namespace
+}  // namespace ifrtest
