@@ -1,17 +1,6 @@
 // CGuiObject: the root class of every graphical object. It owns one view
 // and is that view's listener, so its virtual operations are both the
 // object's interface and the listener interface of the view tree.
-//
-// Reference counts: a constructor leaves 2. The creator drops one (Release)
-// once construction ends; the other belongs to the view the object listens
-// to, which gives it back when it is destroyed (AttachView with null). The
-// last Release runs the deleting destructor.
-//
-// Slots 8, 9, 11-13 and 17-20 are reserved placeholders (ReservedSlotNN)
-// that keep the order; nothing raises them. Pointer events that the object
-// does not handle bubble: its view's parent gets the matching Fire
-// operation with the same arguments (coordinates stay relative to the hit
-// view named in the last argument).
 #pragma once
 
 #include "uefi/uefi_base.h"
@@ -25,6 +14,16 @@ struct GUI_CLASS_RECORD {
   const CHAR16* Name;
 };
 
+// Reference counts: a constructor leaves 2. The creator drops one (Release)
+// once construction ends; the other belongs to the view the object listens
+// to, which gives it back when it is destroyed (AttachView with null). The
+// last Release runs the deleting destructor.
+//
+// Slots 8, 9, 11-13 and 17-20 are reserved placeholders (ReservedSlotNN)
+// that keep the order; nothing raises them. Pointer events that the object
+// does not handle bubble: its view's parent gets the matching Fire
+// operation with the same arguments (coordinates stay relative to the hit
+// view named in the last argument).
 class CGuiObject {
  public:
   CGuiObject();

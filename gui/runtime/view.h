@@ -1,25 +1,7 @@
-// CView: the node of the retained view tree: its place in the tree (parent,
-// ordered children, sibling links), its geometry (position relative to an
-// origin view, kept absolute position, size, alignment), its appearance
-// properties, its layout manager, subscribers and listener.
-//
-// Reference counts: a view starts with 1. AddChild adds one, RemoveChild
-// drops one; a view created under a parent gives its creation reference to
-// the parent, so it lives until the parent removes it or is destroyed. The
-// last Release runs the deleting destructor. A view holds one reference on
-// its listener, its layout and each subscriber.
-//
-// The virtual operations keep a fixed order (slot numbers in the comments);
-// slots 59, 70, 71 and 86-89 are reserved placeholders (ReservedSlotNN)
-// that do nothing. Other code calls the operations by name.
-//
-// Names the widget code uses for some of these operations: SetAttr3/4/5 =
-// SetBoxGlow/SetBoxFrame/SetBoxFill, SetAttr11 = SetUserFlag,
-// Get/SetLayoutExempt = Get/SetLayoutExcluded, SetPointerTarget =
-// SetHitTestable, SetNeedsRender = RequestLayout, GetFocused =
-// GetActiveMark, SetFocusGroup = SetActiveMarkGroup, Get/SetRememberedChild
-// = Get/SetActiveChild, HighlightRememberedChild = UpdateActiveMark,
-// AutoSizeAndNotify = AutoSizeAndRelayout, FireLayoutCallback = RunLayout.
+// CView: the node of the retained view tree: its place in the tree, its
+// geometry (position relative to an origin view, kept absolute position,
+// size, alignment), appearance properties, layout manager, subscribers and
+// listener.
 #pragma once
 
 #include "gui/runtime/gui_geometry.h"
@@ -49,6 +31,26 @@ constexpr INT32 kViewSubscriberStep = 100;       // the subscriber array grows b
 constexpr INT32 kViewMaxSubscribers = 100000;    // and never beyond this many
 constexpr UINTN kViewColorMatrixSize = 20;       // 4 x 5 colour matrix
 
+//
+// Reference counts: a view starts with 1. AddChild adds one, RemoveChild
+// drops one; a view created under a parent gives its creation reference to
+// the parent, so it lives until the parent removes it or is destroyed. The
+// last Release runs the deleting destructor. A view holds one reference on
+// its listener, its layout and each subscriber.
+//
+// The virtual operations keep a fixed order (slot numbers in the comments);
+// slots 59, 70, 71 and 86-89 are reserved placeholders (ReservedSlotNN)
+// that do nothing. Other code calls the operations by name. Render (19) and
+// Paint (20) belong to the drawing code built on the tree: here they draw
+// nothing; the surface, cache and culling state they use is kept here.
+//
+// Names the widget code uses for some of these operations: SetAttr3/4/5 =
+// SetBoxGlow/SetBoxFrame/SetBoxFill, SetAttr11 = SetUserFlag,
+// Get/SetLayoutExempt = Get/SetLayoutExcluded, SetPointerTarget =
+// SetHitTestable, SetNeedsRender = RequestLayout, GetFocused =
+// GetActiveMark, SetFocusGroup = SetActiveMarkGroup, Get/SetRememberedChild
+// = Get/SetActiveChild, HighlightRememberedChild = UpdateActiveMark,
+// AutoSizeAndNotify = AutoSizeAndRelayout, FireLayoutCallback = RunLayout.
 class CView {
  public:
   // A view with the defaults; under Parent when one is given (the parent's
