@@ -285,6 +285,7 @@ class CView {
   const float* GetColorMatrix() const { return ColorMatrix; }
   UINT32 GetImageWidth() const { return ImageWidth; }
   UINT32 GetImageHeight() const { return ImageHeight; }
+  GfxCanvas* GetSurfaceCanvas() const { return SurfaceCanvas; }  // bound to the surface
   GfxBitmap* GetCacheBitmap() const { return CacheBitmap; }
   BOOLEAN GetCacheValid() const { return CacheValid; }
   INT32 GetSubscriberCount() const { return SubscriberCount; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/gfx/gfx_bitmap.h"
+#include "gui/gfx/gfx_canvas.h"
 #include "gui/runtime/view_test_support.h"
 
 namespace {
@@ -20,6 +21,8 @@ TEST(ViewSurfaceTest, EnsureSurfaceMakesOneAtTheViewsSize) {
   ASSERT_NE(V->GetSurface(), nullptr);
   EXPECT_EQ(V->GetSurface()->Width(), 30);
   EXPECT_EQ(V->GetSurface()->Height(), 20);
+  ASSERT_NE(V->GetSurfaceCanvas(), nullptr);
+  EXPECT_EQ(V->GetSurfaceCanvas()->Target(), V->GetSurface());
   EXPECT_EQ(V->EnsureSurface(), Pixels) << "the same surface while the size stays";
   V->SetHeight(25);
   EXPECT_EQ(V->GetSurface(), nullptr);
