@@ -2,12 +2,6 @@
 // that are not built yet (see pending_engine_links.h).
 #include "engine/forms/pending_engine_links.h"
 
-BOOT_OPTION_RECORD* gBootOptions;
-UINTN gBootOptionCount;
-BOOT_OPTION_RECORD* gDriverOptions;
-UINTN gDriverOptionCount;
-UINT16 gNextFreeBootOptionNumber = 0xFFFF;
-UINT16 gNextFreeDriverOptionNumber = 0xFFFF;
 PENDING_LINK_CALLS gPendingLinkCalls;
 
 EFI_STATUS OrderedListMove(UINT16 Value, UINTN* Offset, UINTN* Size, VOID** Image) {
