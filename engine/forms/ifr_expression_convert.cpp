@@ -44,7 +44,8 @@ EFI_STATUS IfrEvalToUint(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR_VALU
 EFI_STATUS IfrEvalToString(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR_VALUE* Result) {
   (VOID) Length;
   const CHAR16* Format = nullptr;
-  switch (Op[2]) {
+  // The UNICODE flag only concerns buffers; numbers print the same with it.
+  switch (Op[2] & ~EFI_IFR_STRING_UNICODE) {
     case 0:
     case 1: Format = u"%ld"; break;
     case 2: Format = u"%lx"; break;

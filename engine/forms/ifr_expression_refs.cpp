@@ -15,7 +15,7 @@ namespace {
 constexpr UINTN kQuestionRef3DevicePathLength = 4;  // header and device path string id
 constexpr UINTN kQuestionRef3GuidLength = 20;       // and the formset GUID
 
-EFI_STATUS ValueOf(const IFR_EVAL* Eval, UINT16 QuestionId, UINT16 PageId, IFR_VALUE* Value) {
+EFI_STATUS ValueOf(UINT16 QuestionId, UINT16 PageId, IFR_VALUE* Value) {
   return QuestionValueById(QuestionId, PageId, Value);
 }
 
@@ -90,7 +90,7 @@ EFI_STATUS FindRule(const IFR_EVAL* Eval, UINT8 RuleId, const CONTROL_RECORD** R
 EFI_STATUS IfrEvalEqIdVal(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR_VALUE* Result) {
   (VOID) Length;
   IFR_VALUE Value;
-  EFI_STATUS Status = ValueOf(Eval, IfrReadU16(Op + 2), Eval->Context->PageId, &Value);
+  EFI_STATUS Status = ValueOf(IfrReadU16(Op + 2), Eval->Context->PageId, &Value);
   if (EFI_ERROR(Status)) return Status;
   IfrSetBoolean(Result, IfrValueNumber(&Value) == IfrReadU16(Op + 4));
   return EFI_SUCCESS;
@@ -100,8 +100,8 @@ EFI_STATUS IfrEvalEqIdId(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR_VALU
   (VOID) Length;
   IFR_VALUE First;
   IFR_VALUE Second;
-  EFI_STATUS Status = ValueOf(Eval, IfrReadU16(Op + 2), Eval->Context->PageId, &First);
-  if (!EFI_ERROR(Status)) Status = ValueOf(Eval, IfrReadU16(Op + 4), Eval->Context->PageId, &Second);
+  EFI_STATUS Status = ValueOf(IfrReadU16(Op + 2), Eval->Context->PageId, &First);
+  if (!EFI_ERROR(Status)) Status = ValueOf(IfrReadU16(Op + 4), Eval->Context->PageId, &Second);
   if (EFI_ERROR(Status)) return Status;
   INTN Order = 0;
   Status = IfrCompareValues(&First, &Second, IfrEvalHandle(Eval), &Order);
@@ -114,7 +114,7 @@ EFI_STATUS IfrEvalEqIdValList(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR
   UINTN ListLength = IfrReadU16(Op + 4);
   if (ListLength > (Length - 6) / sizeof(UINT16)) return EFI_VOLUME_CORRUPTED;  // the list must fit the opcode
   IFR_VALUE Value;
-  EFI_STATUS Status = ValueOf(Eval, IfrReadU16(Op + 2), Eval->Context->PageId, &Value);
+  EFI_STATUS Status = ValueOf(IfrReadU16(Op + 2), Eval->Context->PageId, &Value);
   if (EFI_ERROR(Status)) return Status;
   UINT16 Low = static_cast<UINT16>(IfrValueNumber(&Value));
   BOOLEAN Found = FALSE;
@@ -142,7 +142,7 @@ EFI_STATUS IfrEvalQuestionRef(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR
       if (EFI_ERROR(Status)) return Status;
     }
   }
-  return ValueOf(Eval, QuestionId, PageId, Result);
+  return ValueOf(QuestionId, PageId, Result);
 }
 
 EFI_STATUS IfrEvalRuleRef(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR_VALUE* Result) {
