@@ -62,6 +62,11 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
       d.FirmwareImage = Resolve(dir, value);
     } else if (key == "nvram_seed") {
       d.NvramSeed = Resolve(dir, value);
+    } else if (key == "forms") {
+      std::istringstream files(value);
+      std::string f;
+      d.FormPackages.clear();
+      while (files >> f) d.FormPackages.push_back(Resolve(dir, f));
     } else if (key == "display_modes") {
       std::istringstream modes(value);
       std::string m;

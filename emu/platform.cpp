@@ -9,6 +9,7 @@
 
 #include "emu/board/board.h"
 #include "emu/console/consoles.h"
+#include "emu/forms/form_drivers.h"
 #include "emu/fv/firmware_volumes.h"
 #include "emu/hii/hii.h"
 #include "emu/runtime/runtime.h"
@@ -102,6 +103,11 @@ BootEnd Platform::RunOneBoot() {
   boardCfg.CmosImage = Cmos_;
   Board board(core, boardCfg);
   Hii hii(core);
+  // The board's form drivers publish their forms before any driver runs.
+  std::vector<FormPackageList> formLists;
+  if (!FormDrivers::LoadFiles(Cfg_.BoardDesc.FormPackages, &formLists, &error))
+    fprintf(stderr, "velk-emu: %s\n", error.c_str());
+  FormDrivers formDrivers(core, std::move(formLists));
 
   ConsoleConfig consoleCfg;
   consoleCfg.Backend = Cfg_.Display == DisplayKind::Headless ? ConsoleBackend::Headless
