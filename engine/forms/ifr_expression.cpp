@@ -13,6 +13,9 @@ UINT64 gIfrCurrentCheck = 0;
 
 namespace {
 
+// Evaluations under way (nested ones included).
+UINTN gEvaluationDepth = 0;
+
 // The region of the evaluation under way (null outside an evaluation).
 const UINT8* gActiveRegionStart = nullptr;
 const UINT8* gActiveRegionEnd = nullptr;
@@ -208,6 +211,26 @@ EFI_STATUS IfrFindExpressionRegion(const UINT8* Address, const UINT8** Start, UI
   return EFI_NOT_FOUND;
 }
 
+EFI_STATUS IfrEnterEvaluation(IFR_VALUE_STACK* Own, IFR_VALUE_STACK** Stack) {
+  if (gEvaluationDepth > kIfrMaxRuleDepth) return EFI_ABORTED;
+  *Own = {nullptr, nullptr, nullptr};
+  if (gEvaluationDepth == 0) {
+    IfrStackEmpty(&gIfrOperandStack);
+    IfrScratchBegin();
+    *Stack = &gIfrOperandStack;
+  } else {
+    *Stack = Own;
+  }
+  gEvaluationDepth++;
+  return EFI_SUCCESS;
+}
+
+VOID IfrLeaveEvaluation(IFR_VALUE_STACK* Own) {
+  if (gEvaluationDepth > 0) gEvaluationDepth--;
+  if (gEvaluationDepth == 0) IfrStackEmpty(&gIfrOperandStack);
+  IfrStackFree(Own);
+}
+
 EFI_STATUS IfrRegionFor(const UINT8* Address, const UINT8** Start, const UINT8** End) {
   if (Address == nullptr || Start == nullptr || End == nullptr) return EFI_INVALID_PARAMETER;
   if (gActiveRegionStart != nullptr && Address >= gActiveRegionStart && Address < gActiveRegionEnd) {
@@ -244,8 +267,10 @@ EFI_STATUS IfrEvaluateExpressionIn(const CONTROL_RECORD* Context, const UINT8* R
     return EFI_SUCCESS;
   }
   if (!EfiIfrOpScope(Start)) return EFI_VOLUME_CORRUPTED;  // no expression follows
-  IfrStackEmpty(&gIfrOperandStack);
-  IfrScratchBegin();
+  IFR_VALUE_STACK Own;
+  Status = IfrEnterEvaluation(&Own, &Eval.Operands);
+  if (EFI_ERROR(Status)) return Status;
+  UINT64 OuterCheck = gIfrCurrentCheck;
   if (Opcode == EFI_IFR_INCONSISTENT_IF_OP || Opcode == EFI_IFR_NO_SUBMIT_IF_OP) {
     gIfrCurrentCheck = Context->Condition;
   }
@@ -261,8 +286,10 @@ EFI_STATUS IfrEvaluateExpressionIn(const CONTROL_RECORD* Context, const UINT8* R
   gActiveRegionStart = OuterStart;
   gActiveRegionEnd = OuterEnd;
   IfrStackUnwind(&gIfrScopeStack, ScopeBase);
-  IfrStackEmpty(&gIfrOperandStack);
-  gIfrCurrentCheck = 0;
+  IfrLeaveEvaluation(&Own);
+  // The outermost evaluation ends with no current check; a nested one gives
+  // the outer one's back.
+  gIfrCurrentCheck = gEvaluationDepth == 0 ? 0 : OuterCheck;
   if (EFI_ERROR(Status)) return Status;
   MemCopy(Result, &Value, sizeof Value);
   *Length = StartLength + Consumed;

@@ -78,6 +78,13 @@ EFI_STATUS IfrEvalEqIdValList(IFR_EVAL*, const UINT8*, UINTN, IFR_VALUE*);
 EFI_STATUS IfrEvalQuestionRef(IFR_EVAL*, const UINT8*, UINTN, IFR_VALUE*);
 EFI_STATUS IfrEvalRuleRef(IFR_EVAL*, const UINT8*, UINTN, IFR_VALUE*);
 
+// Evaluations may nest (a question-value source that evaluates, a rule):
+// the outermost one works on the module-wide operand stack and starts the
+// scratch store, a nested one on Own (empty, freed by IfrLeaveEvaluation).
+// @retval EFI_ABORTED  Nested deeper than kIfrMaxRuleDepth.
+EFI_STATUS IfrEnterEvaluation(IFR_VALUE_STACK* Own, IFR_VALUE_STACK** Stack);
+VOID IfrLeaveEvaluation(IFR_VALUE_STACK* Own);
+
 // The buffer that holds Address: the region of the evaluation under way
 // when it holds it, else the forms package of a loaded formset.
 // @retval EFI_NOT_FOUND  Neither holds it.

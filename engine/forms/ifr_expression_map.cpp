@@ -209,12 +209,14 @@ EFI_STATUS EvalMapExpressionIn(const UINT8* Expression, const UINT8* Region, UIN
     EFI_STATUS Status = IfrRegionFor(Expression, &Start, &End);
     if (EFI_ERROR(Status)) return Status;
   }
-  MAP_WALK Walk = {{Context, &gIfrOperandStack, Start, End, 0}, Expression, 0, FALSE};
-  IfrStackEmpty(&gIfrOperandStack);
-  EFI_STATUS Status = MapRun(&Walk);
+  MAP_WALK Walk = {{Context, nullptr, Start, End, 0}, Expression, 0, FALSE};
+  IFR_VALUE_STACK Own;
+  EFI_STATUS Status = IfrEnterEvaluation(&Own, &Walk.Eval.Operands);
+  if (EFI_ERROR(Status)) return Status;
+  Status = MapRun(&Walk);
   IFR_VALUE Top;
   BOOLEAN HasTop = !EFI_ERROR(Status) && !Walk.Undefined && !EFI_ERROR(IfrPop(&Walk.Eval, &Top));
-  IfrStackEmpty(&gIfrOperandStack);
+  IfrLeaveEvaluation(&Own);
   if (EFI_ERROR(Status)) return Status;
   if (HasTop) MemCopy(Result, &Top, sizeof Top);
   return EFI_SUCCESS;

@@ -313,3 +313,58 @@ TEST_F(ArithmeticTest, TheFormsPackageBoundsAnUnboundedCall) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ifrtest;
+
+// The expression a nesting question-value source evaluates, and its context.
+Bytes gInner;
+CONTROL_RECORD gInnerContext;
+
+UINT64 gCheckSeenByQuestion4 = 0;
+
+EFI_STATUS NestedSource(UINT16 Question, UINT16, IFR_VALUE* Value) {
+  if (Question == 4) {
+    gCheckSeenByQuestion4 = gIfrCurrentCheck;
+    IfrSetBoolean(Value, TRUE);
+    return EFI_SUCCESS;
+  }
+  if (Question != 3) return EFI_NOT_FOUND;
+  gInnerContext.Condition = reinterpret_cast<UINTN>(gInner.data());
+  UINTN Length = 0;
+  return IfrEvaluateExpressionIn(&gInnerContext, gInner.data(), gInner.size(), Value, &Length);
+}
+
+TEST_F(ArithmeticTest, NestedEvaluationsKeepTheOuterOperandsAndStrings) {
+  gInnerContext = Context;
+  gIfrQuestionValueSource = NestedSource;
+  gInner = Value(Bin(EFI_IFR_MULTIPLY_OP, U8(2), U8(3)));
+  Outcome o = Eval(Value(Bin(EFI_IFR_ADD_OP, U8(10), QRef(3))));
+  ASSERT_EQ(o.Status, EFI_SUCCESS);
+  EXPECT_EQ(IfrValueNumber(&o.Value), 16u);
+  // A string the outer evaluation holds survives the inner one's new strings.
+  gInner = Value(Cat({U8(22), Op(EFI_IFR_TO_STRING_OP, {0})}));
+  o = Eval(Value(Bin(EFI_IFR_CATENATE_OP, Cat({U8(1), Op(EFI_IFR_TO_STRING_OP, {0})}), QRef(3))));
+  ASSERT_EQ(o.Status, EFI_SUCCESS);
+  EXPECT_EQ(Narrow(Text(IfrValueStringId(&o.Value))), "122");
+  // An inner check leaves the outer one's current check in place.
+  gInner = Wrap(EFI_IFR_NO_SUBMIT_IF_OP, True());
+  o = Eval(Wrap(EFI_IFR_INCONSISTENT_IF_OP, Cat({QRef(3), Op(EFI_IFR_QUESTION_REF1_OP, Le16(4)), Op(EFI_IFR_AND_OP)})));
+  ASSERT_EQ(o.Status, EFI_SUCCESS);
+  EXPECT_TRUE(IfrValueBoolean(&o.Value));
+  EXPECT_EQ(gCheckSeenByQuestion4, reinterpret_cast<UINTN>(Region.data()));
+  EXPECT_EQ(gIfrCurrentCheck, 0u);
+  // An expression that evaluates itself through its question ends at the guard.
+  gInner = Value(QRef(3));
+  o = Eval(Value(QRef(3)));
+  EXPECT_EQ(o.Status, EFI_ABORTED);
+  EXPECT_EQ(IfrStackDepth(&gIfrOperandStack), 0u);
+  // And the evaluator is whole again afterwards.
+  gIfrQuestionValueSource = nullptr;
+  o = Eval(Value(U8(1)));
+  ASSERT_EQ(o.Status, EFI_SUCCESS);
+  EXPECT_EQ(IfrValueNumber(&o.Value), 1u);
+}
+
+}  // namespace
