@@ -1,7 +1,7 @@
 // The engine's boot-logo state protocol: see boot_logo_state_protocol.h.
 #include "engine/post/boot_logo_state_protocol.h"
 
-#include "engine/post/post_placeholders.h"
+#include "engine/post/graphics_screen.h"
 
 static EFI_STATUS EFIAPI BootLogoInvalidate() {
   InvalidateBootLogoTable();

@@ -5,3 +5,4 @@ UINT64 PostState = 0;
 UINT8 EnterSetupFlag = 0;
 UINT32 BootFlowValue = 0;
 UINT8 AccessLevel = 0;
+UINT8 gPostMessagesEnabled = 1;

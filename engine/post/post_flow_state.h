@@ -14,3 +14,5 @@ extern UINT8 EnterSetupFlag;
 extern UINT32 BootFlowValue;
 // 0 undecided, 1 user, 2 administrator.
 extern UINT8 AccessLevel;
+// Clear while setup runs: the POST message methods refuse to write.
+extern UINT8 gPostMessagesEnabled;

@@ -21,7 +21,7 @@ VOID InitPostScreen() {
 
 VOID StartPostInput() { ++gPostPlaceholderRuns.StartPostInput; }
 
-VOID InvalidateBootLogoTable() { ++gPostPlaceholderRuns.InvalidateBootLogoTable; }
+VOID DrawTextPostScreen() { ++gPostPlaceholderRuns.DrawTextPostScreen; }
 
 UINT8 GetPasswordState() {
   ++gPostPlaceholderRuns.GetPasswordState;

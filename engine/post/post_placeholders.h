@@ -13,7 +13,7 @@ struct POST_PLACEHOLDER_RUNS {
   UINTN RunPostAndBoot;
   UINTN InitPostScreen;
   UINTN StartPostInput;
-  UINTN InvalidateBootLogoTable;
+  UINTN DrawTextPostScreen;
   UINTN GetPasswordState;
   UINTN SendForm;
   UINTN BrowserCallback;
@@ -28,8 +28,8 @@ EFI_STATUS EFIAPI RunPostAndBoot();
 VOID InitPostScreen();
 // Starts the hot-key polling and the POST security check.
 VOID StartPostInput();
-// Marks the ACPI boot-logo table as no longer showing.
-VOID InvalidateBootLogoTable();
+// Draws the text POST screen and places the message area below its image.
+VOID DrawTextPostScreen();
 // 0 no password, 1 user only, 2 administrator only, 3 both.
 UINT8 GetPasswordState();
 

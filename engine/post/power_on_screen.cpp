@@ -6,6 +6,7 @@
 
 EFI_GRAPHICS_OUTPUT_PROTOCOL* gGraphicsOutput = nullptr;
 EFI_CONSOLE_CONTROL_PROTOCOL* gConsoleControl = nullptr;
+UINT8 gLogoScreenShown = 0;
 VOID* gPostScreenState = nullptr;
 
 VOID RelocateGraphicsOutput() {

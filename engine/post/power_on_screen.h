@@ -7,6 +7,9 @@
 
 extern EFI_GRAPHICS_OUTPUT_PROTOCOL* gGraphicsOutput;
 extern EFI_CONSOLE_CONTROL_PROTOCOL* gConsoleControl;
+// Non-zero while the graphical logo screen is the power-on screen (the
+// quiet-boot byte of the engine's state); cleared when it switches to text.
+extern UINT8 gLogoScreenShown;
 // The power-on screen's 80-byte state record (from binding the setup tables).
 extern VOID* gPostScreenState;
 
