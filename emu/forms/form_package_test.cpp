@@ -218,3 +218,35 @@ TEST(IfrFormMap, ListLengthBeyondTheBytesIsRefused) {
 
 }  // namespace
 }  // namespace emu::forms::test
+
+namespace emu::forms::test {
+namespace {
+
+TEST(FormDriversFiles, AMissingFileNamesItselfAndLoadsNothing) {
+  std::vector<FormPackageList> out = {FormPackageList{"kept", {1, 2, 3}}};
+  std::string error;
+  std::vector<std::string> paths = {ListPath(kListFiles[1]), "/nonexistent/velk/forms.hii"};
+  EXPECT_FALSE(FormDrivers::LoadFiles(paths, &out, &error));
+  EXPECT_NE(error.find("/nonexistent/velk/forms.hii"), std::string::npos);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].Name, "kept");
+}
+
+// A list the reader refuses is left out and recorded; the others start.
+TEST(FormDriversStart, ADamagedListIsLeftOut) {
+  Clock clock(ClockMode::Virtual);
+  Recorder rec;
+  Core core(clock, rec);
+  Runtime runtime(core, "");
+  Hii hii(core);
+  std::vector<FormPackageList> lists = LoadBoardLists();
+  lists[1].Bytes[25] = 0x01;  // the FORM_SET record's length
+  FormDrivers drivers(core, std::move(lists));
+  EXPECT_EQ(drivers.Drivers().size(), 2u);
+  EXPECT_EQ(drivers.Find(kListFiles[1]), nullptr);
+  ASSERT_EQ(rec.LinesOf("form_driver_failed").size(), 1u);
+  EXPECT_NE(rec.LinesOf("form_driver_failed")[0].find(kListFiles[1]), std::string::npos);
+}
+
+}  // namespace
+}  // namespace emu::forms::test
