@@ -173,6 +173,35 @@ TEST_F(FormsTest, MalformedStringsAreRefusedAndChangeNothing) {
   }
 }
 
+// Progress points at the '&' of the pair that failed, in a string whose
+// first pairs were fine.
+TEST_F(FormsTest, ProgressPointsAtTheFailingPair) {
+  struct Case {
+    const char* What;
+    bool Network;
+    bool Routing;
+    std::u16string Good, Bad;
+  };
+  const Case cases[] = {
+      {"unknown name written", true, true, u"&VlanId=0001", u"&Speed=01"},
+      {"value too wide", true, true, u"&VlanId=0001&Mtu=0600", u"&WakeOnLan=0101"},
+      {"unknown name read", true, false, u"&Mtu", u"&Nothing"},
+      {"block past the store", false, false, u"&OFFSET=0&WIDTH=1", u"&OFFSET=f&WIDTH=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    FormDriver* d = c.Network ? Network() : Storage();
+    std::u16string hdr = c.Network ? Hdr(d, kNetworkGuid, u"") : Hdr(d, kStorageGuid, u"StorageSecurity");
+    std::u16string s = hdr + c.Good + c.Bad;
+    EFI_HII_CONFIG_ACCESS_PROTOCOL* a = d->Access();
+    EFI_STRING progress = nullptr, results = nullptr;
+    EFI_STATUS st = c.Routing ? a->RouteConfig(a, (EFI_STRING)s.c_str(), &progress)
+                              : a->ExtractConfig(a, (EFI_STRING)s.c_str(), &progress, &results);
+    EXPECT_TRUE(EFI_ERROR(st));
+    EXPECT_EQ((size_t)(progress - (EFI_STRING)s.c_str()), hdr.size() + c.Good.size());
+  }
+}
+
 TEST_F(FormsTest, NameValueWritesAreAllOrNothing) {
   std::u16string hdr = Hdr(Network(), kNetworkGuid, u"");
   EXPECT_EQ(Route(hdr + u"&VlanId=0064&Mtu=123456"), EFI_INVALID_PARAMETER);
