@@ -1,15 +1,11 @@
 // What the expression evaluator takes from parts of the engine that are not
-// built yet, under the names those parts give them: the formset table of
-// the formset loader and the device-path text of a page's driver. The
-// definitions in pending_expression_links.cpp hold neutral values until the
-// owning code takes each of them over; the routine counts its calls.
+// built yet, under the names those parts give them: the device-path text of
+// a page's driver. The definition in pending_expression_links.cpp holds a
+// neutral value until the owning code takes it over; it counts its calls.
+// The formset table comes from the formset loader.
 #pragma once
 
-#include "engine/forms/formset_record.h"
-
-// The formset table (the synthetic root formset last) and its count.
-extern FORMSET_RECORD* gFormsets;
-extern UINTN gFormsetCount;
+#include "engine/forms/formset_loader.h"
 
 // A new copy of the text of the device path of the driver that published
 // the page's formset, or null. Not built yet: null.
