@@ -2,15 +2,18 @@
 // accepted by the HII Database under its driver's handle, carries form sets
 // of the platform-setup class, and the setup form set's "Setup" store has
 // a question of the documented width at every byte the setup engine and
-// the setup screens read. The IFR reader refuses damaged lists.
+// the setup screens read. The IFR reader refuses damaged lists; the
+// setup strings are there in English and French.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "emu/forms/forms_test_fixture.h"
+#include "reference_setup_forms_strings.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/protocol/device_path.h"
 #include "uefi/protocol/hii_database.h"
+#include "uefi/protocol/hii_string.h"
 
 namespace emu::forms::test {
 namespace {
@@ -246,6 +249,30 @@ TEST(FormDriversStart, ADamagedListIsLeftOut) {
   EXPECT_EQ(drivers.Find(kListFiles[1]), nullptr);
   ASSERT_EQ(rec.LinesOf("form_driver_failed").size(), 1u);
   EXPECT_NE(rec.LinesOf("form_driver_failed")[0].find(kListFiles[1]), std::string::npos);
+}
+
+}  // namespace
+}  // namespace emu::forms::test
+
+
+namespace emu::forms::test {
+namespace {
+
+std::u16string StringOf(Core& core, EFI_HII_HANDLE h, const char* lang, EFI_STRING_ID id) {
+  EFI_HII_STRING_PROTOCOL* str = nullptr;
+  EXPECT_EQ(core.BootServices()->LocateProtocol(GuidPtr(gEfiHiiStringProtocolGuid), nullptr, (void**)&str),
+            EFI_SUCCESS);
+  CHAR16 buf[256] = {};
+  UINTN size = sizeof buf;
+  if (!str || str->GetString(str, lang, h, id, buf, &size, nullptr) != EFI_SUCCESS) return u"<none>";
+  return (const char16_t*)buf;
+}
+
+TEST_F(FormsTest, SetupStringsInEnglishAndFrench) {
+  EFI_HII_HANDLE h = SetupDriver()->HiiHandle();
+  EXPECT_EQ(StringOf(Core_, h, "en-US", STR_MAIN_TITLE), u"Main");
+  EXPECT_EQ(StringOf(Core_, h, "fr-FR", STR_MAIN_TITLE), u"Principal");
+  EXPECT_EQ(StringOf(Core_, h, "fr-FR", STR_SATA_MODE), u"SATA Mode") << "untranslated strings fall back";
 }
 
 }  // namespace
