@@ -323,7 +323,10 @@ UINTN ControlEvalDefaultExpression(CONTROL_RECORD* Control, VOID* Value) {
   UINTN RegionSize = 0;
   if (EFI_ERROR(IfrFindExpressionRegion(Default, &Region, &RegionSize))) return 0;
   UINTN Size = ControlStorageWidth(Control);
-  IfrReadDefaultValue(Result.Type, Result.Value, &Size, static_cast<UINT8*>(Value), Default, Region + RegionSize);
+  // The conversion bounds its source: the value area, or the package for
+  // a constant it looks up in the DEFAULT's scope.
+  const UINT8* SourceEnd = Result.Type == IFR_TYPE_OTHER ? Region + RegionSize : Result.Value + kIfrValueAreaSize;
+  IfrReadDefaultValue(Result.Type, Result.Value, &Size, static_cast<UINT8*>(Value), Default, SourceEnd);
   return Size;
 }
 

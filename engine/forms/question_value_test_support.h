@@ -22,6 +22,7 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/driver_callbacks.h"
+#include "engine/forms/ifr_expression_stack.h"
 #include "engine/forms/pending_engine_links.h"
 #include "engine/forms/pending_expression_links.h"
 #include "engine/forms/pending_question_links.h"
@@ -252,6 +253,7 @@ class QuestionWorld : public ::testing::Test {
     Language_.WideCode = const_cast<CHAR16*>(u"en-US");
     EngineLanguageList = &Language_;
     EngineLanguageCount = 1;
+    Driver_ = TestDriver();
     gDriver = &Driver_;
     InstallDriver();
   }
@@ -261,6 +263,9 @@ class QuestionWorld : public ::testing::Test {
     SetupDataFree();
     gFormsets = nullptr;
     gFormsetCount = 0;
+    // The evaluator's stacks live in this platform's pool.
+    IfrStackFree(&gIfrOperandStack);
+    IfrStackFree(&gIfrScopeStack);
     ResetGlobals();
     gDriver = nullptr;
     Platform_.reset();
@@ -311,6 +316,7 @@ class QuestionWorld : public ::testing::Test {
     gFormsetCount = 1;
     BuildVariables();
     BuildPages(pages);
+    FreeVariableCaches();  // also takes note of this platform's start
     gCurrentValues = static_cast<VARIABLE_CACHE_ENTRY*>(PoolAllocZeroed(kVariableCount * sizeof(VARIABLE_CACHE_ENTRY)));
     gCurrentValueCount = kVariableCount;
     gStdDefaultValues = static_cast<VARIABLE_CACHE_ENTRY*>(PoolAllocZeroed(kVariableCount * sizeof(VARIABLE_CACHE_ENTRY)));
