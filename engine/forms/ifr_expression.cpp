@@ -13,6 +13,12 @@ UINT64 gIfrCurrentCheck = 0;
 
 namespace {
 
+struct EXPRESSION_BLOCK {
+  const UINT8* Start;
+  UINTN Size;
+};
+EXPRESSION_BLOCK gExpressionBlocks[kIfrExpressionBlocks];
+
 // Evaluations under way (nested ones included).
 UINTN gEvaluationDepth = 0;
 
@@ -192,6 +198,27 @@ EFI_STATUS IfrRunExpression(IFR_EVAL* Eval, const UINT8* Position, UINTN* Consum
   return EFI_SUCCESS;
 }
 
+EFI_STATUS IfrRegisterExpressionBlock(const UINT8* Block, UINTN Size) {
+  if (Block == nullptr || Size == 0) return EFI_INVALID_PARAMETER;
+  for (EXPRESSION_BLOCK& Entry : gExpressionBlocks) {
+    if (Entry.Start == nullptr || Entry.Start == Block) {
+      Entry = {Block, Size};
+      return EFI_SUCCESS;
+    }
+  }
+  return EFI_OUT_OF_RESOURCES;
+}
+
+VOID IfrUnregisterExpressionBlock(const UINT8* Block) {
+  for (EXPRESSION_BLOCK& Entry : gExpressionBlocks) {
+    if (Entry.Start == Block) Entry = {nullptr, 0};
+  }
+}
+
+VOID IfrExpressionBlocksReset() {
+  for (EXPRESSION_BLOCK& Entry : gExpressionBlocks) Entry = {nullptr, 0};
+}
+
 EFI_STATUS IfrFindExpressionRegion(const UINT8* Address, const UINT8** Start, UINTN* Size) {
   if (Address == nullptr || Start == nullptr || Size == nullptr) return EFI_INVALID_PARAMETER;
   for (UINTN Index = 0; gFormsets != nullptr && Index < gFormsetCount; Index++) {
@@ -205,6 +232,13 @@ EFI_STATUS IfrFindExpressionRegion(const UINT8* Address, const UINT8** Start, UI
     if (Address >= First && Address < End) {
       *Start = First;
       *Size = static_cast<UINTN>(End - First);
+      return EFI_SUCCESS;
+    }
+  }
+  for (const EXPRESSION_BLOCK& Entry : gExpressionBlocks) {
+    if (Entry.Start != nullptr && Address >= Entry.Start && static_cast<UINTN>(Address - Entry.Start) < Entry.Size) {
+      *Start = Entry.Start;
+      *Size = Entry.Size;
       return EFI_SUCCESS;
     }
   }

@@ -56,7 +56,20 @@ EFI_STATUS EvalMapExpression(const UINT8* Expression, const CONTROL_RECORD* Cont
 EFI_STATUS EvalMapExpressionIn(const UINT8* Expression, const UINT8* Region, UINTN Size,
                                const CONTROL_RECORD* Context, IFR_VALUE* Result);
 
-// The forms package of a loaded formset that holds Address: its first byte
+// Blocks of opcodes outside the forms packages (copies of a control's
+// conditions and question opcode) in which IfrEvaluateExpression may find
+// expressions; a fixed table of kIfrExpressionBlocks entries.
+constexpr UINTN kIfrExpressionBlocks = 16;
+// @retval EFI_INVALID_PARAMETER  No block or size.
+// @retval EFI_OUT_OF_RESOURCES   The table is full.
+EFI_STATUS IfrRegisterExpressionBlock(const UINT8* Block, UINTN Size);
+// Forgets the block that starts at Block (before it is freed).
+VOID IfrUnregisterExpressionBlock(const UINT8* Block);
+// Forgets every registered block (tear-down, tests).
+VOID IfrExpressionBlocksReset();
+
+// The forms package of a loaded formset, or a registered block, that holds
+// Address: its first byte
 // after the package header in *Start and its size from there in *Size.
 // @retval EFI_NOT_FOUND  No loaded formset holds it.
 EFI_STATUS IfrFindExpressionRegion(const UINT8* Address, const UINT8** Start, UINTN* Size);

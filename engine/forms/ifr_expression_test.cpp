@@ -305,7 +305,26 @@ TEST_F(ArithmeticTest, TheFormsPackageBoundsAnUnboundedCall) {
   ASSERT_EQ(IfrEvaluateExpression(&Context, &Result, &Length), EFI_SUCCESS);
   EXPECT_EQ(IfrValueNumber(&Result), 5u);
   EXPECT_EQ(Length, Package.size() - 4);
+  // A registered block outside the packages is a region of its own.
+  Bytes Copy = Value(U8(6));
+  Context.Condition = reinterpret_cast<UINTN>(Copy.data());
+  EXPECT_EQ(IfrEvaluateExpression(&Context, &Result, &Length), EFI_NOT_FOUND);
+  ASSERT_EQ(IfrRegisterExpressionBlock(Copy.data(), Copy.size()), EFI_SUCCESS);
+  ASSERT_EQ(IfrEvaluateExpression(&Context, &Result, &Length), EFI_SUCCESS);
+  EXPECT_EQ(IfrValueNumber(&Result), 6u);
+  ASSERT_EQ(IfrRegisterExpressionBlock(Copy.data(), Copy.size() - 1), EFI_SUCCESS) << "registering again resizes";
+  EXPECT_EQ(IfrEvaluateExpression(&Context, &Result, &Length), EFI_VOLUME_CORRUPTED);
+  IfrUnregisterExpressionBlock(Copy.data());
+  EXPECT_EQ(IfrEvaluateExpression(&Context, &Result, &Length), EFI_NOT_FOUND);
+  std::vector<Bytes> Many(kIfrExpressionBlocks + 1, Bytes(4));
+  for (size_t i = 0; i < kIfrExpressionBlocks; i++) {
+    ASSERT_EQ(IfrRegisterExpressionBlock(Many[i].data(), 4), EFI_SUCCESS);
+  }
+  EXPECT_EQ(IfrRegisterExpressionBlock(Many.back().data(), 4), EFI_OUT_OF_RESOURCES);
+  for (size_t i = 0; i < kIfrExpressionBlocks; i++) IfrUnregisterExpressionBlock(Many[i].data());
+  EXPECT_EQ(IfrRegisterExpressionBlock(nullptr, 4), EFI_INVALID_PARAMETER);
   // A package length that cuts the expression makes it run past its end.
+  Context.Condition = reinterpret_cast<UINTN>(Package.data() + 4);
   Package[0] = uint8_t(Package.size() - 1);
   EXPECT_EQ(IfrEvaluateExpression(&Context, &Result, &Length), EFI_VOLUME_CORRUPTED);
   gFormsets = nullptr;

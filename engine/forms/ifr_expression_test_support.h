@@ -119,6 +119,7 @@ class IfrExpressionTest : public ::testing::Test {
     IfrStacksFree();
     IfrScratchReset();
     IfrCollationReset();
+    IfrExpressionBlocksReset();
     gTrueSeen = FALSE;
     gIfrCurrentCheck = 0;
     gIfrQuestionValueSource = nullptr;
