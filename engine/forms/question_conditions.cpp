@@ -47,8 +47,8 @@ BOOLEAN ScopeClosedWithin(const UINT8* Start, UINTN Length) {
   const UINT8* End = Start + Length;
   UINTN Depth = 0;
   while (Op < End) {
+    if (!QuestionOpFits(Op, End)) return FALSE;
     UINTN OpLength = IfrOpLength(Op);
-    if (OpLength < 2) return FALSE;
     if (Op[0] == EFI_IFR_END_OP) {
       if (Depth > 0) Depth--;
       if (Depth == 0) return TRUE;
@@ -134,11 +134,12 @@ UINT8 CombineScopes(const SCOPE_STACK& Stack) {
 UINT8 WalkConditions(const CONTROL_RECORD* Control, const UINT8* First, const CONDITION_STEP& FirstStep,
                      const UINT8* Target) {
   SCOPE_STACK Stack = {};
+  const UINT8* End = QuestionStreamEnd(First);
   const UINT8* Op = First;
   for (UINTN Steps = 0; Steps < kMaxWalkOpcodes && Op != Target; Steps++) {
     if (Target != nullptr && Op > Target) break;
+    if (!QuestionOpFits(Op, End)) break;
     UINTN Length = IfrOpLength(Op);
-    if (Length < 2) break;
     UINT8 Code = Op[0];
     if (ConditionClassOf(Code) != 0) {
       CONDITION_STEP Step = Op == First ? FirstStep : EvaluateCondition(Control, Op);

@@ -4,6 +4,7 @@
 
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/forms/ifr_expression.h"
 #include "engine/forms/question_conditions.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
@@ -66,13 +67,14 @@ template <typename VISIT>
 EFI_STATUS WalkShownOptions(CONTROL_RECORD* Control, VISIT Visit) {
   const UINT8* Question = ControlOpcode(Control);
   if (Question == nullptr || IfrOpLength(Question) < 2 || !IfrOpScope(Question)) return EFI_SUCCESS;
+  const UINT8* End = QuestionStreamEnd(Question);
   const UINT8* Op = Question + IfrOpLength(Question);
   UINTN Depth = 1;
   const UINT8* Suppress = nullptr;
   UINTN SuppressDepth = 0;  // depth inside the remembered SUPPRESS_IF
   for (UINTN Steps = 0; Depth > 0 && Steps < kMaxWalkOpcodes; Steps++) {
+    if (!QuestionOpFits(Op, End)) return EFI_VOLUME_CORRUPTED;
     UINTN Length = IfrOpLength(Op);
-    if (Length < 2) return EFI_VOLUME_CORRUPTED;
     if (Op[0] == EFI_IFR_END_OP) {
       Depth--;
       if (Suppress != nullptr && Depth < SuppressDepth) Suppress = nullptr;
@@ -105,14 +107,30 @@ UINT64 QuestionReadNumber(const UINT8* Op, UINTN Offset, UINTN Size) {
   return Value;
 }
 
+const UINT8* QuestionStreamEnd(const UINT8* Op) {
+  const UINT8* Start = nullptr;
+  UINTN Size = 0;
+  if (Op == nullptr || EFI_ERROR(IfrFindExpressionRegion(Op, &Start, &Size))) return nullptr;
+  return Start + Size;
+}
+
+BOOLEAN QuestionOpFits(const UINT8* Op, const UINT8* End) {
+  if (Op == nullptr) return FALSE;
+  if (End != nullptr && (Op >= End || End - Op < 2)) return FALSE;
+  UINTN Length = IfrOpLength(Op);
+  if (Length < 2) return FALSE;
+  return End == nullptr || static_cast<UINTN>(End - Op) >= Length;
+}
+
 const UINT8* QuestionSkipScope(const UINT8* Op) {
-  if (Op == nullptr || IfrOpLength(Op) < 2) return nullptr;
+  const UINT8* End = QuestionStreamEnd(Op);
+  if (!QuestionOpFits(Op, End)) return nullptr;
   BOOLEAN Scoped = IfrOpScope(Op);
   Op += IfrOpLength(Op);
   if (!Scoped) return Op;
   UINTN Depth = 1;
   for (UINTN Steps = 0; Depth > 0; Steps++) {
-    if (Steps >= kMaxWalkOpcodes || IfrOpLength(Op) < 2) return nullptr;
+    if (Steps >= kMaxWalkOpcodes || !QuestionOpFits(Op, End)) return nullptr;
     if (Op[0] == EFI_IFR_END_OP) {
       Depth--;
     } else if (IfrOpScope(Op)) {
@@ -337,11 +355,12 @@ VOID QuestionFirstOptionType(CONTROL_RECORD* Control, UINT8* Type, UINTN* Size) 
 
 INTN SuppressIfCompareValue(const UINT8* SuppressIf, const UINT8* Opcode) {
   if (SuppressIf == nullptr || Opcode == nullptr || SuppressIf[0] != EFI_IFR_SUPPRESS_IF_OP) return -1;
+  const UINT8* End = QuestionStreamEnd(SuppressIf);
   const UINT8* Op = SuppressIf;
   const UINT8* Last = nullptr;
   UINTN Depth = 0;
   for (UINTN Steps = 0; Op != Opcode; Steps++) {
-    if (Steps >= kMaxWalkOpcodes || IfrOpLength(Op) < 2 || Op > Opcode) return -1;
+    if (Steps >= kMaxWalkOpcodes || !QuestionOpFits(Op, End) || Op > Opcode) return -1;
     if (Op[0] == EFI_IFR_END_OP) {
       if (Depth <= 1) return -1;  // the outermost scope closed first
       Depth--;
@@ -354,7 +373,7 @@ INTN SuppressIfCompareValue(const UINT8* SuppressIf, const UINT8* Opcode) {
   if (Last == nullptr) return -1;
   Op = Last + IfrOpLength(Last);
   for (UINTN Steps = 0; Op < Opcode && Steps < kMaxWalkOpcodes; Steps++) {
-    if (IfrOpLength(Op) < 2 || Op[0] == EFI_IFR_END_OP) return -1;
+    if (!QuestionOpFits(Op, End) || Op[0] == EFI_IFR_END_OP) return -1;
     if (Op[0] == EFI_IFR_EQ_ID_VAL_OP) return Field16(Op, 4);
     Op += IfrOpLength(Op);
   }

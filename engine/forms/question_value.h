@@ -18,6 +18,12 @@ inline UINT16 QuestionRead16(const UINT8* Op, UINTN Offset) {
   return static_cast<UINT16>(Op[Offset] | (Op[Offset + 1] << 8));
 }
 UINT64 QuestionReadNumber(const UINT8* Op, UINTN Offset, UINTN Size);
+// The end of the forms package of a loaded formset that holds Op; null
+// when none does (the walks are then bounded by their opcode count only).
+const UINT8* QuestionStreamEnd(const UINT8* Op);
+// True when the opcode at Op lies whole before End (null End: any opcode of
+// at least 2 bytes).
+BOOLEAN QuestionOpFits(const UINT8* Op, const UINT8* End);
 // The opcode after the scope that Op opens (Op's own end when it opens
 // none); null for a malformed length on the way.
 const UINT8* QuestionSkipScope(const UINT8* Op);

@@ -4,6 +4,7 @@
 // the variable and through the real-time clock, and the password rule.
 #include "engine/forms/question_value.h"
 
+#include "engine/forms/question_conditions.h"
 #include "engine/forms/question_value_storage.h"
 #include "engine/forms/question_value_test_support.h"
 
@@ -147,6 +148,33 @@ TEST_F(QuestionValueTest, SuppressIfCompareValueFindsTheInnermostComparison) {
   EXPECT_EQ(SuppressIfCompareValue(At(inner), At(action)), 11);
   EXPECT_EQ(SuppressIfCompareValue(At(outer), At(outside)), -1) << "the scope closed before it";
   EXPECT_EQ(SuppressIfCompareValue(At(action), At(outside)), -1) << "not a SUPPRESS_IF";
+}
+
+TEST_F(QuestionValueTest, WalksStopAtTheEndOfTheFormsPackage) {
+  // A ONE_OF whose scope the package never closes, and a SUPPRESS_IF
+  // likewise: nothing past the package is read.
+  Ifr ifr;
+  size_t cond = ifr.Cond(EFI_IFR_SUPPRESS_IF_OP);
+  ifr.False();
+  size_t oneOf = ifr.Number(EFI_IFR_ONE_OF_OP, 2, kVarStoreEfi, 1, 0, 0, 0, 0, 0, true);
+  ifr.Option(0x20, EFI_IFR_TYPE_NUM_SIZE_8, 1);
+  ControlSpec c;
+  c.Type = ControlType::OneOf, c.Opcode = oneOf, c.Condition = cond, c.QuestionId = 2;
+  Build(ifr, {{c}});
+  EFI_HII_HANDLE handle = nullptr;
+  UINT16* prompts = nullptr;
+  UINT64* values = nullptr;
+  UINTN count = 0;
+  BOOLEAN callback = FALSE;
+  UINT16 qid = 0;
+  EXPECT_EQ(QuestionGetOptions(Control(1, 0), &handle, &prompts, &values, &count, &callback, &qid),
+            EFI_VOLUME_CORRUPTED);
+  EXPECT_EQ(count, 1u) << "the options before the end are kept";
+  PoolFree(prompts);
+  PoolFree(values);
+  EXPECT_EQ(QuestionSkipScope(At(oneOf)), nullptr);
+  EXPECT_EQ(SuppressIfCompareValue(At(cond), At(oneOf) + 200), -1);
+  EXPECT_EQ(ControlEvalConditions(Control(1, 0)), kConditionShown);
 }
 
 class DateTimeTest : public QuestionWorld {
