@@ -66,6 +66,18 @@ TEST_F(AnimationTest, AnEaseInCubicRunReportsItsValuesThenFinishesAndStopsAsking
   EXPECT_EQ(A.GetManagerIndex(), 0) << "a stopped record stays registered";
 }
 
+TEST_F(AnimationTest, ARunAcrossTheWrapOfThe32BitClockKeepsItsPace) {
+  Clock.AdvanceMs((1ULL << 32) - 40 - GetMilliseconds());
+  CAnimation A(EaseLinear, &Target, 1);
+  A.SetDuration(100);
+  A.Start();
+  TakeLog();
+  FrameAfter(20);
+  FrameAfter(40);  // the low 32 bits of the clock wrapped
+  FrameAfter(40);
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"step 1 0.2", "step 1 0.6", "step 1 1", "end 1"}));
+}
+
 TEST_F(AnimationTest, ADurationOfZeroEndsAtTheFirstTick) {
   CAnimation A(EaseLinear, &Target, 1);
   A.Start();

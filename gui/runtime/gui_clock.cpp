@@ -84,4 +84,7 @@ UINT64 TicksToMilliseconds(UINT64 Ticks) {
   return Seconds * 1000 + (Remainder >> Shift) * 1000 / (Frequency >> Shift);
 }
 
-UINT64 GetMilliseconds() { return TicksToMilliseconds(gSource.ReadCounter()); }
+UINT64 GetMilliseconds() {
+  GetTscFrequency();  // a first call calibrates before it reads the counter
+  return TicksToMilliseconds(gSource.ReadCounter());
+}

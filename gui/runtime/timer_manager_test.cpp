@@ -143,6 +143,19 @@ TEST_F(TimerManagerTest, TicksCome100MsApartOnTheClockAndCatchUpAfterAGap) {
   EXPECT_EQ(Manager->GetLastServedMs(), Start + 60500);
 }
 
+TEST_F(TimerManagerTest, TicksKeepTheirPaceAcrossTheWrapOfThe32BitClock) {
+  LoggingCallback C("c");
+  Clock.AdvanceMs((1ULL << 32) - 150 - GetMilliseconds());
+  Manager->Reset();
+  Manager->AddCallback(&C, 1);
+  Clock.AdvanceMs(100);
+  EXPECT_EQ(Manager->RunDueTicks(), 1u);
+  Clock.AdvanceMs(250);  // past the wrap
+  EXPECT_EQ(Manager->RunDueTicks(), 2u);
+  EXPECT_EQ(gLog.size(), 3u);
+  EXPECT_EQ(Manager->GetLastServedMs(), (1ULL << 32) + 150);
+}
+
 TEST_F(TimerManagerTest, ATimerCountsFromWhenItWasAdded) {
   CView* V = MakeView("v");
   Clock.AdvanceMs(250);
