@@ -12,7 +12,7 @@ namespace {
 
 using namespace ifrtest;
 
-using CompiledTest = IfrExpressionTest;
+using IfrCompiledTest = IfrExpressionTest;
 
 const char kFormset[] =
     "typedef struct { UINT8 U8; BOOLEAN Flag; } DATA;\n"
@@ -29,7 +29,7 @@ struct CompiledCase {
   bool Expected;
 };
 
-TEST_F(CompiledTest, CompiledConditionsEvaluate) {
+TEST_F(IfrCompiledTest, CompiledConditionsEvaluate) {
   const CompiledCase Cases[] = {
       {"ideqval N == 5", true},
       {"ideqval N != 3", true},

@@ -13,7 +13,7 @@ namespace {
 
 using namespace ifrtest;
 
-using SuppliedRefsTest = IfrExpressionTest;
+using IfrSuppliedRefsTest = IfrExpressionTest;
 
 Bytes EqIdId(uint16_t a, uint16_t b) { return Op(EFI_IFR_EQ_ID_ID_OP, Cat({Le16(a), Le16(b)})); }
 Bytes EqIdList(uint16_t q, const std::vector<uint16_t>& values) {
@@ -22,7 +22,7 @@ Bytes EqIdList(uint16_t q, const std::vector<uint16_t>& values) {
   return Op(EFI_IFR_EQ_ID_VAL_LIST_OP, f);
 }
 
-TEST_F(SuppliedRefsTest, EqIdFormsAndQuestionReferences) {
+TEST_F(IfrSuppliedRefsTest, EqIdFormsAndQuestionReferences) {
   Supply(1, IFR_TYPE_UINT8, 7);
   Supply(2, IFR_TYPE_UINT16, 7);
   Supply(3, IFR_TYPE_UINT32, 0x10005);
@@ -57,7 +57,7 @@ TEST_F(SuppliedRefsTest, EqIdFormsAndQuestionReferences) {
   IFR_RUN_ROWS(Rows);
 }
 
-TEST_F(SuppliedRefsTest, AFailingSourceFailsTheEvaluation) {
+TEST_F(IfrSuppliedRefsTest, AFailingSourceFailsTheEvaluation) {
   gIfrQuestionValueSource = [](UINT16, UINT16, IFR_VALUE*) -> EFI_STATUS { return EFI_DEVICE_ERROR; };
   Outcome o = Eval(Wrap(EFI_IFR_SUPPRESS_IF_OP, EqIdVal(1, 0)));
   EXPECT_EQ(o.Status, EFI_DEVICE_ERROR);
@@ -67,7 +67,7 @@ TEST_F(SuppliedRefsTest, AFailingSourceFailsTheEvaluation) {
 // In-memory tables: pages with their controls, variables with their
 // current values, formset classes, and a formset whose forms package holds
 // rules and checks.
-class TableRefsTest : public IfrExpressionTest {
+class IfrTableRefsTest : public IfrExpressionTest {
  protected:
   struct PageSpec {
     UINT64 Handle;
@@ -217,7 +217,7 @@ class TableRefsTest : public IfrExpressionTest {
   FORMSET_RECORD Formset = {};
 };
 
-TEST_F(TableRefsTest, QuestionValuesComeFromTheVariablesTypedByTheirOpcodes) {
+TEST_F(IfrTableRefsTest, QuestionValuesComeFromTheVariablesTypedByTheirOpcodes) {
   BindStandard();
   IFR_VALUE v = Read(10, 1);
   EXPECT_EQ(v.Type, IFR_TYPE_UINT8);
@@ -249,7 +249,7 @@ TEST_F(TableRefsTest, QuestionValuesComeFromTheVariablesTypedByTheirOpcodes) {
   EXPECT_FALSE(IfrValueBoolean(&o.Value));
 }
 
-TEST_F(TableRefsTest, ShortQuestionOpcodesAreRefused) {
+TEST_F(IfrTableRefsTest, ShortQuestionOpcodesAreRefused) {
   const UINT8* Short = Keep(Op(EFI_IFR_ONE_OF_OP, {1, 2, 3, 4, 5, 6}));
   const UINT64 H = reinterpret_cast<UINTN>(Handle);
   Bind({{0, 0, 0, {}}, {H, 1, 0, {Control(ControlType::OneOf, 10, 2, Short, nullptr)}}}, {Bytes(4, 0), Bytes(4, 0), Bytes(4, 0)});
@@ -258,7 +258,7 @@ TEST_F(TableRefsTest, ShortQuestionOpcodesAreRefused) {
   EXPECT_EQ(o.Status, EFI_VOLUME_CORRUPTED);
 }
 
-TEST_F(TableRefsTest, StoreAndLookups) {
+TEST_F(IfrTableRefsTest, StoreAndLookups) {
   BindStandard();
   IFR_VALUE v;
   IfrSetNumber(&v, IFR_TYPE_UINT8, 0x55);
@@ -285,7 +285,7 @@ TEST_F(TableRefsTest, StoreAndLookups) {
   EXPECT_EQ(FindPageByFormsetGuid(&G, &Page), EFI_INVALID_PARAMETER);
 }
 
-TEST_F(TableRefsTest, QuestionRef3SelectsThePage) {
+TEST_F(IfrTableRefsTest, QuestionRef3SelectsThePage) {
   BindStandard();
   auto Ref3 = [](uint16_t q, uint16_t path, const EFI_GUID* g) {
     Bytes f = Le16(path);
@@ -308,7 +308,7 @@ TEST_F(TableRefsTest, QuestionRef3SelectsThePage) {
   EXPECT_GT(gPendingExpressionLinkCalls.PageDriverDevicePathText, 0u) << "the top-level pages were asked";
 }
 
-TEST_F(TableRefsTest, CheckRecordsAndTheCurrentCheck) {
+TEST_F(IfrTableRefsTest, CheckRecordsAndTheCurrentCheck) {
   // Two INCONSISTENT_IF checks of question 10, one using THIS.
   const UINT8* Body = Package(Cat({Wrap(EFI_IFR_INCONSISTENT_IF_OP, Cat({Op(EFI_IFR_THIS_OP), U8(7),
                                                                          Op(EFI_IFR_EQUAL_OP)})),
@@ -337,7 +337,7 @@ TEST_F(TableRefsTest, CheckRecordsAndTheCurrentCheck) {
   EXPECT_TRUE(IfrValueBoolean(&o.Value));
 }
 
-TEST_F(TableRefsTest, RulesRunOnTheirOwnStackWithADepthGuard) {
+TEST_F(IfrTableRefsTest, RulesRunOnTheirOwnStackWithADepthGuard) {
   auto Rule = [](uint8_t id, const Bytes& expr) { return Cat({Op(EFI_IFR_RULE_OP, {id}, true), expr, End()}); };
   Bytes R1 = Rule(1, U8(3));
   Bytes R2 = Rule(2, Op(EFI_IFR_RULE_REF_OP, {2}));
@@ -369,7 +369,7 @@ TEST_F(TableRefsTest, RulesRunOnTheirOwnStackWithADepthGuard) {
   EXPECT_EQ(IfrStackDepth(&gIfrOperandStack), 0u);
 }
 
-TEST_F(TableRefsTest, FormMapExpressions) {
+TEST_F(IfrTableRefsTest, FormMapExpressions) {
   BindStandard();
   Supply(0x50, IFR_TYPE_UINT16, 0x77);
   auto Read_ = [](const Bytes& expr) { return Cat({Op(EFI_IFR_READ_OP, {}, true), expr, End()}); };

@@ -10,7 +10,7 @@ namespace {
 
 using namespace ifrtest;
 
-using StringOpsTest = IfrExpressionTest;
+using IfrStringOpsTest = IfrExpressionTest;
 
 Bytes Mid(uint16_t text, uint8_t position, uint8_t length) {
   return Cat({Str(text), U8(position), U8(length), Op(EFI_IFR_MID_OP)});
@@ -29,7 +29,7 @@ Bytes ToString(const Bytes& operand, uint8_t format) { return Cat({operand, Op(E
 
 constexpr uint64_t kNone = ~0ULL;
 
-TEST_F(StringOpsTest, MidFindTokenSpan) {
+TEST_F(IfrStringOpsTest, MidFindTokenSpan) {
   const Row Rows[] = {
       {"mid", Mid(kAbcdef, 2, 3), EFI_SUCCESS, 0, 0, u"cde"},
       {"mid length 0", Mid(kAbcdef, 2, 0), EFI_SUCCESS, 0, 0, u""},
@@ -71,7 +71,7 @@ TEST_F(StringOpsTest, MidFindTokenSpan) {
   IFR_RUN_ROWS(Rows);
 }
 
-TEST_F(StringOpsTest, CatenateLengthCaseAndMatch) {
+TEST_F(IfrStringOpsTest, CatenateLengthCaseAndMatch) {
   const Row Rows[] = {
       {"catenate", Bin(EFI_IFR_CATENATE_OP, Str(kAbc), Str(kCd)), EFI_SUCCESS, 0, 0, u"abccd"},
       {"catenate with empty", Bin(EFI_IFR_CATENATE_OP, Str(kEmpty), Str(kCd)), EFI_SUCCESS, 0, 0, u"cd"},
@@ -94,7 +94,7 @@ TEST_F(StringOpsTest, CatenateLengthCaseAndMatch) {
   IFR_RUN_ROWS(Rows);
 }
 
-TEST_F(StringOpsTest, MatchTakesTheTopAsTheText) {
+TEST_F(IfrStringOpsTest, MatchTakesTheTopAsTheText) {
   // The value below is the pattern, the top one the text.
   Outcome o = Eval(Value(Bin(EFI_IFR_MATCH_OP, Str(kPattern), Str(kHelloWorld))));
   ASSERT_EQ(o.Status, EFI_SUCCESS);
@@ -105,7 +105,7 @@ TEST_F(StringOpsTest, MatchTakesTheTopAsTheText) {
   EXPECT_FALSE(IfrValueBoolean(&o.Value));
 }
 
-TEST_F(StringOpsTest, WildcardMatchTable) {
+TEST_F(IfrStringOpsTest, WildcardMatchTable) {
   struct M {
     const char16_t* Text;
     const char16_t* Pattern;
@@ -125,7 +125,7 @@ TEST_F(StringOpsTest, WildcardMatchTable) {
   }
 }
 
-TEST_F(StringOpsTest, StringReferences) {
+TEST_F(IfrStringOpsTest, StringReferences) {
   const Row Rows[] = {
       {"string ref 1", Str(kAbc), EFI_SUCCESS, 0, 0, u"abc"},
       {"string ref 2", Unary(EFI_IFR_STRING_REF2_OP, U8(kAbc)), EFI_SUCCESS, 0, 0, u"abc"},
@@ -139,7 +139,7 @@ TEST_F(StringOpsTest, StringReferences) {
   EXPECT_EQ(IfrValueStringId(&o.Value), kAbc) << "an existing id is used as it is";
 }
 
-TEST_F(StringOpsTest, Conversions) {
+TEST_F(IfrStringOpsTest, Conversions) {
   const Row Rows[] = {
       {"to string hex", ToString(U8(255), 2), EFI_SUCCESS, 0, 0, u"ff"},
       {"to string upper hex", ToString(U16(0xABC), 3), EFI_SUCCESS, 0, 0, u"ABC"},
@@ -172,7 +172,7 @@ TEST_F(StringOpsTest, Conversions) {
   IFR_RUN_ROWS(Rows);
 }
 
-TEST_F(StringOpsTest, NewStringsReuseTheScratchSlots) {
+TEST_F(IfrStringOpsTest, NewStringsReuseTheScratchSlots) {
   std::vector<EFI_STRING_ID> Ids;
   for (uint32_t i = 0; i < 40; i++) {
     Outcome o = Eval(Value(ToString(U32(i * 7919), 0)));
@@ -186,7 +186,7 @@ TEST_F(StringOpsTest, NewStringsReuseTheScratchSlots) {
   EXPECT_EQ(Narrow(Text(kAbc)), "abc");
 }
 
-TEST_F(StringOpsTest, OneEvaluationMakesABoundedNumberOfStrings) {
+TEST_F(IfrStringOpsTest, OneEvaluationMakesABoundedNumberOfStrings) {
   auto Chain = [](size_t Count) {
     Bytes e = Str(kAbc);
     for (size_t i = 0; i < Count; i++) e = Cat({e, Str(kCd), Op(EFI_IFR_CATENATE_OP)});
@@ -207,7 +207,7 @@ TEST_F(StringOpsTest, OneEvaluationMakesABoundedNumberOfStrings) {
   EXPECT_EQ(IfrScratchCreatedCount(), kIfrScratchSlots);
 }
 
-TEST_F(StringOpsTest, ScratchListsPerPackageList) {
+TEST_F(IfrStringOpsTest, ScratchListsPerPackageList) {
   EFI_HII_HANDLE Other = Publish({u"x"});
   ASSERT_NE(Other, nullptr);
   IfrScratchBegin();
@@ -238,7 +238,7 @@ VOID EFIAPI MarkLower(EFI_UNICODE_COLLATION_PROTOCOL*, CHAR16* Text) {
 }
 BOOLEAN EFIAPI AlwaysMatch(EFI_UNICODE_COLLATION_PROTOCOL*, CHAR16*, CHAR16*) { return TRUE; }
 
-TEST_F(StringOpsTest, TheCollationProtocolIsUsedWhenPresent) {
+TEST_F(IfrStringOpsTest, TheCollationProtocolIsUsedWhenPresent) {
   EFI_UNICODE_COLLATION_PROTOCOL Collation = {};
   Collation.StrUpr = MarkUpper;
   Collation.StrLwr = MarkLower;

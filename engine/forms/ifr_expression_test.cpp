@@ -11,9 +11,9 @@ namespace {
 
 using namespace ifrtest;
 
-using ArithmeticTest = IfrExpressionTest;
+using IfrArithmeticTest = IfrExpressionTest;
 
-TEST_F(ArithmeticTest, StartOpcodesAndConsumedLength) {
+TEST_F(IfrArithmeticTest, StartOpcodesAndConsumedLength) {
   Supply(7, IFR_TYPE_UINT8, 1);
   // SUPPRESS_IF { EQ_ID_VAL q7 1 } END: TRUE, all three opcodes consumed.
   Bytes Suppress = Wrap(EFI_IFR_SUPPRESS_IF_OP, EqIdVal(7, 1));
@@ -45,7 +45,7 @@ TEST_F(ArithmeticTest, StartOpcodesAndConsumedLength) {
   EXPECT_EQ(o.Length, Head.size());
 }
 
-TEST_F(ArithmeticTest, TheCurrentCheckIsTheCheckBeingEvaluated) {
+TEST_F(IfrArithmeticTest, TheCurrentCheckIsTheCheckBeingEvaluated) {
   UINT64 Seen = 0;
   static UINT64* SeenPtr;
   SeenPtr = &Seen;
@@ -62,7 +62,7 @@ TEST_F(ArithmeticTest, TheCurrentCheckIsTheCheckBeingEvaluated) {
   EXPECT_EQ(Seen, 0u) << "only the two checks set it";
 }
 
-TEST_F(ArithmeticTest, Constants) {
+TEST_F(IfrArithmeticTest, Constants) {
   const Row Rows[] = {
       {"uint8", U8(0xFE), EFI_SUCCESS, IFR_TYPE_UINT8, 0xFE},
       {"uint16", U16(0xBEEF), EFI_SUCCESS, IFR_TYPE_UINT16, 0xBEEF},
@@ -81,7 +81,7 @@ TEST_F(ArithmeticTest, Constants) {
   IFR_RUN_ROWS(Rows);
 }
 
-TEST_F(ArithmeticTest, TrueSetsTheSeenFlag) {
+TEST_F(IfrArithmeticTest, TrueSetsTheSeenFlag) {
   gTrueSeen = FALSE;
   ASSERT_EQ(Eval(Value(False())).Status, EFI_SUCCESS);
   EXPECT_FALSE(gTrueSeen);
@@ -89,7 +89,7 @@ TEST_F(ArithmeticTest, TrueSetsTheSeenFlag) {
   EXPECT_TRUE(gTrueSeen);
 }
 
-TEST_F(ArithmeticTest, ArithmeticWrapsAndTakesTheLow32BitsOfDivisors) {
+TEST_F(IfrArithmeticTest, ArithmeticWrapsAndTakesTheLow32BitsOfDivisors) {
   const uint64_t Big = 0xFFFFFFFFFFFFFFFFULL;
   const Row Rows[] = {
       {"add", Bin(EFI_IFR_ADD_OP, U8(5), U16(300)), EFI_SUCCESS, IFR_TYPE_UINT64, 305},
@@ -113,7 +113,7 @@ TEST_F(ArithmeticTest, ArithmeticWrapsAndTakesTheLow32BitsOfDivisors) {
   IFR_RUN_ROWS(Rows);
 }
 
-TEST_F(ArithmeticTest, BitwiseAndShifts) {
+TEST_F(IfrArithmeticTest, BitwiseAndShifts) {
   const Row Rows[] = {
       {"and", Bin(EFI_IFR_BITWISE_AND_OP, U8(0x3C), U8(0x0F)), EFI_SUCCESS, IFR_TYPE_UINT64, 0x0C},
       {"or", Bin(EFI_IFR_BITWISE_OR_OP, U8(0x30), U8(0x03)), EFI_SUCCESS, IFR_TYPE_UINT64, 0x33},
@@ -128,7 +128,7 @@ TEST_F(ArithmeticTest, BitwiseAndShifts) {
   IFR_RUN_ROWS(Rows);
 }
 
-TEST_F(ArithmeticTest, ComparisonsAreSignedAndTyped) {
+TEST_F(IfrArithmeticTest, ComparisonsAreSignedAndTyped) {
   Supply(9, IFR_TYPE_DATE, 1);
   const Row Rows[] = {
       {"equal", Bin(EFI_IFR_EQUAL_OP, U8(3), U32(3)), EFI_SUCCESS, IFR_TYPE_BOOLEAN, 1},
@@ -155,7 +155,7 @@ TEST_F(ArithmeticTest, ComparisonsAreSignedAndTyped) {
   IFR_RUN_ROWS(Rows);
 }
 
-TEST_F(ArithmeticTest, CompareValuesDirectly) {
+TEST_F(IfrArithmeticTest, CompareValuesDirectly) {
   IFR_VALUE A, B;
   INTN Order = 99;
   IfrSetNumber(&A, IFR_TYPE_TIME, 5);
@@ -171,7 +171,7 @@ TEST_F(ArithmeticTest, CompareValuesDirectly) {
   EXPECT_EQ(IfrCompareValues(nullptr, &B, Handle, &Order), EFI_INVALID_PARAMETER);
 }
 
-TEST_F(ArithmeticTest, LogicAndConditional) {
+TEST_F(IfrArithmeticTest, LogicAndConditional) {
   const Row Rows[] = {
       {"and", Bin(EFI_IFR_AND_OP, True(), False()), EFI_SUCCESS, IFR_TYPE_BOOLEAN, 0},
       {"and true", Bin(EFI_IFR_AND_OP, True(), True()), EFI_SUCCESS, IFR_TYPE_BOOLEAN, 1},
@@ -191,7 +191,7 @@ TEST_F(ArithmeticTest, LogicAndConditional) {
   IFR_RUN_ROWS(Rows);
 }
 
-TEST_F(ArithmeticTest, LeftoverAndMissingResults) {
+TEST_F(IfrArithmeticTest, LeftoverAndMissingResults) {
   const Row Rows[] = {
       {"two values left", Cat({U8(1), U8(2)}), EFI_INVALID_PARAMETER},
       {"no value", {}, EFI_ACCESS_DENIED},
@@ -204,7 +204,7 @@ TEST_F(ArithmeticTest, LeftoverAndMissingResults) {
   EXPECT_EQ(IfrStackDepth(&gIfrOperandStack), 0u);
 }
 
-TEST_F(ArithmeticTest, MalformedExpressionsFail) {
+TEST_F(IfrArithmeticTest, MalformedExpressionsFail) {
   struct Bad {
     const char* Name;
     Bytes Bytes_;
@@ -240,7 +240,7 @@ TEST_F(ArithmeticTest, MalformedExpressionsFail) {
   EXPECT_TRUE(IfrValueBoolean(&o.Value));
 }
 
-TEST_F(ArithmeticTest, TheScopeStackKeepsWhatTheCallerPushed) {
+TEST_F(IfrArithmeticTest, TheScopeStackKeepsWhatTheCallerPushed) {
   ASSERT_EQ(ScopePush(EFI_IFR_FORM_OP), EFI_SUCCESS);
   Outcome o = Eval(Value(Bin(EFI_IFR_ADD_OP, U8(1), U8(1))));
   ASSERT_EQ(o.Status, EFI_SUCCESS);
@@ -252,7 +252,7 @@ TEST_F(ArithmeticTest, TheScopeStackKeepsWhatTheCallerPushed) {
   EXPECT_EQ(ScopePop(&Top), EFI_ACCESS_DENIED);
 }
 
-TEST_F(ArithmeticTest, StackOverflowFailsCleanly) {
+TEST_F(IfrArithmeticTest, StackOverflowFailsCleanly) {
   Bytes Many;
   for (size_t i = 0; i < kIfrStackMaxEntries + 1; i++) {
     Bytes One = Op(EFI_IFR_ZERO_OP);
@@ -267,7 +267,7 @@ TEST_F(ArithmeticTest, StackOverflowFailsCleanly) {
   EXPECT_EQ(o.Status, EFI_INVALID_PARAMETER);
 }
 
-TEST_F(ArithmeticTest, StacksGrowAndUnderflow) {
+TEST_F(IfrArithmeticTest, StacksGrowAndUnderflow) {
   IFR_VALUE_STACK Stack = {nullptr, nullptr, nullptr};
   IFR_VALUE v;
   EXPECT_EQ(IfrStackPop(&Stack, &v), EFI_ACCESS_DENIED);
@@ -286,7 +286,7 @@ TEST_F(ArithmeticTest, StacksGrowAndUnderflow) {
   EXPECT_EQ(Stack.Base, nullptr);
 }
 
-TEST_F(ArithmeticTest, TheFormsPackageBoundsAnUnboundedCall) {
+TEST_F(IfrArithmeticTest, TheFormsPackageBoundsAnUnboundedCall) {
   // Without a loaded formset holding it, the expression is refused.
   Bytes e = Value(U8(5));
   Region = e;
@@ -355,7 +355,7 @@ EFI_STATUS NestedSource(UINT16 Question, UINT16, IFR_VALUE* Value) {
   return IfrEvaluateExpressionIn(&gInnerContext, gInner.data(), gInner.size(), Value, &Length);
 }
 
-TEST_F(ArithmeticTest, NestedEvaluationsKeepTheOuterOperandsAndStrings) {
+TEST_F(IfrArithmeticTest, NestedEvaluationsKeepTheOuterOperandsAndStrings) {
   gInnerContext = Context;
   gIfrQuestionValueSource = NestedSource;
   gInner = Value(Bin(EFI_IFR_MULTIPLY_OP, U8(2), U8(3)));
