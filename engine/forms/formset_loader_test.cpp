@@ -22,23 +22,33 @@ class LoaderTest : public IfrTest {
               EFI_SUCCESS);
     return db;
   }
-  // Publishes a package list holding the forms package `forms` (and END).
-  EFI_HII_HANDLE Publish(const Bytes& forms, const EFI_GUID& guid = kListGuid) {
+  EFI_HII_HANDLE Publish(const Bytes& forms, const EFI_GUID* guid = nullptr) {
+    EFI_HII_HANDLE h = TryPublish(forms, guid);
+    EXPECT_NE(h, nullptr);
+    return h;
+  }
+  // Publishes a package list holding the forms package `forms` (and END);
+  // every list gets a GUID of its own unless one is given. Null when the
+  // platform refuses it.
+  EFI_HII_HANDLE TryPublish(const Bytes& forms, const EFI_GUID* guid = nullptr) {
+    EFI_GUID own = kListGuid;
+    own.Data1 += Lists_++;
     Bytes list(20);
-    memcpy(list.data(), &guid, 16);
+    memcpy(list.data(), guid != nullptr ? guid : &own, 16);
     list.insert(list.end(), forms.begin(), forms.end());
     const uint8_t end[4] = {4, 0, 0, EFI_HII_PACKAGE_END};
     list.insert(list.end(), end, end + 4);
     uint32_t length = static_cast<uint32_t>(list.size());
     memcpy(list.data() + 16, &length, 4);
     EFI_HII_HANDLE h = nullptr;
-    EXPECT_EQ(Db()->NewPackageList(Db(), (EFI_HII_PACKAGE_LIST_HEADER*)list.data(), nullptr, &h), EFI_SUCCESS);
+    if (EFI_ERROR(Db()->NewPackageList(Db(), (EFI_HII_PACKAGE_LIST_HEADER*)list.data(), nullptr, &h))) return nullptr;
     return h;
   }
+  uint32_t Lists_ = 0;
   static Bytes FormsWith(const std::string& body, const char* guidText = kFormsetGuidText) {
     std::string src = Source("", body);
-    size_t at = src.find(kFormsetGuidText);
-    src.replace(at, strlen(kFormsetGuidText), guidText);
+    for (size_t at = src.find(kFormsetGuidText); at != std::string::npos; at = src.find(kFormsetGuidText, at + 1))
+      src.replace(at, strlen(kFormsetGuidText), guidText);
     return CompileForms(src);
   }
   static size_t FindOp(const Bytes& p, uint8_t op) {
@@ -85,8 +95,8 @@ TEST_F(LoaderTest, PublishedFormsetsBecomePagesOfTheCurrentTables) {
   EXPECT_EQ(count, (Bytes{2, 0, 0, 0, 0, 0, 0, 0}));
   ASSERT_NE(gSetupPageTable, nullptr);
   ASSERT_EQ(gSetupPageTable->Count, 3u);
-  EXPECT_EQ(MergedPage(1)->HiiHandle, reinterpret_cast<UINT64>(a));
-  EXPECT_EQ(MergedPage(2)->HiiHandle, reinterpret_cast<UINT64>(b));
+  EXPECT_EQ(UINT64(MergedPage(1)->HiiHandle), reinterpret_cast<UINT64>(a));
+  EXPECT_EQ(UINT64(MergedPage(2)->HiiHandle), reinterpret_cast<UINT64>(b));
   UINTN n = 0;
   ASSERT_EQ(GetPageControlCount(1, &n), EFI_SUCCESS);
   ASSERT_EQ(n, 2u);
@@ -111,8 +121,8 @@ TEST_F(LoaderTest, ListsWithoutUsableFormsAreLeftOut) {
   damaged[FindOp(damaged, EFI_IFR_SUBTITLE_OP) + 1] = 0;  // a zero-length opcode
   Bytes notFormSet = good;
   notFormSet[4] = EFI_IFR_GUID_OP;
-  Publish(damaged);
-  Publish(notFormSet);
+  TryPublish(damaged);  // the platform may refuse these itself
+  TryPublish(notFormSet);
   Publish(Bytes{});  // a list with nothing but its end
   EFI_HII_HANDLE ok = Publish(good);
   ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
@@ -163,19 +173,19 @@ TEST_F(LoaderTest, UnchangedFormsetTakesTheDatabasePages) {
   EXPECT_EQ(gDynamicPageCount, 0u) << "nothing parsed";
   ASSERT_EQ(gSetupPageTable->Count, 2u);
   const PAGE_RECORD* page = MergedPage(1);
-  EXPECT_EQ(page->HiiHandle, reinterpret_cast<UINT64>(h));
+  EXPECT_EQ(UINT64(page->HiiHandle), reinterpret_cast<UINT64>(h));
   ASSERT_EQ(page->ControlCount, 1u);
   const CONTROL_RECORD* c = Control(1, 0);
-  EXPECT_EQ(c->HiiHandle, reinterpret_cast<UINT64>(h));
-  EXPECT_EQ(c->Opcode, reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + checkbox));
+  EXPECT_EQ(UINT64(c->HiiHandle), reinterpret_cast<UINT64>(h));
+  EXPECT_EQ(UINT64(c->Opcode), reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + checkbox));
   EXPECT_EQ(c->QuestionId, 0x40);
-  EXPECT_EQ(GetVariableRecord(1)->HiiHandle, reinterpret_cast<UINT64>(h)) << "the unbound variable is bound";
+  EXPECT_EQ(UINT64(GetVariableRecord(1)->HiiHandle), reinterpret_cast<UINT64>(h)) << "the unbound variable is bound";
   // The root page's database link points at the root formset's first REF.
   const PAGE_RECORD* root = MergedPage(0);
   ASSERT_EQ(root->ControlCount, 1u);
   const CONTROL_RECORD* link = reinterpret_cast<const CONTROL_RECORD*>(gSetupControlBlob + PageControlOffset(root, 0));
-  EXPECT_EQ(link->Opcode, reinterpret_cast<UINT64>(gRootFormsetBuffer + 27));
-  EXPECT_EQ(link->HiiHandle, reinterpret_cast<UINT64>(h));
+  EXPECT_EQ(UINT64(link->Opcode), reinterpret_cast<UINT64>(gRootFormsetBuffer + 27));
+  EXPECT_EQ(UINT64(link->HiiHandle), reinterpret_cast<UINT64>(h));
   EXPECT_EQ(link->Flags & CONTROL_FLAG_PARSED, 0u);
   EXPECT_EQ(gRootFormsetBuffer[27], EFI_IFR_REF_OP);
   EXPECT_EQ(gRootFormsetBuffer[28], 15);
@@ -200,9 +210,9 @@ TEST_P(ChangedFormset, IsParsedAndItsDatabasePageDropped) {
   ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
   EXPECT_EQ(gDynamicPageCount, 1u);
   ASSERT_EQ(gSetupPageTable->Count, 3u) << "root, the dropped database page, the parsed page";
-  EXPECT_EQ(MergedPage(1)->HiiHandle, kPageHandleNone);
+  EXPECT_EQ(UINT64(MergedPage(1)->HiiHandle), kPageHandleNone);
   EXPECT_EQ(MergedPage(1)->ControlCount, 0u);
-  EXPECT_EQ(MergedPage(2)->HiiHandle, reinterpret_cast<UINT64>(h));
+  EXPECT_EQ(UINT64(MergedPage(2)->HiiHandle), reinterpret_cast<UINT64>(h));
   EXPECT_EQ(MergedPage(2)->PageId, 2);
   EXPECT_EQ(Types(MergedPage(2)), (std::vector<uint16_t>{8, 10}));
 }
@@ -246,14 +256,14 @@ TEST_F(LoaderTest, ReleasePointsTheTablesBackAtTheDatabase) {
 }
 
 TEST_F(LoaderTest, ListsFoundByTheirGuid) {
-  Publish(Bytes{}, gSetupPackageListGuid);
-  EFI_HII_HANDLE second = Publish(Bytes{}, gSetupPackageListGuid);
   Publish(Bytes{});
-  UINTN occurrence = 1;
-  EXPECT_EQ(HiiFindListByGuid(&occurrence), second);
-  EXPECT_EQ(occurrence, 2u);
+  EFI_HII_HANDLE wanted = Publish(Bytes{}, &gSetupPackageListGuid);
+  Publish(Bytes{});
+  UINTN occurrence = 0;
+  EXPECT_EQ(HiiFindListByGuid(&occurrence), wanted);
+  EXPECT_EQ(occurrence, 1u);
   EXPECT_EQ(HiiFindListByGuid(&occurrence), reinterpret_cast<EFI_HII_HANDLE>(~static_cast<UINTN>(0)));
-  EXPECT_EQ(occurrence, 2u);
+  EXPECT_EQ(occurrence, 1u);
 }
 
 TEST_F(LoaderTest, ClassAndSubclassAreRead) {

@@ -147,15 +147,15 @@ std::vector<OpcodeCase> Cases() {
        "subtitle text = 4;",
        {10, 8},
        [](auto& c) {
-         ASSERT_NE(c[0]->Condition, 0u);
+         ASSERT_NE(UINT64(c[0]->Condition), 0u);
          EXPECT_EQ(reinterpret_cast<const UINT8*>(c[0]->Condition)[0], EFI_IFR_SUPPRESS_IF_OP);
-         EXPECT_EQ(c[1]->Condition, 0u) << "the condition ends with its END";
+         EXPECT_EQ(UINT64(c[1]->Condition), 0u) << "the condition ends with its END";
        }},
       {"NestedConditionsKeepTheOuterOne",
        "grayoutif FALSE; suppressif TRUE; subtitle text = 4; endif; subtitle text = 5; endif;", {8, 8},
        [](auto& c) {
          EXPECT_EQ(reinterpret_cast<const UINT8*>(c[0]->Condition)[0], EFI_IFR_GRAY_OUT_IF_OP);
-         EXPECT_EQ(c[0]->Condition, c[1]->Condition);
+         EXPECT_EQ(UINT64(c[0]->Condition), c[1]->Condition);
        }},
       {"InconsistentIfFollowsItsQuestion",
        "suppressif FALSE;\n"
@@ -164,8 +164,8 @@ std::vector<OpcodeCase> Cases() {
        {11, 9},
        [](auto& c) {
          EXPECT_EQ(reinterpret_cast<const UINT8*>(c[0]->Condition)[0], EFI_IFR_SUPPRESS_IF_OP);
-         EXPECT_EQ(c[1]->Opcode, 0u) << "a check has no opcode address";
-         ASSERT_NE(c[1]->Condition, 0u);
+         EXPECT_EQ(UINT64(c[1]->Opcode), 0u) << "a check has no opcode address";
+         ASSERT_NE(UINT64(c[1]->Condition), 0u);
          EXPECT_EQ(reinterpret_cast<const UINT8*>(c[1]->Condition)[0], EFI_IFR_INCONSISTENT_IF_OP);
        }},
       {"BothChecksOnceEach",
@@ -185,7 +185,7 @@ std::vector<OpcodeCase> Cases() {
       {"RuleKeepsItsExpression", "rule A, TRUE endrule;", {29},
        [](auto& c) {
          EXPECT_EQ(c[0]->QuestionId, 0);
-         ASSERT_NE(c[0]->Condition, 0u);
+         ASSERT_NE(UINT64(c[0]->Condition), 0u);
          EXPECT_EQ(reinterpret_cast<const UINT8*>(c[0]->Condition)[0], EFI_IFR_TRUE_OP);
        }},
       {"RefreshIntervalAndDevice",
@@ -227,7 +227,7 @@ TEST_P(ParserOpcodes, RecordsOfForm) {
   EXPECT_EQ(Types(page), c.Types);
   auto controls = Controls(page);
   for (const CONTROL_RECORD* r : controls) {
-    EXPECT_EQ(r->HiiHandle, kHandle);
+    EXPECT_EQ(UINT64(r->HiiHandle), kHandle);
     EXPECT_EQ(r->PageId, 1);
     EXPECT_EQ(r->Flags & CONTROL_FLAG_PARSED, CONTROL_FLAG_PARSED);
     if (r->Opcode != 0) {
@@ -268,7 +268,7 @@ TEST_F(ParserTest, PagesTheirIdsParentsTitlesAndRootLinks) {
       reinterpret_cast<const CONTROL_RECORD*>(gControlTable.Base + PageControlOffset(Root(), 1));
   EXPECT_EQ(link->Type, 1);
   EXPECT_EQ(link->DestinationPageId, 1);
-  EXPECT_EQ(link->HiiHandle, kHandle);
+  EXPECT_EQ(UINT64(link->HiiHandle), kHandle);
   // The formset's "Setup" variable and its store.
   int setup = FindVariable(u"Setup");
   ASSERT_GE(setup, 0);
@@ -277,7 +277,7 @@ TEST_F(ParserTest, PagesTheirIdsParentsTitlesAndRootLinks) {
   ASSERT_GE(s, 0);
   EXPECT_EQ(Variable(s)->Size, 43);
   EXPECT_EQ(Variable(s)->VarStoreId, 1u);
-  EXPECT_EQ(Variable(s)->HiiHandle, kHandle);
+  EXPECT_EQ(UINT64(Variable(s)->HiiHandle), kHandle);
   EXPECT_EQ(Variable(s)->Flags, 0u);
 }
 
@@ -305,7 +305,7 @@ TEST_F(ParserTest, EighthRootLinkIsPrecededByTwoZeroOffsets) {
   EXPECT_EQ(PageControlOffset(Root(), 15), 0u);
   const CONTROL_RECORD* eighth =
       reinterpret_cast<const CONTROL_RECORD*>(gControlTable.Base + PageControlOffset(Root(), 16));
-  EXPECT_EQ(eighth->HiiHandle, kHandle + 7);
+  EXPECT_EQ(UINT64(eighth->HiiHandle), kHandle + 7);
   EXPECT_EQ(eighth->DestinationPageId, 8);
   size_t setups = 0;
   for (size_t i = 0; i < VariableCount(); i++) setups += Name(Variable(i)) == u"Setup";
@@ -338,7 +338,7 @@ TEST_F(ParserTest, StoreOfAnEarlierParseIsRebound) {
   Bytes pkg = CompileForms(Source("", "checkbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;"));
   ASSERT_EQ(Parse(pkg), EFI_SUCCESS);
   EXPECT_EQ(FindVariable(u"S"), 0);
-  EXPECT_EQ(Variable(0)->HiiHandle, kHandle);
+  EXPECT_EQ(UINT64(Variable(0)->HiiHandle), kHandle);
   EXPECT_EQ(Variable(0)->VarStoreId, 1u);
   EXPECT_EQ(Controls(Page(1))[0]->VariableIndex, 0u);
 }
@@ -373,9 +373,9 @@ TEST_F(ParserTest, FormLevelConditionCoversItsForms) {
   auto second = Controls(Page(2));
   ASSERT_EQ(first.size(), 1u);
   ASSERT_EQ(second.size(), 1u);
-  ASSERT_NE(first[0]->Condition, 0u);
+  ASSERT_NE(UINT64(first[0]->Condition), 0u);
   EXPECT_EQ(reinterpret_cast<const UINT8*>(first[0]->Condition)[0], EFI_IFR_SUPPRESS_IF_OP);
-  EXPECT_EQ(second[0]->Condition, 0u) << "the form-level condition ended before form 2";
+  EXPECT_EQ(UINT64(second[0]->Condition), 0u) << "the form-level condition ended before form 2";
 }
 
 TEST_F(ParserTest, NameValueNamesBecomeVariables) {
