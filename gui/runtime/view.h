@@ -314,6 +314,9 @@ class CView {
   VOID DropListener(CGuiObject* Object);
   VOID FreeSurface();
   VOID FreeCacheBitmap();
+  // Helpers of the render and paint passes.
+  VOID RenderContent();
+  VOID RebuildCache();
   VOID SetImage(GfxBitmap* Bitmap);
   BOOLEAN GrowSubscribers();
 

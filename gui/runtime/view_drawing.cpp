@@ -1,17 +1,223 @@
-// CView: what the view tree keeps for drawing: the surface (a bitmap with
-// its canvas, made at the view's size), the subtree cache bitmap, culling,
-// the colour matrix and the background image from the image source. The
-// render pass and the paint pass over the tree belong to the drawing code
-// built on top of these; the base operations draw nothing.
+// CView drawing: the render pass (each changed view redraws its content
+// into its own surface), the paint pass (surfaces copied into the target for
+// the dirty rectangles, with alpha, rotation, clipping, colour matrix, the
+// subtree cache and the backdrop blur), and what the tree keeps for drawing:
+// surfaces, the cache bitmap, culling, images and the colour matrix.
 #include "gui/gfx/gfx_bitmap.h"
+#include "gui/gfx/gfx_blur.h"
 #include "gui/gfx/gfx_canvas.h"
+#include "gui/gfx/gfx_canvas_guard.h"
+#include "gui/gfx/gfx_color_filter.h"
+#include "gui/gfx/gfx_paint.h"
+#include "gui/runtime/dirty_rects.h"
+#include "gui/runtime/gui_object.h"
 #include "gui/runtime/view.h"
 #include "gui/runtime/view_services.h"
 
-VOID CView::Render() {}
+namespace {
+
+constexpr UINT32 kBackdropBlurRadius = 10;
+
+// The view whose cache is being rebuilt: alphas are taken relative to it,
+// since the cache is drawn with its own alpha afterwards.
+CView* gCacheAlphaBase = nullptr;
+
+UINT8 PaintAlpha(CView* View) {
+  if (View == gCacheAlphaBase) {
+    return 255;
+  }
+  UINT32 Result = View->GetAlpha();
+  for (CView* Above = View->GetParent(); Above != nullptr && Above != gCacheAlphaBase; Above = Above->GetParent()) {
+    Result = Result * Above->GetAlpha() / 255;
+  }
+  return static_cast<UINT8>(Result);
+}
+
+GfxRect Shifted(const GUI_RECT& R, INT32 Dx, INT32 Dy) {
+  return GfxRect{R.Left + Dx, R.Top + Dy, R.Right + Dx, R.Bottom + Dy};
+}
+
+// Draws Bitmap (the view's pixels, at the view's place) into Canvas for every
+// dirty rectangle that meets Area. Under an identity matrix only the dirty
+// part is copied; under a rotation the whole bitmap is drawn, clipped to
+// each dirty rectangle on the target.
+VOID DrawDirtyParts(GfxCanvas* Canvas, const GfxBitmap& Bitmap, const GfxPaint* Paint, UINT32 Count,
+                    const GUI_RECT* Rects, const GUI_RECT& Area, INT32 AbsX, INT32 AbsY, INT32 OriginX,
+                    INT32 OriginY) {
+  GfxMatrix Matrix = Canvas->GetTotalMatrix();
+  BOOLEAN Plain = Matrix.IsIdentity();
+  for (UINT32 Index = 0; Index < Count; Index++) {
+    if (!(Rects[Index].Right - Rects[Index].Left > 0)) {
+      continue;
+    }
+    GUI_RECT D;
+    if (!GuiRectIntersect(Rects[Index], Area, &D)) {
+      continue;
+    }
+    if (Plain) {
+      INT32 Left = static_cast<INT32>(D.Left - AbsX);
+      INT32 Top = static_cast<INT32>(D.Top - AbsY);
+      GfxIRect Source = {Left, Top, Left + static_cast<INT32>(D.Right - D.Left),
+                         Top + static_cast<INT32>(D.Bottom - D.Top)};
+      Canvas->DrawBitmapRect(Bitmap, &Source, Shifted(D, -OriginX, -OriginY), Paint);
+      continue;
+    }
+    INT32 Saved = Canvas->Save();
+    Canvas->ResetMatrix();
+    Canvas->ClipRect(Shifted(Rects[Index], -OriginX, -OriginY));
+    Canvas->SetMatrix(Matrix);
+    Canvas->DrawBitmap(Bitmap, static_cast<float>(AbsX - OriginX), static_cast<float>(AbsY - OriginY), Paint);
+    Canvas->RestoreToCount(Saved);
+  }
+}
+
+}  // namespace
+
+// --- Render pass. -------------------------------------------------------------
+
+VOID CView::Render() {
+  if (CullIfOffScreen()) {
+    return;
+  }
+  if (LayoutPending && HasContent) {
+    RenderContent();
+  }
+  for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
+    Child->Render();
+  }
+}
+
+// Redraws background colour, background image and the listener's drawing
+// into the surface. Without a surface (no area, no memory) nothing changes.
+VOID CView::RenderContent() {
+  if (EnsureSurface() == nullptr || SurfaceCanvas == nullptr) {
+    return;
+  }
+  Surface->SetOpaque(Opaque);
+  if (!KeepContents) {
+    Surface->Erase(kGfxColorTransparent);
+  }
+  {
+    GfxCanvasGuard Guard(SurfaceCanvas);
+    if (Scale != 1.0f) {
+      SurfaceCanvas->Scale(Scale, Scale);
+    }
+    if (BackgroundColour != 0) {
+      SurfaceCanvas->DrawColor(BackgroundColour);
+    }
+    if (BackgroundImageEnabled && Image != nullptr) {
+      GfxIRect Source = {0, 0, static_cast<INT32>(ImageWidth), static_cast<INT32>(ImageHeight)};
+      SurfaceCanvas->DrawBitmapRect(*Image, &Source,
+                                    GfxRect{0, 0, static_cast<float>(Width), static_cast<float>(Height)}, nullptr);
+    }
+    if (Listener != nullptr) {
+      Listener->OnDraw(SurfaceCanvas);
+    }
+  }
+  Invalidate();
+  LayoutPending = FALSE;
+  ClearCachesUpward(this);
+}
+
+// --- Paint pass. --------------------------------------------------------------
 
 VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RECT* Clip, INT32 OriginX,
-                  INT32 OriginY) {}
+                  INT32 OriginY) {
+  if (!Visible || Canvas == nullptr || Clip == nullptr || (Count > 0 && Rects == nullptr)) {
+    return;
+  }
+  GUI_RECT Whole;
+  if (BlurBackdrop && Canvas->Target() != nullptr) {
+    // What lies under the view is blurred in place; the view and its subtree
+    // then repaint all of the target.
+    GfxBlur::Box(Canvas->Target(), nullptr, kBackdropBlurRadius, 1, GfxBlurEdge::Clamp);
+    Whole = GUI_RECT{static_cast<float>(OriginX), static_cast<float>(OriginY),
+                     static_cast<float>(OriginX + Canvas->Target()->Width()),
+                     static_cast<float>(OriginY + Canvas->Target()->Height())};
+    Rects = &Whole;
+    Count = 1;
+  }
+  GUI_RECT Bounds;
+  GetBounds(&Bounds);
+  GfxCanvasGuard Guard(Canvas);
+  if (Rotation != 0) {
+    Canvas->RotateAbout(static_cast<float>(Rotation), static_cast<float>(PivotX + AbsX - OriginX),
+                        static_cast<float>(PivotY + AbsY - OriginY));
+  }
+  // The area the view covers on the target, in screen coordinates.
+  GUI_RECT Area = Bounds;
+  if (!Canvas->GetTotalMatrix().IsIdentity()) {
+    GfxRect Box = Canvas->GetTotalMatrix().MapRect(Shifted(Bounds, -OriginX, -OriginY));
+    Area = GUI_RECT{Box.Left + OriginX, Box.Top + OriginY, Box.Right + OriginX, Box.Bottom + OriginY};
+  }
+  GUI_RECT PaintArea;
+  if (!GuiRectIntersect(Area, *Clip, &PaintArea)) {
+    return;
+  }
+  if (ClipChildren) {
+    if (Canvas->GetTotalMatrix().IsIdentity()) {
+      Canvas->ClipRect(Shifted(PaintArea, -OriginX, -OriginY));
+    } else {
+      Canvas->ClipRect(Shifted(Bounds, -OriginX, -OriginY));
+    }
+  }
+  if (CacheEnabled) {
+    if (!CacheValid) {
+      RebuildCache();
+    }
+    if (CacheBitmap != nullptr) {
+      UINT8 A = PaintAlpha(this);
+      GfxPaint Fade;
+      Fade.SetColor(static_cast<UINT32>(A) << 24);
+      DrawDirtyParts(Canvas, *CacheBitmap, A == 255 ? nullptr : &Fade, Count, Rects, PaintArea, AbsX, AbsY,
+                     OriginX, OriginY);
+      return;
+    }
+  }
+  if (Surface != nullptr) {
+    UINT8 A = PaintAlpha(this);
+    GfxPaint Fade;
+    Fade.SetColor(static_cast<UINT32>(A) << 24);
+    GfxColorFilter* Filter = UseColorMatrix ? GfxColorFilter::CreateMatrix(ColorMatrix) : nullptr;
+    if (Filter != nullptr) {
+      Fade.SetColorFilter(Filter);
+      Filter->Release();
+    }
+    BOOLEAN Plain = A == 255 && !UseColorMatrix;
+    DrawDirtyParts(Canvas, *Surface, Plain ? nullptr : &Fade, Count, Rects, PaintArea, AbsX, AbsY, OriginX,
+                   OriginY);
+  }
+  for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
+    Child->Paint(Canvas, Count, Rects, Clip, OriginX, OriginY);
+  }
+}
+
+// The view's surface with its whole subtree composited on it, at the view's
+// size; alphas inside are relative to this view. Without memory the cache
+// stays invalid and the view paints as if it had none.
+VOID CView::RebuildCache() {
+  FreeCacheBitmap();
+  GfxBitmap* Bitmap = GfxBitmap::Create(GfxPixelFormat::Argb8888, Width, Height);
+  GfxCanvas* Temporary = Bitmap != nullptr ? GfxCanvas::Create(Bitmap) : nullptr;
+  if (Temporary == nullptr) {
+    delete Bitmap;
+    return;
+  }
+  if (Surface != nullptr) {
+    Temporary->DrawBitmap(*Surface, 0, 0, nullptr);
+  }
+  GUI_RECT Bounds;
+  GetBounds(&Bounds);
+  CView* OuterBase = gCacheAlphaBase;
+  gCacheAlphaBase = this;
+  for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
+    Child->Paint(Temporary, 1, &Bounds, &Bounds, AbsX, AbsY);
+  }
+  gCacheAlphaBase = OuterBase;
+  delete Temporary;
+  CacheBitmap = Bitmap;
+  CacheValid = TRUE;
+}
 
 VOID CView::FreeSurface() {
   delete SurfaceCanvas;
