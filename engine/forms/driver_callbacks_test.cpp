@@ -44,9 +44,9 @@ class DriverCallbacksTest : public QuestionWorld {
                                  ControlType::Date,    ControlType::Time,     ControlType::String,
                                  ControlType::OrderedList, ControlType::Action, ControlType::Numeric};
     const uint16_t ids[] = {1, 2, 3, 4, 5, 6, 7, 8, 0x3812};
-    std::vector<ControlSpec> page;
+    std::vector<ControlDef> page;
     for (size_t i = 0; i < Ops_.size(); i++) {
-      ControlSpec c;
+      ControlDef c;
       c.Type = types[i];
       c.Opcode = Ops_[i];
       c.QuestionId = ids[i];

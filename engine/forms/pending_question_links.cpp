@@ -2,7 +2,6 @@
 // that are not built yet (see pending_question_links.h).
 #include "engine/forms/pending_question_links.h"
 
-
 #include "engine/forms/driver_callbacks.h"
 
 PENDING_QUESTION_LINK_CALLS gPendingQuestionLinkCalls;

@@ -49,8 +49,8 @@ class QuestionConditionsTest : public QuestionWorld {
     }
   }
   // The question that EQ_ID_VAL tests: NUMERIC q1, byte 0 of the EFI store.
-  static ControlSpec Q1(size_t at) {
-    ControlSpec c;
+  static ControlDef Q1(size_t at) {
+    ControlDef c;
     c.Opcode = at;
     c.QuestionId = 1;
     return c;
@@ -88,9 +88,9 @@ TEST_F(QuestionConditionsTest, NestedConditionsGiveOneClass) {
   Ifr ifr;
   ifr.Op(EFI_IFR_FORM_OP, Le16(1) + Le16(1), true);
   size_t q1 = ifr.Number(EFI_IFR_NUMERIC_OP, 1, kVarStoreEfi, 0, 0, 0, 0, 255, 1, false);
-  std::vector<ControlSpec> page = {Q1(q1)};
+  std::vector<ControlDef> page = {Q1(q1)};
   for (size_t i = 0; i < std::size(cases); i++) {
-    ControlSpec c;
+    ControlDef c;
     c.Type = ControlType::OneOf;
     c.QuestionId = uint16_t(10 + i);
     for (const auto& [op, e] : cases[i].Conditions) {
@@ -132,9 +132,9 @@ TEST_F(QuestionConditionsTest, AccessAttributeOverridesConditionsAtUserLevel) {
   size_t hidden = ifr.Number(EFI_IFR_NUMERIC_OP, 6, kVarStoreEfi, 0, 0, 0, 0, 9, 1, false);
   ifr.End();
   ifr.End();
-  std::vector<ControlSpec> page;
+  std::vector<ControlDef> page;
   for (const Case& c : cases) {
-    ControlSpec s;
+    ControlDef s;
     s.Opcode = c.Suppressed ? hidden : plain;
     s.Condition = c.Suppressed ? suppress : kNone;
     s.Flags = c.Attribute << CONTROL_FLAG_ACCESS_SHIFT;
@@ -160,7 +160,7 @@ TEST_F(QuestionConditionsTest, ScopesBeyondTheBoundHideTheControl) {
     }
     size_t q = ifr.Number(EFI_IFR_NUMERIC_OP, 7, kVarStoreEfi, 0, 0, 0, 0, 9, 1, false);
     for (size_t i = 0; i < depth; i++) ifr.End();
-    ControlSpec c;
+    ControlDef c;
     c.Opcode = q;
     c.Condition = first;
     TearDown();
@@ -187,14 +187,14 @@ TEST_F(QuestionConditionsTest, InconsistentAndNoSubmitChecksShowTheirText) {
   ifr.End();
   ifr.End();
   ifr.End();
-  ControlSpec check9;
+  ControlDef check9;
   check9.Type = ControlType::InconsistentIf;
   check9.Condition = inconsistent;
   check9.QuestionId = 0;
-  ControlSpec check22 = check9;
+  ControlDef check22 = check9;
   check22.Type = ControlType::NoSubmitIf;
   check22.Condition = nosubmit;
-  ControlSpec second = Q1(q2);
+  ControlDef second = Q1(q2);
   second.QuestionId = 2;
   Build(ifr, {{Q1(q1), check9}, {second, check22}}, {u"one", u"Values do not agree", u"Cannot submit now"});
   InstallPostManager();
@@ -234,11 +234,11 @@ TEST_F(QuestionConditionsTest, DefaultStoreWritesMatchingDefaults) {
   ifr.End();
   ifr.End();
   ifr.End();
-  ControlSpec ca = Q1(a);
+  ControlDef ca = Q1(a);
   ca.Mfg = {0, 0};
   ca.Std = {0, 0};
   ca.Extra = {{0x10, {0x34, 0x12}}, {0x20, {0x78, 0x56}}};
-  ControlSpec cb = Q1(b);
+  ControlDef cb = Q1(b);
   cb.QuestionId = 2;
   cb.Flags = CONTROL_FLAG_DEFAULT_EXPRESSION;
   Build(ifr, {{ca, cb}});

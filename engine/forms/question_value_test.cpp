@@ -88,7 +88,7 @@ TEST_F(QuestionValueTest, OptionsInsideAHoldingSuppressIfAreLeftOut) {
   ifr.End();
   size_t check = ifr.Op(EFI_IFR_CHECKBOX_OP, Ifr::QHdr(0x30, 3, kVarStoreEfi, 3, 0) + Bytes{0});
   ifr.End();
-  ControlSpec a, b, c;
+  ControlDef a, b, c;
   a.Opcode = q1, a.QuestionId = 1;
   b.Type = ControlType::OneOf, b.Opcode = oneOf, b.QuestionId = 2;
   c.Type = ControlType::CheckBox, c.Opcode = check, c.QuestionId = 3;
@@ -158,7 +158,7 @@ TEST_F(QuestionValueTest, WalksStopAtTheEndOfTheFormsPackage) {
   ifr.False();
   size_t oneOf = ifr.Number(EFI_IFR_ONE_OF_OP, 2, kVarStoreEfi, 1, 0, 0, 0, 0, 0, true);
   ifr.Option(0x20, EFI_IFR_TYPE_NUM_SIZE_8, 1);
-  ControlSpec c;
+  ControlDef c;
   c.Type = ControlType::OneOf, c.Opcode = oneOf, c.Condition = cond, c.QuestionId = 2;
   Build(ifr, {{c}});
   EFI_HII_HANDLE handle = nullptr;
@@ -189,12 +189,12 @@ class DateTimeTest : public QuestionWorld {
     size_t tc = ifr.Op(EFI_IFR_TIME_OP, Ifr::QHdr(0x10, 4, 0, 0, 0) + Bytes{QF_TIME_STORAGE_TIME});
     size_t bad = ifr.Op(EFI_IFR_DATE_OP, Ifr::QHdr(0x10, 5, 0, 0, 0) + Bytes{0x30});
     ifr.End();
-    std::vector<ControlSpec> page;
+    std::vector<ControlDef> page;
     const size_t ops[] = {dv, tv, dc, tc, bad};
     const ControlType types[] = {ControlType::Date, ControlType::Time, ControlType::Date, ControlType::Time,
                                  ControlType::Date};
     for (size_t i = 0; i < 5; i++) {
-      ControlSpec c;
+      ControlDef c;
       c.Type = types[i];
       c.Opcode = ops[i];
       c.QuestionId = uint16_t(i + 1);
@@ -276,7 +276,7 @@ TEST_F(QuestionValueTest, PasswordsOfTheEngineVariablesAreStoredEncoded) {
   Ifr ifr;
   ifr.Op(EFI_IFR_FORM_OP, Le16(1) + Le16(1), true);
   ifr.End();
-  ControlSpec a, b, c;
+  ControlDef a, b, c;
   a.Variable = kVarEngineState;
   b.Variable = kVarDriveSecurity;
   c.Variable = kVarEfi;

@@ -99,7 +99,7 @@ struct Ifr {
 // A control of a page: opcode and condition as offsets into the stream
 // (npos: none).
 constexpr size_t kNone = size_t(-1);
-struct ControlSpec {
+struct ControlDef {
   ControlType Type = ControlType::Numeric;
   size_t Opcode = kNone;
   size_t Condition = kNone;
@@ -300,7 +300,7 @@ class QuestionWorld : public ::testing::Test {
 
   // Publishes the stream as the driver's forms package with Strings (ids
   // from 1) in en-US, and builds the tables of Pages over it.
-  void Build(const Ifr& ifr, const std::vector<std::vector<ControlSpec>>& pages,
+  void Build(const Ifr& ifr, const std::vector<std::vector<ControlDef>>& pages,
              const std::vector<std::u16string>& strings = {u"one"}) {
     Package_ = ht::Package(EFI_HII_PACKAGE_FORMS, ifr.B);
     Bytes list = ht::PackageListBytes(kListGuid, {Package_, ht::StringPackageBytes("en-US", ht::Ucs2Strings(strings))});
@@ -352,11 +352,11 @@ class QuestionWorld : public ::testing::Test {
     gSetupVariableTable = reinterpret_cast<SETUP_DATA_LIST*>(Variables_.data());
   }
 
-  void BuildPages(const std::vector<std::vector<ControlSpec>>& pages) {
+  void BuildPages(const std::vector<std::vector<ControlDef>>& pages) {
     Controls_.clear();
     std::vector<std::vector<uint32_t>> offsets(pages.size());
     for (size_t p = 0; p < pages.size(); p++) {
-      for (const ControlSpec& c : pages[p]) {
+      for (const ControlDef& c : pages[p]) {
         offsets[p].push_back(uint32_t(Controls_.size()));
         size_t w = c.Std.size();
         Bytes rec(ControlRecordSize(w, c.Extra.size()), 0);
