@@ -3,6 +3,7 @@
 // close scopes, and the open scopes still waiting for theirs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ class IfrWriter {
   }
   void Patch8(size_t at, uint8_t v) { Bytes_[at] = v; }
   const std::vector<uint8_t>& Bytes() const { return Bytes_; }
+  // Moves the bytes from `middle` to the end in front of those from `first`
+  // to `middle` (the two runs swap places).
+  void SwapTail(size_t first, size_t middle) {
+    std::rotate(Bytes_.begin() + first, Bytes_.begin() + middle, Bytes_.end());
+  }
   // Drops everything from `size` on (a trial parse that did not fit).
   void Truncate(size_t size) { Bytes_.resize(size); }
 

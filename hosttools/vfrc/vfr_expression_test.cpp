@@ -76,7 +76,7 @@ std::vector<ExprCase> Cases() {
       {"Parentheses", "(1 + 2) * 3", "42 03 01 42 03 02 3A 02 42 03 03 3C 02"},
       {"CastBoolean", "(BOOLEAN) 5", "42 03 05 4A 02"},
       {"CastUint", "(UINT16) TRUE", "46 02 48 02"},
-      {"Conditional", "cond(TRUE ? 1 : 2)", "46 02 42 03 01 42 03 02 50 02"},
+      {"Conditional", "cond(TRUE ? 1 : 2)", "46 02 42 03 02 42 03 01 50 02"},
       {"Map", "map(questionref(N) : 1, 10; 2, 20) == 10",
        "40 04 02 00  22 82 42 03 01 42 03 0A 42 03 02 42 03 14 29 02  42 03 0A 2F 02"},
       {"Match", "match(" + S6 + ", " + S7 + ")", S6Hex + S7Hex + "2A 02"},

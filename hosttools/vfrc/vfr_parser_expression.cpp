@@ -398,11 +398,21 @@ bool VfrParser::ExprFunction(const std::string& name, const SourcePos& pos) {
   } else if (name == "get" || name == "set") {
     ExprGetSet(name == "set", pos);
   } else if (name == "cond") {
+    // CONDITIONAL pops the value for true last: the operands go condition,
+    // value for false, value for true, so the two branches swap places.
     ParseExpression();
     Expect("?");
+    size_t whenTrue = W_.Size();
     ParseExpression();
     Expect(":");
+    size_t whenFalse = W_.Size();
     ParseExpression();
+    size_t end = W_.Size();
+    W_.SwapTail(whenTrue, whenFalse);
+    for (Fixup& f : Fixups_) {
+      if (f.At < whenTrue || f.At >= end) continue;
+      f.At = f.At >= whenFalse ? f.At - (whenFalse - whenTrue) : f.At + (end - whenFalse);
+    }
     Op0(EFI_IFR_CONDITIONAL_OP, pos, "cond");
   } else if (name == "map") {
     ParseExpression();
