@@ -10,6 +10,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_format.h"
 #include "engine/forms/driver_callbacks.h"
+#include "engine/forms/formset_loader.h"
 #include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
@@ -188,7 +189,7 @@ EFI_STATUS DriverTearDown(EFI_STATUS Status) {
   ReleaseRefreshEvents();
   FreeVariableCacheArray(&gCurrentValues, gCurrentValueCount);
   gCurrentValueCount = 0;
-  SetupDataRelease();
+  SetupTablesRelease();  // the loader's tables, then the database's own
   HiiReleaseGlyphWidthCache();
   if (gST->ConOut != nullptr) {
     gST->ConOut->Reset(gST->ConOut, FALSE);
