@@ -13,6 +13,7 @@
 #include "engine/forms/pending_question_links.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/question_value_storage.h"
+#include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/setup_session_flags.h"
 #include "engine/forms/variable_slice.h"
@@ -196,6 +197,15 @@ EFI_STATUS CallWithContext(CONTROL_RECORD* Control, UINT16 QuestionId, UINT8 Typ
   EFI_STATUS Status = ConfigAccessCallback(HandleOf(Control), QuestionId, Type, Value, Action);
   CallbackContextPushPop(nullptr, 0);
   return Status;
+}
+
+// True while Control is the context of an event of the refresh list: a
+// mark whose event (and header copy) went away is dropped.
+BOOLEAN IsRegisteredRefresh(const CONTROL_RECORD* Control) {
+  for (UINTN I = 0; gRefreshEvents != nullptr && I < gRefreshEventCount; I++) {
+    if (gRefreshEvents[I].Control == Control && gRefreshEvents[I].Event != nullptr) return TRUE;
+  }
+  return FALSE;
 }
 
 // Swaps the saved copies with Other (the refresh keeps an edit's copies).
@@ -384,6 +394,7 @@ UINTN RunPendingRefreshes() {
   gBS->RestoreTPL(Old);
   for (UINTN I = 0; I < Count; I++) {
     CONTROL_RECORD* Control = Marked[I];
+    if (!IsRegisteredRefresh(Control)) continue;
     EFI_STATUS Status = ControlRefreshValue(Control);
     if (EFI_ERROR(Status) || (Control->Flags & CONTROL_FLAG_CALLBACK) == 0) continue;
     // An edit in progress keeps its saved value: the refresh works on

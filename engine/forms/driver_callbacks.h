@@ -69,8 +69,8 @@ VOID EFIAPI RefreshEventNotify(EFI_EVENT Event, VOID* Context);
 constexpr UINTN kMaxPendingRefreshes = 64;
 extern UINTN gDroppedRefreshes;
 // At TPL_APPLICATION, when the engine runs next: re-reads every marked
-// control and reports it to its driver, keeping the saved value of an edit
-// in progress. Returns the controls handled.
+// control that is still on the refresh list and reports it to its driver,
+// keeping the saved value of an edit in progress. Returns the marks taken.
 UINTN RunPendingRefreshes();
 // Forgets every mark (formset removal, tear-down, tests).
 VOID ClearPendingRefreshes();

@@ -6,6 +6,7 @@
 
 #include "engine/forms/question_value_storage.h"
 #include "engine/forms/question_value_test_support.h"
+#include "engine/forms/refresh_events.h"
 #include "engine/post/post_placeholders.h"
 
 namespace qtest {
@@ -269,11 +270,9 @@ TEST_F(DriverCallbacksTest, RefreshOnlyMarksUntilTheEngineRunsAndKeepsAnEditsVal
   ASSERT_NE(gSavedOldValue, nullptr);
   VOID* editCopy = gSavedOldValue;
   // The numeric's refresh group fires at TPL_CALLBACK.
-  CONTROL_RECORD header = *Q(0);
-  EFI_GUID group = kPathGuid;
-  EFI_EVENT event = nullptr;
-  ASSERT_EQ(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RefreshEventNotify, &header, &group, &event),
-            EFI_SUCCESS);
+  ASSERT_EQ(ControlRegisterRefreshEvent(Q(0), &kPathGuid), EFI_SUCCESS);
+  ASSERT_EQ(gRefreshEventCount, 1u);
+  EFI_EVENT event = gRefreshEvents[0].Event;
   ASSERT_EQ(gBS->SignalEvent(event), EFI_SUCCESS);
   ASSERT_EQ(gBS->SignalEvent(event), EFI_SUCCESS);
   EXPECT_TRUE(Driver_.Calls.empty()) << "the notification only marks the control";
@@ -290,7 +289,12 @@ TEST_F(DriverCallbacksTest, RefreshOnlyMarksUntilTheEngineRunsAndKeepsAnEditsVal
   Driver_.Calls.clear();
   EXPECT_EQ(ControlRefreshValue(Q(0)), EFI_SUCCESS);
   EXPECT_EQ(Actions(), (std::vector<EFI_BROWSER_ACTION>{EFI_BROWSER_ACTION_RETRIEVE}));
-  gBS->CloseEvent(event);
+  // A mark whose event went away before the engine ran is dropped.
+  ASSERT_EQ(gBS->SignalEvent(event), EFI_SUCCESS);
+  ReleaseRefreshEvents();
+  Driver_.Calls.clear();
+  EXPECT_EQ(RunPendingRefreshes(), 1u);
+  EXPECT_TRUE(Driver_.Calls.empty());
 }
 
 TEST_F(DriverCallbacksTest, RefreshOfAChangedValueDoesNotMarkTheValuesChanged) {

@@ -27,6 +27,7 @@
 #include "engine/forms/pending_expression_links.h"
 #include "engine/forms/pending_question_links.h"
 #include "engine/forms/question_value.h"
+#include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/setup_session_flags.h"
@@ -258,6 +259,7 @@ class QuestionWorld : public ::testing::Test {
     InstallDriver();
   }
   void TearDown() override {
+    ReleaseRefreshEvents();
     ReleaseSavedOldValues();
     FreeVariableCaches();
     SetupDataFree();
