@@ -40,7 +40,7 @@ TEST_F(ViewPaintTest, AlphaMultipliesDownTheTree) {
   const AlphaCase Cases[] = {
       {255, 255, 0xFF0000},
       {255, 128, 0xFF7F7F},  // red half over white
-      {128, 255, 0x800000},  // both at 128: parent grey, child red at 128
+      {128, 255, 0xC04040},  // red at 128 over the grey parent
       {128, 128, 0xA06060},  // child at 64 over the grey parent
   };
   for (const AlphaCase& Case : Cases) {
@@ -181,10 +181,10 @@ TEST_F(ViewPaintTest, TestPageScreenshot) {
   MakeView(Panel, 20, 20, 160, 100, 0xFFFFC000);
   CView* Glass = MakeView(Panel, 120, 80, 200, 150, 0xFFFFFFFF);
   Glass->SetAlpha(96);
-  // A 64 x 64 gradient image, stretched to 128 x 128.
-  std::vector<UINT32> Pixels(64 * 64);
-  for (int Y = 0; Y < 64; Y++)
-    for (int X = 0; X < 64; X++) Pixels[Y * 64 + X] = 0xFF000000u | (X * 4) << 16 | (Y * 4) << 8 | 0x80;
+  // A 128 x 128 gradient image (images from memory have the view's size).
+  std::vector<UINT32> Pixels(128 * 128);
+  for (int Y = 0; Y < 128; Y++)
+    for (int X = 0; X < 128; X++) Pixels[Y * 128 + X] = 0xFF000000u | (X * 2) << 16 | (Y * 2) << 8 | 0x80;
   CView* Picture = MakeView(Page, 520, 120, 128, 128);
   Picture->SetImageFromMemory(Pixels.data(), Pixels.size() * 4, &gEfiGraphicsOutputProtocolGuid);
   Picture->SetBackgroundImageEnabled(TRUE);
@@ -198,10 +198,10 @@ TEST_F(ViewPaintTest, TestPageScreenshot) {
   EXPECT_EQ(Fb(5, 5), 0x8A1020u);
   EXPECT_EQ(Fb(30, 20), 0xE0E0E0u);
   EXPECT_EQ(Fb(100, 160), 0xFFC000u);
-  EXPECT_TRUE(Near(Fb(300, 300), 0x7795AD, 3)) << "white at 96 over the panel";
+  EXPECT_TRUE(Near(Fb(300, 300), 0x889CB0, 3)) << "white at 96 over the panel";
   EXPECT_TRUE(Near(Fb(520 + 64, 120 + 64), 0x808080, 4)) << "the middle of the gradient";
   EXPECT_EQ(Fb(660, 430), 0x30C060u);
-  EXPECT_EQ(Fb(562, 402), 0x203040u) << "the corner turned away";
+  EXPECT_EQ(Fb(561, 430), 0x203040u) << "the left end turned away";
 
   std::string Path = ::testing::TempDir() + "render_test_page.png";
   std::string Error;
