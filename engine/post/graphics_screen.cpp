@@ -106,7 +106,7 @@ static BOOLEAN NativeDisplaySize(EFI_HANDLE Handle, UINT32* Width, UINT32* Heigh
   return TRUE;
 }
 
-UINTN ChooseDisplayMode() {
+UINTN ApplyPreferredDisplayMode() {
   UINTN count = 0;
   EFI_HANDLE* handles = nullptr;
   if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, GuidPtr(gEfiGraphicsOutputProtocolGuid), nullptr, &count,

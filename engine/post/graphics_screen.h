@@ -51,8 +51,9 @@ EFI_STATUS GetScreenResolution(UINT32* Width, UINT32* Height);
 // @retval others           SetMode's status.
 EFI_STATUS SetNearestGraphicsMode(UINT32 Width, UINT32 Height);
 // Sets the display's native mode from its EDID, else a mode of the same
-// aspect, else 1024 x 768, and clears the screen; the engine hook handler.
-UINTN ChooseDisplayMode();
+// aspect, else 1024 x 768, and clears the screen. Returns EFI_SUCCESS (the
+// shape of an engine hook handler, so that the display-mode hook can run it).
+UINTN ApplyPreferredDisplayMode();
 // Video fill of the whole screen with black.
 VOID ClearGraphicsScreen();
 // A new buffer with the whole screen, or null (quiet boot off, no display).

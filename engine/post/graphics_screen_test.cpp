@@ -155,18 +155,18 @@ TEST_F(GraphicsScreenTest, NearestModeTakesTheLaterOnATie) {
   EXPECT_EQ(h, 600u);
 }
 
-TEST_F(GraphicsScreenTest, ChooseDisplayModeTakesTheNativeModeInFitMode) {
+TEST_F(GraphicsScreenTest, PreferredDisplayModeTakesTheNativeModeInFitMode) {
   std::vector<UINT8> state(81, 0);
   state[80] = 2;
   ASSERT_EQ(P.SetVariable(kEngineStateVariableName, gEngineStateVariableGuid,
                           EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, state),
             EFI_SUCCESS);
-  ChooseDisplayMode();
+  ApplyPreferredDisplayMode();
   EXPECT_EQ(P.consoles().Display().CurrentMode(), 3u);  // the EDID's 1920 x 1080
 }
 
-TEST_F(GraphicsScreenTest, ChooseDisplayModeChangesNothingWithoutFitMode) {
-  ChooseDisplayMode();
+TEST_F(GraphicsScreenTest, PreferredDisplayModeChangesNothingWithoutFitMode) {
+  ApplyPreferredDisplayMode();
   EXPECT_EQ(P.consoles().Display().CurrentMode(), 1u);
 }
 
