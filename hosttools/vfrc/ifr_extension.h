@@ -11,8 +11,8 @@ inline constexpr EFI_GUID gVelkIfrExtensionGuid = {
 
 // VELK_IFR_EXTENSION.ExtendOpCode.
 constexpr UINT8 VELK_IFR_EXTEND_OP_LABEL = 0x00;
-constexpr UINT8 VELK_IFR_EXTEND_OP_CLASS = 0x01;
-constexpr UINT8 VELK_IFR_EXTEND_OP_SUBCLASS = 0x02;
+constexpr UINT8 VELK_IFR_EXTEND_OP_CLASS = 0x03;  // the codes the setup engine reads
+constexpr UINT8 VELK_IFR_EXTEND_OP_SUBCLASS = 0x04;
 
 #pragma pack(push, 1)
 // A label (Value is its number), a class or a subclass (Value is it).

@@ -207,7 +207,7 @@ TEST(FormSet, ClassGuidsClassSubclassAndFormMap) {
   VfrCompiler c;
   ASSERT_TRUE(CompileText(&c, src)) << c.Error();
   std::string expect = std::string("0E B7") + kGuidBytes + "01 00 02 00 02" + kGuidBytes + kSetupClassBytes +
-                       "5F 15" + kExtGuidBytes + "01 03 00  5F 15" + kExtGuidBytes + "02 04 01" +
+                       "5F 15" + kExtGuidBytes + "03 03 00  5F 15" + kExtGuidBytes + "04 04 01" +
                        "5D 96 02 00 06 00" + kGuidBytes + " 02 07 04 00 00 00 00  29 02  29 02";
   EXPECT_EQ(HexText(c.FormSets()[0].Ifr), HexText(Hex(expect)));
 }
