@@ -4,6 +4,7 @@
 // one, "DynamicPageCount", the merged tables and the release.
 #include "engine/forms/formset_loader.h"
 
+#include "engine/forms/control_defaults.h"
 #include "engine/forms/ifr_test_support.h"
 #include "engine/forms/setup_pages.h"
 #include "uefi/protocol/hii_database.h"
@@ -278,6 +279,33 @@ TEST_F(LoaderTest, ClassAndSubclassAreRead) {
   EXPECT_EQ(FormsetFindIndex(&want, 9, 0x1234, 1), 0u);
   EXPECT_EQ(FormsetFindIndex(&want, 9, 0x1234, 2), 1u) << "no form 2: the root";
   EXPECT_EQ(FormsetFindIndex(&want, 0, 0, 1), 1u) << "other class: the root";
+}
+
+TEST_F(LoaderTest, ControlDefaultsFillTheDefaultImages) {
+  // Thirty database variables first: the formset's store gets an index
+  // that is reached through configuration routing.
+  ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(30, 4))), EFI_SUCCESS);
+  Publish(FormsWith("numeric varid = S.U16, prompt = 4, help = 5, flags = NUMERIC_SIZE_2, minimum = 0, maximum = 900,\n"
+                    " default = 300, default = 600, defaultstore = MANUFACTURING, endnumeric;\n"
+                    "checkbox varid = S.Flag, prompt = 4, help = 5, flags = CHECKBOX_DEFAULT, endcheckbox;"));
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  int s = -1;
+  for (UINTN i = 0; i < GetVariableCount(); i++)
+    if (std::u16string(GetVariableRecord(i)->Name) == u"S") s = static_cast<int>(i);
+  ASSERT_GE(s, 0);
+  for (UINTN flags : {UINTN{0}, kCollectManufacturingDefaults}) {
+    VARIABLE_CACHE_ENTRY* cache = nullptr;
+    ASSERT_EQ(CollectControlDefaults(&cache, flags), EFI_SUCCESS);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_GE(cache[s].Size, 16u);
+    const uint8_t* image = static_cast<const uint8_t*>(cache[s].Image);
+    uint16_t u16;
+    memcpy(&u16, image + 1, 2);
+    EXPECT_EQ(u16, flags ? 600 : 300);
+    EXPECT_EQ(image[15], flags ? 0 : 1) << "the checkbox's default of that set";
+    FreeVariableCacheArray(&cache, GetVariableCount());
+  }
+  EXPECT_EQ(CollectControlDefaults(nullptr, 0), EFI_INVALID_PARAMETER);
 }
 
 }  // namespace
