@@ -150,6 +150,50 @@ TEST_F(ViewPaintTest, KeepContentsLeavesEarlierDrawingUnder) {
   }
 }
 
+class CountingDraw : public CGuiObject {
+ public:
+  VOID OnDraw(GfxCanvas* Canvas) override {
+    Draws++;
+    Canvas->DrawColor(0xFFFFFFFF);
+  }
+  int Draws = 0;
+};
+
+TEST_F(ViewPaintTest, AlphaOnlyRepaintsAndColourRerenders) {
+  CView* V = MakeView(Root, 10, 10, 20, 20);
+  auto* D = new CountingDraw();
+  V->SetListener(D);
+  D->Release();
+  V->SetHasContent(TRUE);
+  V->RequestLayout();
+  Frame();
+  ASSERT_EQ(D->Draws, 1);
+  V->SetAlpha(128);
+  EXPECT_FALSE(V->IsLayoutPending());
+  Frame();
+  EXPECT_EQ(D->Draws, 1) << "the surface is reused";
+  EXPECT_TRUE(Near(Fb(15, 15), 0x808080, 2));
+  V->SetBackgroundColour(0xFF00FF00);
+  Frame();
+  EXPECT_EQ(D->Draws, 2);
+}
+
+TEST_F(ViewPaintTest, ADirtyRectangleOfNoWidthPaintsNothing) {
+  MakeView(Root, 0, 0, 50, 50, 0xFFFF0000);
+  GetRenderManager()->OnEvent(kRenderEventLayout, 0);
+  GfxBitmap* Back = GetRenderManager()->GetBackBuffer();
+  Back->Erase(0xFF000000);
+  GUI_RECT Rects[] = {{10, 10, 10, 40}, {-5, 20, -10, 30}};
+  GUI_RECT Clip = {0, 0, static_cast<float>(Width), static_cast<float>(Height)};
+  Root->Paint(GetRenderManager()->GetCanvas(), 2, Rects, &Clip, 0, 0);
+  EXPECT_EQ(Back->GetPixel(10, 20), 0xFF000000u);
+  EXPECT_EQ(Back->GetPixel(9, 20), 0xFF000000u);
+  GUI_RECT One[] = {{10, 10, 11, 40}};
+  Root->Paint(GetRenderManager()->GetCanvas(), 1, One, &Clip, 0, 0);
+  EXPECT_EQ(Back->GetPixel(10, 20), 0xFFFF0000u);
+  EXPECT_EQ(Back->GetPixel(11, 20), 0xFF000000u);
+}
+
 // Images from memory for the test page: raw unpremultiplied ARGB pixels.
 class MemoryImages : public CViewImageSource {
  public:
