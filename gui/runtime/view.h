@@ -41,8 +41,9 @@ constexpr UINTN kViewColorMatrixSize = 20;       // 4 x 5 colour matrix
 // The virtual operations keep a fixed order (slot numbers in the comments);
 // slots 59, 70, 71 and 86-89 are reserved placeholders (ReservedSlotNN)
 // that do nothing. Other code calls the operations by name. Render (19) and
-// Paint (20) belong to the drawing code built on the tree: here they draw
-// nothing; the surface, cache and culling state they use is kept here.
+// Paint (20) are the two drawing passes that the render manager runs: the
+// first redraws changed content into each view's surface, the second copies
+// surfaces into the back buffer for the dirty rectangles.
 //
 // Names the widget code uses for some of these operations: SetAttr3/4/5 =
 // SetBoxGlow/SetBoxFrame/SetBoxFill, SetAttr11 = SetUserFlag,
