@@ -114,6 +114,19 @@ TEST_F(MessageAreaTest, PlacedAreaFlushesTheRowsItWrote) {
   EXPECT_EQ(gPostCursorRow, 6u);
 }
 
+TEST_F(MessageAreaTest, AMessageInThePlacedAreaSendsOnlyItsRow) {
+  PostMessageWrite(u"one", TRUE);
+  PostMessageWrite(u"two", TRUE);
+  PlaceMessageArea(0);
+  ResetCalls();
+  PostMessageWrite(u"three", TRUE);
+  // Rows 0 to 2 are dirty, only row 2 changed: one string for it (the
+  // whole row: the console never showed it).
+  ASSERT_EQ(posttest::gCalls.OutputString, 1);
+  EXPECT_EQ(posttest::gCalls.Strings[0], u"three" + std::u16string(95, u' '));
+  EXPECT_EQ(Screen()[2], "three");
+}
+
 TEST_F(MessageAreaTest, PlacingKeepsOnlyTheNewestRowsThatFit) {
   gMsgBottom = 30;
   for (int i = 0; i < 10; ++i) PostMessageWrite((u"m" + std::u16string(1, u'0' + i)).c_str(), TRUE);
