@@ -4,7 +4,10 @@
 // one, "DynamicPageCount", the merged tables and the release.
 #include "engine/forms/formset_loader.h"
 
+#include "engine/core/hii_protocols.h"
+#include "engine/core/hii_utilities.h"
 #include "engine/forms/control_defaults.h"
+#include "engine/forms/form_strings.h"
 #include "engine/forms/ifr_test_support.h"
 #include "engine/forms/setup_pages.h"
 #include "uefi/protocol/hii_database.h"
@@ -306,6 +309,45 @@ TEST_F(LoaderTest, ControlDefaultsFillTheDefaultImages) {
     FreeVariableCacheArray(&cache, GetVariableCount());
   }
   EXPECT_EQ(CollectControlDefaults(nullptr, 0), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(LoaderTest, StringColumnsOfAFormsetString) {
+  std::string uni = "#langdef en-US \"English\"\n#string STR_ONE #language en-US \"Hello\"\n"
+                    "#string STR_TWO #language en-US \"ab\\r\\nabcdef\"\n";
+  vfrc::VfrCompiler c;
+  ASSERT_TRUE(c.Compile({vfrc::SourceText{"t.vfr", Source("", "subtitle text = STRING_TOKEN(STR_ONE);")}},
+                        {vfrc::SourceText{"t.uni", uni}}))
+      << c.Error();
+  Bytes list = c.PackageList(kListGuid);
+  EFI_HII_HANDLE h = nullptr;
+  ASSERT_EQ(Db()->NewPackageList(Db(), (EFI_HII_PACKAGE_LIST_HEADER*)list.data(), nullptr, &h), EFI_SUCCESS);
+  SetVar(u"PlatformLang", formstest::kGlobalGuid, Bytes{'e', 'n', '-', 'U', 'S', 0});
+  RefreshPlatformLangCache();
+  ASSERT_EQ(HiiLocateProtocols(), EFI_SUCCESS);
+  UINTN one = HiiStringColumns(h, 1);
+  EXPECT_GE(one, 5u) << "five characters take at least five columns";
+  UINTN two = HiiStringMaxLineColumns(h, 2);
+  EXPECT_GE(two, 6u);
+  EXPECT_LT(two, HiiStringColumns(h, 2)) << "the widest line is narrower than the whole text";
+  EXPECT_EQ(HiiStringColumns(h, 0xFFFF), 0u);
+  // A new string in every engine language takes the first new id.
+  CHAR16 code[] = u"en-US";
+  LANGUAGE_ENTRY languages[2] = {};
+  languages[0].WideCode = code;
+  languages[1].WideCode = code;
+  EngineLanguageList = languages;
+  EngineLanguageCount = 2;
+  EFI_STRING_ID id = HiiStoreStringAllLanguages(h, 0, u"Stored");
+  EXPECT_NE(id, 0);
+  EXPECT_NE(id, 0xFFFF);
+  CHAR16* back = HiiFetchString(h, id, nullptr);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(std::u16string(back), u"Stored");
+  PoolFree(back);
+  EXPECT_EQ(HiiStoreStringAllLanguages(h, 1, u"Changed"), 1) << "an existing id stays";
+  EngineLanguageList = nullptr;
+  EngineLanguageCount = 0;
+  EXPECT_EQ(HiiStringColumns(h, 77), 0u) << "a missing string";
 }
 
 }  // namespace
