@@ -43,8 +43,11 @@ TEST(PowerOn, DriverStartsFromTheVolumeWithItsProtocolsStringsAndDatabase) {
     }
   EXPECT_TRUE(started) << "no start of the setup driver in the record\n" << run.Output;
 
-  // Its string packages: one package list with nine string packages.
-  std::vector<std::string> lists = run.Events("hii_package_list_added");
+  // Its string packages: one package list (named by the driver's file) with
+  // nine string packages; the board's form drivers publish theirs too.
+  std::vector<std::string> lists;
+  for (const std::string& l : run.Events("hii_package_list_added"))
+    if (e2e::JsonField(l, "guid") == "5B5C8C0A-3E61-4F2A-9D0B-6C1F0E2A7B41") lists.push_back(l);
   ASSERT_EQ(lists.size(), 1u) << run.Output;
   for (const char* lang : {"en-US", "fr-FR", "zh-TW", "zh-CN", "ja-JP", "de-DE", "es-ES", "ru-RU", "ko-KR"})
     EXPECT_NE(lists[0].find(std::string("\"") + lang + "\""), std::string::npos) << lang << ": " << lists[0];
