@@ -39,7 +39,7 @@ struct EFI_OPEN_PROTOCOL_INFORMATION_ENTRY {
   UINT32 OpenCount;
 };
 
-// Event groups of the specification.
+// Event groups that the UEFI specification defines.
 inline constexpr EFI_GUID gEfiEventReadyToBootGuid = {
     0x7CE88FB3, 0x4BD7, 0x4679, {0x87, 0xA8, 0xA8, 0xD8, 0xDE, 0xE5, 0x0D, 0x2B}};
 inline constexpr EFI_GUID gEfiEventExitBootServicesGuid = {

@@ -95,7 +95,7 @@ class PciFunction {
 
 class PciConfigSpace {
  public:
-  // False when the spec is not valid (device > 31, function > 7, a BAR size
+  // False when the device description is not valid (device > 31, function > 7, a BAR size
   // that is not a power of two, a 64-bit BAR in slot 5) or the slot is taken.
   bool Add(const PciDeviceSpec& spec, std::string* error = nullptr);
   PciFunction* Find(uint8_t bus, uint8_t dev, uint8_t fn);

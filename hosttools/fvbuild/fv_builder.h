@@ -15,7 +15,7 @@ namespace fvbuild {
 class FvBuilder {
  public:
   // Builds spec into *out (replaced only on success); false with *error set
-  // when the spec cannot be laid out (size, alignment, file system).
+  // when the volume description cannot be laid out (size, alignment, file system).
   static bool Build(const VolumeSpec& spec, std::vector<uint8_t>* out, std::string* error);
 
   // The section stream of sections, 4-byte aligned from its start.
