@@ -135,7 +135,7 @@ Core::~Core() {
   size_t count = s.Memory.LivePoolAllocations();
   size_t bytes = s.Memory.LivePoolBytes();
   if (count != 0)
-    fprintf(stderr, "velk-emu: pool leak report: %zu block(s), %zu byte(s) never freed\n", count, bytes);
+    fprintf(stderr, "velk-emu: %zu pool block(s), %zu byte(s) still allocated at the end of the boot (resident drivers included)\n", count, bytes);
   Rec_.Event("pool_leaks", {{"count", (uint64_t)count}, {"bytes", (uint64_t)bytes}});
   Rec_.SetTimeSource(nullptr, nullptr);
   S_.reset();
