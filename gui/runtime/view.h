@@ -311,6 +311,8 @@ class CView {
   VOID UpdateSubtreeAbsX();
   VOID UpdateSubtreeAbsY();
   VOID ApplyAlignment();
+  // What SetWidth and SetHeight do once the new size is stored.
+  VOID AfterSizeChanged(BOOLEAN Changed, UINT32 Notification, VOID (CGuiObject::*ListenerHook)());
   VOID ClearCachesUpward(CView* From);
   VOID DropListener(CGuiObject* Object);
   VOID FreeSurface();

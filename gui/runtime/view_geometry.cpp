@@ -101,28 +101,7 @@ VOID CView::SetWidth(INT32 Value) {
   INT32 Old = Width;
   Invalidate();
   Width = GuiClampSize(Value);
-  if (Layout != nullptr) {
-    Layout->Arrange(this);
-  }
-  if (Parent != nullptr) {
-    Parent->RunLayout();
-  }
-  if (Surface != nullptr) {
-    FreeSurface();
-    LayoutPending = TRUE;
-  }
-  ApplyAlignment();
-  RequestLayout();
-  Notify(kViewNotifyWidth);
-  if (Listener != nullptr) {
-    Listener->OnWidthChanged();
-  }
-  if (Width != Old && Parent != nullptr) {
-    Parent->AutoSizeAndRelayout(!LayoutExcluded);
-  }
-  if (KeepInViewport) {
-    MoveIntoViewport();
-  }
+  AfterSizeChanged(Width != Old, kViewNotifyWidth, &CGuiObject::OnWidthChanged);
 }
 
 INT32 CView::GetHeight() { return Height; }
@@ -131,6 +110,13 @@ VOID CView::SetHeight(INT32 Value) {
   INT32 Old = Height;
   Invalidate();
   Height = GuiClampSize(Value);
+  AfterSizeChanged(Height != Old, kViewNotifyHeight, &CGuiObject::OnHeightChanged);
+}
+
+// The side effects of a size change, in their order: the view's own layout,
+// the parent's, the surface dropped, alignment, a layout pass, subscribers,
+// the listener, the parent's auto-size (only for a real change), viewport.
+VOID CView::AfterSizeChanged(BOOLEAN Changed, UINT32 Notification, VOID (CGuiObject::*ListenerHook)()) {
   if (Layout != nullptr) {
     Layout->Arrange(this);
   }
@@ -143,11 +129,11 @@ VOID CView::SetHeight(INT32 Value) {
   }
   ApplyAlignment();
   RequestLayout();
-  Notify(kViewNotifyHeight);
+  Notify(Notification);
   if (Listener != nullptr) {
-    Listener->OnHeightChanged();
+    (Listener->*ListenerHook)();
   }
-  if (Height != Old && Parent != nullptr) {
+  if (Changed && Parent != nullptr) {
     Parent->AutoSizeAndRelayout(!LayoutExcluded);
   }
   if (KeepInViewport) {
