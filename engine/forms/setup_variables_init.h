@@ -1,0 +1,11 @@
+// First-boot initialisation of the setup variables: every formset parsed,
+// the drivers asked for their values, the defaults loaded and the engine's
+// own variable brought to its full size.
+#pragma once
+
+#include "uefi/uefi_base.h"
+
+// Runs on the boot path when the engine's variable is missing or short.
+// @retval EFI_SUCCESS  The variables are initialised.
+// Otherwise the first failing status of the parse or of the default load.
+EFI_STATUS InitializeSetupVariables();
