@@ -8,6 +8,8 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL* gGraphicsOutput = nullptr;
 EFI_CONSOLE_CONTROL_PROTOCOL* gConsoleControl = nullptr;
 UINT8 gLogoScreenShown = 0;
 VOID* gPostScreenState = nullptr;
+EFI_EVENT gHotKeyTimer = nullptr;
+EFI_EVENT gPostTimer = nullptr;
 
 VOID RelocateGraphicsOutput() {
   gGraphicsOutput = nullptr;
