@@ -33,6 +33,8 @@ class ConsoleInput {
   // (queue full).
   bool PushKey(const EFI_KEY_DATA& key);
   size_t PendingKeys() const { return Queue_.Size(); }
+  // Whether a keystroke with a scan code or character waits (not only lone modifiers).
+  bool HasFullKey() const;
   EFI_KEY_TOGGLE_STATE ToggleState() const { return Toggle_; }
 
   // Console Control's LockStdIn: locks with the password when unlocked;
@@ -68,7 +70,6 @@ class ConsoleInput {
   static VOID EFIAPI WaitNotify(EFI_EVENT event, VOID* context);
   static VOID EFIAPI WaitExNotify(EFI_EVENT event, VOID* context);
   static VOID EFIAPI KeyNotifyDispatch(EFI_EVENT event, VOID* context);
-  bool HasFullKey() const;
   void LockedKey(const EFI_KEY_DATA& key);
 
   ProtocolBinding<EFI_SIMPLE_TEXT_INPUT_PROTOCOL, ConsoleInput> In_{this};

@@ -57,6 +57,7 @@ Consoles::Consoles(Core& core, const ConsoleConfig& cfg) : Core_(core), Cfg_(cfg
   Text_ = std::make_unique<GraphicsConsole>(*Gop_);
   Gop_->SetModeChangeListener([this] { Text_->OnGopModeChange(); });
   Input_ = std::make_unique<ConsoleInput>();
+  KeyCode_ = std::make_unique<KeyCodeService>(*Input_);
   Control_ = std::make_unique<ConsoleControlService>(*Text_, *Input_);
   try {
     if (cfg.GopDevicePath) {
@@ -70,6 +71,9 @@ Consoles::Consoles(Core& core, const ConsoleConfig& cfg) : Core_(core), Cfg_(cfg
     Install(&OutHandle_, gEfiConsoleControlProtocolGuid, Control_->Protocol());
     Install(&InHandle_, gEfiSimpleTextInProtocolGuid, Input_->Simple());
     Install(&InHandle_, gEfiSimpleTextInputExProtocolGuid, Input_->Ex());
+    // The driver reads keys through the input handle it makes equal to the output handle.
+    Install(&InHandle_, gKeyCodeProtocolGuid, KeyCode_->Protocol());
+    Install(&OutHandle_, gKeyCodeProtocolGuid, KeyCode_->Protocol());
   } catch (...) {
     UninstallAll();
     throw;

@@ -17,6 +17,7 @@
 #include "emu/console/display_backend.h"
 #include "emu/console/gop_device.h"
 #include "emu/console/graphics_console.h"
+#include "emu/console/key_code_service.h"
 #include "emu/console/pointer_state.h"
 #include "emu/console/script.h"
 #include "emu/console/script_runner.h"
@@ -91,6 +92,8 @@ class Consoles : private ScriptTarget, private DisplaySink {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* TextOut() { return Text_->Protocol(); }
   EFI_SIMPLE_TEXT_INPUT_PROTOCOL* TextIn() { return Input_->Simple(); }
   EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL* TextInEx() { return Input_->Ex(); }
+  // The key-code reader, on the console-input and the console-output handle.
+  KEY_CODE_PROTOCOL* KeyCode() { return KeyCode_->Protocol(); }
   EFI_CONSOLE_CONTROL_PROTOCOL* ConsoleControl() { return Control_->Protocol(); }
   GopDevice& Display() { return *Gop_; }
   const Framebuffer& Fb() const { return Gop_->Fb(); }
@@ -129,6 +132,7 @@ class Consoles : private ScriptTarget, private DisplaySink {
   std::unique_ptr<GopDevice> Gop_;
   std::unique_ptr<GraphicsConsole> Text_;
   std::unique_ptr<ConsoleInput> Input_;
+  std::unique_ptr<KeyCodeService> KeyCode_;
   std::unique_ptr<ConsoleControlService> Control_;
   std::unique_ptr<DisplayBackend> Backend_;
   std::vector<uint8_t> DevicePath_;

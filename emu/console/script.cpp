@@ -270,7 +270,21 @@ bool Script::KeyFromName(const std::string& name, EFI_KEY_DATA* key) {
       {"left", SCAN_LEFT, 0},     {"right", SCAN_RIGHT, 0},    {"space", SCAN_NULL, u' '},
       {"pause", SCAN_PAUSE, 0},
   };
+  // A modifier pressed alone: no scan code, no character.
+  static const struct {
+    const char* Name;
+    UINT32 Bit;
+  } kModifiers[] = {
+      {"shift", EFI_LEFT_SHIFT_PRESSED},   {"rshift", EFI_RIGHT_SHIFT_PRESSED}, {"ctrl", EFI_LEFT_CONTROL_PRESSED},
+      {"rctrl", EFI_RIGHT_CONTROL_PRESSED}, {"alt", EFI_LEFT_ALT_PRESSED},     {"ralt", EFI_RIGHT_ALT_PRESSED},
+  };
   std::string lower = Lower(rest);
+  for (const auto& m : kModifiers) {
+    if (lower == m.Name) {
+      *key = MakeKey(SCAN_NULL, CHAR_NULL, shift | m.Bit);
+      return true;
+    }
+  }
   for (const auto& n : kNames) {
     if (lower == n.Name) {
       *key = MakeKey(n.Scan, n.Char, shift);

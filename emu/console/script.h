@@ -9,6 +9,9 @@
 //                       printable character (as written: `key y`, `key Y`).
 //                       Modifiers before it with '+': ctrl+x, alt+F4,
 //                       shift+TAB, ctrl+alt+DEL (shift state of Input Ex).
+//                       SHIFT, RSHIFT, CTRL, RCTRL, ALT, RALT alone: the
+//                       modifier pressed by itself (no scan code, no
+//                       character), as `key shift` or `key ctrl+shift`.
 //   type "text"         one keystroke per character; \" \\ \n (ENTER) and
 //                       \t (TAB) escapes.
 //   wait MS             the next command runs MS milliseconds of platform

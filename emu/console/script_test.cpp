@@ -52,6 +52,11 @@ TEST(ScriptTest, KeyNamesTable) {
       {"alt+F4", SCAN_F4, 0, V | EFI_LEFT_ALT_PRESSED},
       {"shift+TAB", 0, CHAR_TAB, V | EFI_LEFT_SHIFT_PRESSED},
       {"CTRL+ALT+DEL", SCAN_DELETE, 0, V | EFI_LEFT_CONTROL_PRESSED | EFI_LEFT_ALT_PRESSED},
+      {"shift", 0, 0, V | EFI_LEFT_SHIFT_PRESSED},
+      {"RShift", 0, 0, V | EFI_RIGHT_SHIFT_PRESSED},
+      {"ctrl", 0, 0, V | EFI_LEFT_CONTROL_PRESSED},
+      {"ralt", 0, 0, V | EFI_RIGHT_ALT_PRESSED},
+      {"ctrl+shift", 0, 0, V | EFI_LEFT_CONTROL_PRESSED | EFI_LEFT_SHIFT_PRESSED},
   };
   for (const Case& c : cases) {
     EFI_KEY_DATA k{};
@@ -61,7 +66,7 @@ TEST(ScriptTest, KeyNamesTable) {
     EXPECT_EQ(k.KeyState.KeyShiftState, c.Shift) << c.Name;
   }
   EFI_KEY_DATA k;
-  for (const char* bad : {"F0", "F13", "meta+x", "xy", "", "ctrl+", "\x01"})
+  for (const char* bad : {"F0", "F13", "meta+x", "xy", "", "ctrl+", "\x01", "shiftt", "meta"})
     EXPECT_FALSE(Script::KeyFromName(bad, &k)) << bad;
 }
 
