@@ -59,6 +59,7 @@ Consoles::Consoles(Core& core, const ConsoleConfig& cfg) : Core_(core), Cfg_(cfg
   Input_ = std::make_unique<ConsoleInput>();
   KeyCode_ = std::make_unique<KeyCodeService>(*Input_);
   Control_ = std::make_unique<ConsoleControlService>(*Text_, *Input_);
+  PointerDriver_ = std::make_unique<PointerDriverService>(Pointer_);
   try {
     if (cfg.GopDevicePath) {
       BuildDevicePath();
@@ -74,6 +75,7 @@ Consoles::Consoles(Core& core, const ConsoleConfig& cfg) : Core_(core), Cfg_(cfg
     // The driver reads keys through the input handle it makes equal to the output handle.
     Install(&InHandle_, gKeyCodeProtocolGuid, KeyCode_->Protocol());
     Install(&OutHandle_, gKeyCodeProtocolGuid, KeyCode_->Protocol());
+    Install(&InHandle_, gPointerDriverProtocolGuid, PointerDriver_->Protocol());
   } catch (...) {
     UninstallAll();
     throw;
@@ -271,6 +273,7 @@ void Consoles::SetPointerButton(PointerButton button, bool down) {
 void Consoles::ScrollPointer(int32_t dz) {
   if (dz == 0) return;
   Pointer_.MovedZ += dz;
+  PointerDriver_->Scroll(dz);
   ++Pointer_.Changes;
   if (PointerListener_) PointerListener_();
 }

@@ -18,6 +18,7 @@
 #include "emu/console/gop_device.h"
 #include "emu/console/graphics_console.h"
 #include "emu/console/key_code_service.h"
+#include "emu/console/pointer_driver_service.h"
 #include "emu/console/pointer_state.h"
 #include "emu/console/script.h"
 #include "emu/console/script_runner.h"
@@ -95,6 +96,8 @@ class Consoles : private ScriptTarget, private DisplaySink {
   // The key-code reader, on the console-input and the console-output handle.
   KEY_CODE_PROTOCOL* KeyCode() { return KeyCode_->Protocol(); }
   EFI_CONSOLE_CONTROL_PROTOCOL* ConsoleControl() { return Control_->Protocol(); }
+  // The pointer driver, on the console-input handle, fed by Pointer().
+  PointerDriverService& PointerDriver() { return *PointerDriver_; }
   GopDevice& Display() { return *Gop_; }
   const Framebuffer& Fb() const { return Gop_->Fb(); }
 
@@ -134,6 +137,7 @@ class Consoles : private ScriptTarget, private DisplaySink {
   std::unique_ptr<ConsoleInput> Input_;
   std::unique_ptr<KeyCodeService> KeyCode_;
   std::unique_ptr<ConsoleControlService> Control_;
+  std::unique_ptr<PointerDriverService> PointerDriver_;
   std::unique_ptr<DisplayBackend> Backend_;
   std::vector<uint8_t> DevicePath_;
   std::vector<Installed> Installed_;
