@@ -48,6 +48,8 @@ void ResetStartState() {
   gPostInputStarted = 0;
   gConsoleControl = nullptr;
   gGraphicsOutput = nullptr;
+  gHotKeyTimer = nullptr;
+  gLogoScreenShown = 0;
   gPostManagerHandle = nullptr;
   gPostPlaceholderRuns = {};
   EngineHiiHandle = nullptr;
@@ -188,8 +190,8 @@ TEST_F(DriverStartTest, ConsolesPresentBeforeTheEntryAreHandledAtOnce) {
   ASSERT_EQ(DriverEntry(p.image(), p.st()), EFI_SUCCESS);
   EXPECT_EQ(gConsoleArrivalMask & 0x0F, 0x0Fu);
   EXPECT_EQ(gConsoleArrivalMask & 0x10, 0u);  // no pointer driver on this platform
-  EXPECT_EQ(gPostPlaceholderRuns.InitPostScreen, 1u);
-  EXPECT_EQ(gPostPlaceholderRuns.StartPostInput, 1u);
+  EXPECT_EQ(PostState, 1u);  // the power-on screen is up: the text POST screen
+  EXPECT_NE(gHotKeyTimer, nullptr);  // the POST input started
   EXPECT_NE(gConsoleControl, nullptr);
   EXPECT_EQ(gGraphicsOutput, p.consoles().Gop());
   EXPECT_EQ(p.st()->ConsoleInHandle, p.st()->ConsoleOutHandle);
@@ -202,22 +204,24 @@ TEST_F(DriverStartTest, DisplayWithoutDevicePathDoesNotCountUntilOneWithArrives)
   LoadReferenceDriverFile(p);
   ASSERT_EQ(DriverEntry(p.image(), p.st()), EFI_SUCCESS);
   EXPECT_EQ(gConsoleArrivalMask & 0x01, 0u);
-  EXPECT_EQ(gPostPlaceholderRuns.InitPostScreen, 0u);
+  EXPECT_EQ(gConsoleControl, nullptr);  // the power-on screen is not set up
   EXPECT_EQ(gGraphicsOutput, nullptr);
 
   // A second display, with a device path, arrives later.
   ExtraDisplay second(p, 0x80010200);
   ASSERT_EQ(second.Install(p), EFI_SUCCESS);
   EXPECT_EQ(gConsoleArrivalMask & 0x01, 0x01u);
-  EXPECT_EQ(gPostPlaceholderRuns.InitPostScreen, 1u);
+  EXPECT_NE(gConsoleControl, nullptr);
+  EXPECT_EQ(PostState, 1u);
   EXPECT_EQ(gGraphicsOutput, &second.Gop);
   EXPECT_EQ(gConsoleNotifyRecords[0].Handle, second.Handle);
+  PostState = 3;  // a second set-up would draw the text POST screen again
 
   // A later arrival of a protocol already seen changes only the record.
   ExtraDisplay third(p, 0x80010300);
   ASSERT_EQ(third.Install(p), EFI_SUCCESS);
   EXPECT_EQ(gConsoleNotifyRecords[0].Handle, third.Handle);
-  EXPECT_EQ(gPostPlaceholderRuns.InitPostScreen, 1u);
+  EXPECT_EQ(PostState, 3u);
 }
 
 TEST_F(DriverStartTest, TextInputWithoutConInIsNotCountedUntilConInExists) {
@@ -227,7 +231,7 @@ TEST_F(DriverStartTest, TextInputWithoutConInIsNotCountedUntilConInExists) {
   p.st()->ConIn = nullptr;
   ASSERT_EQ(DriverEntry(p.image(), p.st()), EFI_SUCCESS);
   EXPECT_EQ(gConsoleArrivalMask & 0x04, 0u);
-  EXPECT_EQ(gPostPlaceholderRuns.StartPostInput, 0u);  // no ConIn, no hot keys yet
+  EXPECT_EQ(gHotKeyTimer, nullptr);  // no ConIn, no hot keys yet
 
   // Another keyboard arrives once ConIn is set.
   p.st()->ConIn = conIn;
@@ -237,7 +241,7 @@ TEST_F(DriverStartTest, TextInputWithoutConInIsNotCountedUntilConInExists) {
                                              &keyboard),
             EFI_SUCCESS);
   EXPECT_EQ(gConsoleArrivalMask & 0x04, 0x04u);
-  EXPECT_EQ(gPostPlaceholderRuns.StartPostInput, 1u);
+  EXPECT_NE(gHotKeyTimer, nullptr);
 }
 
 TEST_F(DriverStartTest, ArrivalsAfterSetupHasBegunAreIgnored) {
@@ -250,7 +254,7 @@ TEST_F(DriverStartTest, ArrivalsAfterSetupHasBegunAreIgnored) {
   ExtraDisplay second(p, 0x80010200);
   ASSERT_EQ(second.Install(p), EFI_SUCCESS);
   EXPECT_EQ(gConsoleArrivalMask & 0x01, 0u);
-  EXPECT_EQ(gPostPlaceholderRuns.InitPostScreen, 0u);
+  EXPECT_EQ(gConsoleControl, nullptr);
 }
 
 TEST_F(DriverStartTest, RequestSetupFromBootFlowFollowsByte660) {

@@ -43,7 +43,6 @@ enum PlaceholderIndex : UINTN {
   kFindAmdSetupCopy,
   kUpdateCsmVgaFlags,
   kInstallSetupExtension,
-  kPollPostHotKeys,
   kCallKeyPollInterface,
   kCheckSetupRequestHob,
   kEncodePasswordDefault,
@@ -139,8 +138,6 @@ UINTN UpdateCsmVgaFlags() { return CountRun(kUpdateCsmVgaFlags, EFI_SUCCESS); }
 
 UINTN InstallSetupExtension() { return CountRun(kInstallSetupExtension, EFI_SUCCESS); }
 
-UINTN PollPostHotKeys(UINTN, UINTN) { return CountRun(kPollPostHotKeys, EFI_SUCCESS); }
-
 UINTN CallKeyPollInterface(UINTN, UINTN) { return CountRun(kCallKeyPollInterface, EFI_SUCCESS); }
 
 UINTN CheckSetupRequestHob(UINTN, UINTN) { return CountRun(kCheckSetupRequestHob, 0); }
@@ -196,7 +193,6 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"FindAmdSetupCopy", ENGINE_HOOK_WORD(&FindAmdSetupCopy)},
     {"UpdateCsmVgaFlags", ENGINE_HOOK_WORD(&UpdateCsmVgaFlags)},
     {"InstallSetupExtension", ENGINE_HOOK_WORD(&InstallSetupExtension)},
-    {"PollPostHotKeys", ENGINE_HOOK_WORD(&PollPostHotKeys)},
     {"CallKeyPollInterface", ENGINE_HOOK_WORD(&CallKeyPollInterface)},
     {"CheckSetupRequestHob", ENGINE_HOOK_WORD(&CheckSetupRequestHob)},
     {"EncodePasswordDefault", ENGINE_HOOK_WORD(&EncodePasswordDefault)},

@@ -274,11 +274,11 @@ TEST_F(GraphicsScreenTest, SaveAndRestoreTheGraphicsScreen) {
   EXPECT_EQ(Rgb(Pixel(9, 5)), 0u);
   RestoreGraphicsScreen(saved, w, h);
   EXPECT_EQ(Rgb(Pixel(9, 5)), 0x800509u);
-  EXPECT_EQ(gPostPlaceholderRuns.DrawTextPostScreen, 0u);
+  EXPECT_EQ(PostState, 0u);  // the text POST screen was not drawn
   // Without the logo screen the text POST screen is drawn again.
   gLogoScreenShown = 0;
   RestoreGraphicsScreen(nullptr, 0, 0);
-  EXPECT_EQ(gPostPlaceholderRuns.DrawTextPostScreen, 1u);
+  EXPECT_EQ(PostState, 1u);  // DrawTextPostScreen ran
   EXPECT_EQ(Rgb(Pixel(9, 5)), 0u);
 }
 

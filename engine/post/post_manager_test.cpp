@@ -113,7 +113,7 @@ TEST_F(PostManagerTest, SwitchToTextScreenLeavesTheLogoScreen) {
   PostMessageWrite(u"kept message", TRUE);
   ASSERT_EQ(M.SwitchToPostTextScreen(), EFI_SUCCESS);
   EXPECT_EQ(gLogoScreenShown, 0);
-  EXPECT_EQ(gPostPlaceholderRuns.DrawTextPostScreen, 1u);
+  EXPECT_EQ(PostState, 1u);  // the text POST screen was drawn
   EXPECT_EQ(Screen()[0], "kept message");  // every row was flushed
 }
 

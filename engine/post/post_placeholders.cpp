@@ -7,22 +7,6 @@
 
 POST_PLACEHOLDER_RUNS gPostPlaceholderRuns = {};
 
-EFI_STATUS EFIAPI RunPostAndBoot() {
-  ++gPostPlaceholderRuns.RunPostAndBoot;
-  return EFI_UNSUPPORTED;
-}
-
-VOID InitPostScreen() {
-  ++gPostPlaceholderRuns.InitPostScreen;
-  VOID* control = nullptr;
-  if (!EFI_ERROR(gBS->LocateProtocol(GuidPtr(gEfiConsoleControlProtocolGuid), nullptr, &control)))
-    gConsoleControl = (EFI_CONSOLE_CONTROL_PROTOCOL*)control;
-}
-
-VOID StartPostInput() { ++gPostPlaceholderRuns.StartPostInput; }
-
-VOID DrawTextPostScreen() { ++gPostPlaceholderRuns.DrawTextPostScreen; }
-
 UINT8 GetPasswordState() {
   ++gPostPlaceholderRuns.GetPasswordState;
   return 0;

@@ -10,10 +10,6 @@
 #include "uefi/uefi_base.h"
 
 struct POST_PLACEHOLDER_RUNS {
-  UINTN RunPostAndBoot;
-  UINTN InitPostScreen;
-  UINTN StartPostInput;
-  UINTN DrawTextPostScreen;
   UINTN GetPasswordState;
   UINTN SendForm;
   UINTN BrowserCallback;
@@ -21,15 +17,6 @@ struct POST_PLACEHOLDER_RUNS {
 };
 extern POST_PLACEHOLDER_RUNS gPostPlaceholderRuns;
 
-// POST manager slot 0 (runs POST and boot once built).
-EFI_STATUS EFIAPI RunPostAndBoot();
-// Sets up and draws the power-on screen; the placeholder only takes the
-// Console Control interface, which also marks the screen as set up.
-VOID InitPostScreen();
-// Starts the hot-key polling and the POST security check.
-VOID StartPostInput();
-// Draws the text POST screen and places the message area below its image.
-VOID DrawTextPostScreen();
 // 0 no password, 1 user only, 2 administrator only, 3 both.
 UINT8 GetPasswordState();
 

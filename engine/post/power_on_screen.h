@@ -1,11 +1,10 @@
 // The power-on screen: its hold on the consoles (the Graphics Output it
 // draws on, the Console Control interface), the set-up that draws the logo
 // or the text POST screen, the start of the POST input with the hot-key
-// timer, the text-mode choice and the boot-logo ACPI table it publishes.
+// timer, and the text-mode choice.
 #pragma once
 
 #include "engine/post/graphics_screen.h"  // ClearGraphicsScreen, InvalidateBootLogoTable
-#include "uefi/protocol/acpi_table.h"
 #include "uefi/protocol/console_control.h"
 #include "uefi/protocol/graphics_output.h"
 
@@ -25,6 +24,11 @@ extern EFI_EVENT gHotKeyTimer;
 // The POST timer that the POST flow and the before-image-start hook cancel
 // and close when it is set.
 extern EFI_EVENT gPostTimer;
+
+// The display's resolution when the power-on screen was set up (0 x 0
+// without a display); a launch puts the display back to it.
+extern UINT32 gPowerOnScreenWidth;
+extern UINT32 gPowerOnScreenHeight;
 
 // The hot-key timer's period in 100 ns units (0.5 s).
 constexpr UINT64 kHotKeyTimerPeriod = 5000000;
@@ -61,11 +65,3 @@ EFI_STATUS SelectTextMode();
 VOID RelocateGraphicsOutput();
 // The notification form of RelocateGraphicsOutput.
 VOID EFIAPI RelocateGraphicsOutputNotify(EFI_EVENT Event, VOID* Context);
-
-// Fills Table with the 56-byte boot-logo table of the BMP at Image drawn at
-// (X, Y), status 1 when Displayed is non-zero, and its checksum.
-VOID BuildBootLogoTable(EFI_ACPI_BOOT_GRAPHICS_RESOURCE_TABLE* Table, const VOID* Image, UINT32 X, UINT32 Y,
-                        BOOLEAN Displayed);
-// Installs a new boot-logo table through the ACPI Table protocol; on success
-// the engine keeps the new copy and its key, else the earlier ones stay.
-VOID PublishBootLogoTable(const VOID* Image, UINT32 X, UINT32 Y, BOOLEAN Displayed);
