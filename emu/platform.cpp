@@ -25,6 +25,8 @@ const char* BootEndReasonName(BootEndReason r) {
     case BootEndReason::ScriptStop: return "script_stop";
     case BootEndReason::Idle: return "idle";
     case BootEndReason::Fatal: return "fatal";
+    case BootEndReason::OsBoot: return "os_boot";
+    case BootEndReason::Shell: return "shell";
   }
   return "unknown";
 }

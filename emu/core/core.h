@@ -19,7 +19,9 @@
 namespace emu {
 
 // Why a boot ended.
-enum class BootEndReason { Returned, Reset, OsStarted, ScriptStop, Idle, Fatal };
+// OsBoot: a simulated operating-system loader took over; Shell: the
+// simulated UEFI shell started.
+enum class BootEndReason { Returned, Reset, OsStarted, ScriptStop, Idle, Fatal, OsBoot, Shell };
 
 struct BootEnd {
   BootEndReason Reason = BootEndReason::Returned;

@@ -1,0 +1,43 @@
+// What the board says of one boot drive: its kind (NVMe, SATA, USB stick),
+// the image file behind its blocks, its size, and the host directory its
+// file system shows. The reference board's defaults for the identities a
+// boot option names (partition signatures, the NVMe namespace EUI-64).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "uefi/uefi_base.h"
+
+namespace emu {
+
+enum class DriveKind { Nvme, Sata, Usb };
+
+struct DriveConfig {
+  DriveKind Kind = DriveKind::Nvme;
+  // The image file; a relative path is taken from the platform's state
+  // directory, and with no state directory the blocks live in memory.
+  std::string Image;
+  uint64_t SizeMiB = 64;
+  // The host directory the drive's file system shows (its EFI system
+  // partition, or the whole stick); created with the kind's default files
+  // when missing.
+  std::string HostDir;
+  // The GPT partition GUID of the EFI system partition (NVMe, SATA).
+  EFI_GUID EspGuid{};
+  bool HasEspGuid = false;
+};
+
+// "nvme", "sata", "usb"; false for another word.
+bool DriveKindFromName(const std::string& name, DriveKind* kind);
+const char* DriveKindName(DriveKind kind);
+
+// The partition GUID of a drive's EFI system partition when the board
+// gives none (the board's NVRAM seed names these).
+EFI_GUID DefaultEspGuid(DriveKind kind);
+// The GPT disk GUID written into a new image.
+EFI_GUID DefaultDiskGuid(DriveKind kind);
+// The EUI-64 of the NVMe drive's namespace 1.
+constexpr UINT64 kNvmeNamespaceEui64 = 0x7E1C0001A5C30001ULL;
+
+}  // namespace emu

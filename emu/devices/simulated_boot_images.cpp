@@ -1,0 +1,86 @@
+// The simulated loaders and shell: see simulated_boot_images.h.
+#include "emu/devices/simulated_boot_images.h"
+
+#include "emu/core/bds_protocols.h"
+#include "emu/core/device_path_text.h"
+#include "emu/core/device_path_util.h"
+#include "emu/core/image_manager.h"
+#include "uefi/protocol/loaded_image.h"
+
+namespace emu {
+
+namespace {
+
+// The interface the simulated shell installs: nobody calls into it, the
+// driver only watches for its arrival.
+struct SimulatedShellInterface {
+  UINT64 Reserved[8];
+} gSimulatedShell = {};
+
+struct ImageFacts {
+  std::string Path;
+  std::string LoadOptions;
+};
+
+ImageFacts FactsOf(EFI_HANDLE image, EFI_SYSTEM_TABLE* st) {
+  ImageFacts facts;
+  VOID* iface = nullptr;
+  if (st->BootServices->HandleProtocol(image, GuidPtr(gEfiLoadedImageDevicePathProtocolGuid), &iface) ==
+          EFI_SUCCESS &&
+      iface)
+    facts.Path = DevicePathToText(static_cast<EFI_DEVICE_PATH_PROTOCOL*>(iface), kMaxDevicePathBytes);
+  if (st->BootServices->HandleProtocol(image, GuidPtr(gEfiLoadedImageProtocolGuid), &iface) == EFI_SUCCESS &&
+      iface) {
+    auto* loaded = static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(iface);
+    facts.LoadOptions = LoadOptionsText(loaded->LoadOptions, loaded->LoadOptionsSize);
+  }
+  return facts;
+}
+
+SimulatedEntry OsLoader(const std::string& name) {
+  return [name](EFI_HANDLE image, EFI_SYSTEM_TABLE* st) -> EFI_STATUS {
+    Core& core = CurrentCore();
+    ImageFacts facts = FactsOf(image, st);
+    core.GetRecorder().Event("os_loader_started",
+                             {{"loader", name}, {"path", facts.Path}, {"load_options", facts.LoadOptions}});
+    core.EndBoot(BootEnd{BootEndReason::OsBoot, EfiResetCold, "the operating system took over (" + name + ")"});
+  };
+}
+
+SimulatedEntry Shell(bool scriptRunning) {
+  return [scriptRunning](EFI_HANDLE image, EFI_SYSTEM_TABLE* st) -> EFI_STATUS {
+    Core& core = CurrentCore();
+    EFI_BOOT_SERVICES* bs = st->BootServices;
+    EFI_HANDLE handle = image;
+    EFI_STATUS status =
+        bs->InstallProtocolInterface(&handle, GuidPtr(gEfiShellProtocolGuid), EFI_NATIVE_INTERFACE, &gSimulatedShell);
+    if (EFI_ERROR(status)) return status;
+    ImageFacts facts = FactsOf(image, st);
+    core.GetRecorder().Event("shell_started", {{"path", facts.Path}, {"load_options", facts.LoadOptions}});
+    if (scriptRunning) {
+      EFI_EVENT never = nullptr;
+      if (bs->CreateEvent(0, TPL_APPLICATION, nullptr, nullptr, &never) == EFI_SUCCESS) {
+        UINTN index = 0;
+        bs->WaitForEvent(1, &never, &index);  // the script's stop ends the boot
+      }
+    }
+    core.EndBoot(BootEnd{BootEndReason::Shell, EfiResetCold, "the UEFI shell started"});
+  };
+}
+
+}  // namespace
+
+std::vector<uint8_t> SimulatedImageFile(const std::string& name) {
+  std::vector<uint8_t> bytes(kSimulatedImageMagic, kSimulatedImageMagic + sizeof kSimulatedImageMagic);
+  bytes.insert(bytes.end(), name.begin(), name.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
+void RegisterBootImages(Core& core, const BootImageOptions& options) {
+  core.RegisterSimulatedImage(kOsLoaderImage, OsLoader(kOsLoaderImage));
+  core.RegisterSimulatedImage(kUsbLoaderImage, OsLoader(kUsbLoaderImage));
+  core.RegisterSimulatedImage(kShellImage, Shell(options.ScriptRunning));
+}
+
+}  // namespace emu
