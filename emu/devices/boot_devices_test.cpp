@@ -1,0 +1,191 @@
+// Tests of the board's boot drives on the handle database: the handles and
+// device paths the driver finds, the file systems a boot option's path
+// leads to, the stick's USB I/O and Disk I/O opens, images kept in the
+// state directory across boots, and a damaged image left as it was.
+#include "emu/devices/boot_devices.h"
+
+#include <cstring>
+
+#include "emu/core/device_path_text.h"
+#include "emu/core/device_path_util.h"
+#include "emu/devices/devices_test_support.h"
+#include "emu/devices/drive_paths.h"
+#include "emu/devices/simulated_boot_images.h"
+#include "uefi/protocol/device_path.h"
+
+namespace emu {
+namespace {
+
+using devices_test::DeviceTest;
+
+std::string Text(const std::vector<uint8_t>& path) {
+  return DevicePathToText(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.data()), path.size());
+}
+
+class BootDevicesTest : public DeviceTest {
+ protected:
+  std::vector<DriveConfig> Board(const std::string& image = "") {
+    std::vector<DriveConfig> drives(3);
+    const DriveKind kinds[] = {DriveKind::Nvme, DriveKind::Sata, DriveKind::Usb};
+    const uint64_t sizes[] = {512, 256, 64};
+    for (size_t i = 0; i < 3; ++i) {
+      drives[i].Kind = kinds[i];
+      drives[i].SizeMiB = sizes[i];
+      drives[i].HostDir = Dir + "/disks/" + DriveKindName(kinds[i]);
+      drives[i].Image = image.empty() ? "" : std::string(DriveKindName(kinds[i])) + image;
+    }
+    return drives;
+  }
+  template <typename T>
+  T* Interface(EFI_HANDLE h, const EFI_GUID& g) {
+    VOID* p = nullptr;
+    return Bs->HandleProtocol(h, GuidPtr(g), &p) == EFI_SUCCESS ? static_cast<T*>(p) : nullptr;
+  }
+  // The handle LocateDevicePath finds for the path, when it consumed all of it.
+  EFI_HANDLE WholePathHandle(const EFI_GUID& g, std::vector<uint8_t> path) {
+    EFI_DEVICE_PATH_PROTOCOL* rest = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path.data());
+    EFI_HANDLE h = nullptr;
+    if (Bs->LocateDevicePath(GuidPtr(g), &rest, &h) != EFI_SUCCESS || !IsDevicePathEnd(rest)) return nullptr;
+    return h;
+  }
+  std::string ReadFile(EFI_HANDLE fsHandle, const char16_t* name) {
+    auto* sfs = Interface<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(fsHandle, gEfiSimpleFileSystemProtocolGuid);
+    if (!sfs) return "<no file system>";
+    EFI_FILE_PROTOCOL* root = nullptr;
+    EFI_FILE_PROTOCOL* f = nullptr;
+    if (sfs->OpenVolume(sfs, &root) != EFI_SUCCESS) return "<no volume>";
+    EFI_STATUS s = root->Open(root, &f, const_cast<CHAR16*>(name), EFI_FILE_MODE_READ, 0);
+    root->Close(root);
+    if (s != EFI_SUCCESS) return "<not found>";
+    char buf[256];
+    UINTN size = sizeof buf;
+    f->Read(f, &size, buf);
+    f->Close(f);
+    return std::string(buf, size);
+  }
+};
+
+TEST_F(BootDevicesTest, DrivesHaveTheirPathsProtocolsAndFileSystems) {
+  BootDevices devices(TheCore, Board(), "");
+  ASSERT_EQ(devices.Drives().size(), 3u);
+  const BootDrive* nvme = devices.Find(DriveKind::Nvme);
+  const BootDrive* sata = devices.Find(DriveKind::Sata);
+  const BootDrive* usb = devices.Find(DriveKind::Usb);
+  ASSERT_TRUE(nvme && sata && usb);
+  EXPECT_EQ(Text(nvme->DiskPath), "PciRoot(0x0)/Pci(0x2,0x0)/NVMe(0x1,01-00-C3-A5-01-00-1C-7E)");
+  EXPECT_EQ(Text(nvme->PartitionPath), "PciRoot(0x0)/Pci(0x2,0x0)/NVMe(0x1,01-00-C3-A5-01-00-1C-7E)/"
+                                       "HD(1,GPT,5E1A7C21-3B94-4C6E-9D02-61A40E8B1101,0x800,0xFF000)");
+  EXPECT_EQ(Text(sata->DiskPath), "PciRoot(0x0)/Pci(0x11,0x0)/Sata(0x0,0xFFFF,0x0)");
+  EXPECT_EQ(Text(usb->DiskPath), "PciRoot(0x0)/Pci(0x14,0x0)/USB(0x3,0x0)");
+  EXPECT_TRUE(usb->PartitionPath.empty());
+  EXPECT_EQ(Rec.LinesOf("boot_device").size(), 3u);
+
+  struct Expect {
+    const BootDrive* Drive;
+    const EFI_GUID* Interface;
+  } infos[] = {{nvme, &gEfiDiskInfoNvmeInterfaceGuid}, {sata, &gEfiDiskInfoAhciInterfaceGuid}};
+  for (const Expect& e : infos) {
+    auto* info = Interface<EFI_DISK_INFO_PROTOCOL>(e.Drive->DiskHandle, gEfiDiskInfoProtocolGuid);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(memcmp(&info->Interface, e.Interface, sizeof(EFI_GUID)), 0);
+    auto* part = Interface<EFI_BLOCK_IO_PROTOCOL>(e.Drive->PartitionHandle, gEfiBlockIoProtocolGuid);
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(part->Media->LogicalPartition);
+    EXPECT_EQ(WholePathHandle(gEfiBlockIoProtocolGuid, e.Drive->PartitionPath), e.Drive->PartitionHandle);
+    EXPECT_EQ(WholePathHandle(gEfiSimpleFileSystemProtocolGuid, e.Drive->DiskPath), e.Drive->DiskHandle)
+        << "a whole-drive boot path leads to a file system";
+  }
+  std::vector<uint8_t> loader = SimulatedImageFile(kOsLoaderImage);
+  EXPECT_EQ(ReadFile(nvme->PartitionHandle, u"\\EFI\\velkos\\velkosx64.efi"),
+            std::string(loader.begin(), loader.end()));
+  EXPECT_EQ(ReadFile(nvme->DiskHandle, u"\\EFI\\BOOT\\BOOTX64.EFI").substr(8, 9), "os-loader");
+  EXPECT_EQ(ReadFile(sata->PartitionHandle, u"\\EFI\\BOOT\\BOOTX64.EFI"), "<not found>");
+  EXPECT_EQ(ReadFile(usb->DiskHandle, u"\\EFI\\BOOT\\BOOTX64.EFI").substr(8, 10), "usb-loader");
+  auto* stick = Interface<EFI_BLOCK_IO_PROTOCOL>(usb->DiskHandle, gEfiBlockIoProtocolGuid);
+  ASSERT_TRUE(stick);
+  EXPECT_TRUE(stick->Media->RemovableMedia);
+  EXPECT_TRUE(Interface<EFI_USB_IO_PROTOCOL>(usb->DiskHandle, gEfiUsbIoProtocolGuid));
+}
+
+TEST_F(BootDevicesTest, DiskIoOpensShowTheFileSystemController) {
+  BootDevices devices(TheCore, Board(), "");
+  for (const auto& drive : devices.Drives()) {
+    EFI_HANDLE h = drive->PartitionHandle ? drive->PartitionHandle : drive->DiskHandle;
+    EFI_OPEN_PROTOCOL_INFORMATION_ENTRY* entries = nullptr;
+    UINTN count = 0;
+    ASSERT_EQ(Bs->OpenProtocolInformation(h, GuidPtr(gEfiDiskIoProtocolGuid), &entries, &count), EFI_SUCCESS);
+    bool found = false;
+    for (UINTN i = 0; i < count; ++i)
+      if ((entries[i].Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) &&
+          Interface<VOID>(entries[i].ControllerHandle, gEfiSimpleFileSystemProtocolGuid))
+        found = true;
+    Bs->FreePool(entries);
+    EXPECT_TRUE(found) << DriveKindName(drive->Config.Kind);
+  }
+}
+
+TEST_F(BootDevicesTest, ImagesStayInTheStateDirectoryAcrossBoots) {
+  std::string state = Dir + "/state";
+  std::filesystem::create_directories(state);
+  std::vector<uint8_t> block(512, 0x6B);
+  {
+    BootDevices devices(TheCore, Board(".img"), state);
+    const BootDrive* nvme = devices.Find(DriveKind::Nvme);
+    ASSERT_TRUE(nvme);
+    EXPECT_TRUE(nvme->Created);
+    auto* part = Interface<EFI_BLOCK_IO_PROTOCOL>(nvme->PartitionHandle, gEfiBlockIoProtocolGuid);
+    ASSERT_EQ(part->WriteBlocks(part, part->Media->MediaId, 7, block.size(), block.data()), EFI_SUCCESS);
+  }
+  EXPECT_TRUE(std::filesystem::exists(state + "/nvme.img"));
+  EXPECT_TRUE(std::filesystem::exists(state + "/usb.img"));
+  BootDevices again(TheCore, Board(".img"), state);
+  const BootDrive* nvme = again.Find(DriveKind::Nvme);
+  ASSERT_TRUE(nvme);
+  EXPECT_FALSE(nvme->Created);
+  EXPECT_EQ(nvme->Esp.FirstLba, kEspFirstLba);
+  auto* disk = Interface<EFI_BLOCK_IO_PROTOCOL>(nvme->DiskHandle, gEfiBlockIoProtocolGuid);
+  std::vector<uint8_t> back(512);
+  ASSERT_EQ(disk->ReadBlocks(disk, disk->Media->MediaId, kEspFirstLba + 7, back.size(), back.data()), EFI_SUCCESS);
+  EXPECT_EQ(back, block);
+}
+
+TEST_F(BootDevicesTest, AnImageWithoutPartitionTableIsKeptAndReported) {
+  std::string state = Dir + "/state";
+  std::filesystem::create_directories(state);
+  WriteFile("state/sata.img", std::string(2 << 20, '\x5A'));
+  BootDevices devices(TheCore, Board(".img"), state);
+  const BootDrive* sata = devices.Find(DriveKind::Sata);
+  ASSERT_TRUE(sata);
+  EXPECT_EQ(sata->PartitionHandle, nullptr);
+  EXPECT_NE(sata->DiskHandle, nullptr);
+  ASSERT_EQ(Rec.LinesOf("boot_device_error").size(), 1u);
+  EXPECT_NE(Rec.LinesOf("boot_device_error")[0].find("no GPT signature"), std::string::npos);
+  auto* disk = Interface<EFI_BLOCK_IO_PROTOCOL>(sata->DiskHandle, gEfiBlockIoProtocolGuid);
+  std::vector<uint8_t> first(512);
+  ASSERT_EQ(disk->ReadBlocks(disk, disk->Media->MediaId, 0, first.size(), first.data()), EFI_SUCCESS);
+  EXPECT_EQ(first, std::vector<uint8_t>(512, 0x5A)) << "nothing was written to the image";
+
+  std::vector<DriveConfig> bad = Board();
+  bad[0].SizeMiB = 0;
+  BootDevices none(TheCore, {bad[0]}, "");
+  EXPECT_TRUE(none.Drives().empty());
+  EXPECT_EQ(Rec.LinesOf("boot_device_error").size(), 2u);
+}
+
+TEST_F(BootDevicesTest, DestructionRemovesEveryProtocol) {
+  EFI_HANDLE disk = nullptr, part = nullptr;
+  {
+    BootDevices devices(TheCore, Board(), "");
+    disk = devices.Find(DriveKind::Nvme)->DiskHandle;
+    part = devices.Find(DriveKind::Nvme)->PartitionHandle;
+  }
+  EXPECT_FALSE(Interface<VOID>(disk, gEfiBlockIoProtocolGuid));
+  EXPECT_FALSE(Interface<VOID>(part, gEfiSimpleFileSystemProtocolGuid));
+  UINTN count = 0;
+  EFI_HANDLE* handles = nullptr;
+  EXPECT_EQ(Bs->LocateHandleBuffer(ByProtocol, GuidPtr(gEfiSimpleFileSystemProtocolGuid), nullptr, &count, &handles),
+            EFI_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace emu
