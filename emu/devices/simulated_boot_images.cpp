@@ -37,13 +37,31 @@ ImageFacts FactsOf(EFI_HANDLE image, EFI_SYSTEM_TABLE* st) {
   return facts;
 }
 
+// The records are written from functions of their own: EndBoot jumps over
+// the frames below it without unwinding them, so nothing that owns memory
+// may live in the frame that calls it.
+void RecordLoaderStart(const std::string& name, EFI_HANDLE image, EFI_SYSTEM_TABLE* st) {
+  ImageFacts facts = FactsOf(image, st);
+  CurrentCore().GetRecorder().Event("os_loader_started",
+                                    {{"loader", name}, {"path", facts.Path}, {"load_options", facts.LoadOptions}});
+}
+
+void RecordShellStart(EFI_HANDLE image, EFI_SYSTEM_TABLE* st) {
+  ImageFacts facts = FactsOf(image, st);
+  CurrentCore().GetRecorder().Event("shell_started", {{"path", facts.Path}, {"load_options", facts.LoadOptions}});
+}
+
+// The end of the boot, built here so that its text is moved out by EndBoot.
+BootEnd EndOf(BootEndReason reason, const char* what, const std::string& name) {
+  return BootEnd{reason, EfiResetCold, name.empty() ? std::string(what) : std::string(what) + " (" + name + ")"};
+}
+
+const std::string kNoName;
+
 SimulatedEntry OsLoader(const std::string& name) {
   return [name](EFI_HANDLE image, EFI_SYSTEM_TABLE* st) -> EFI_STATUS {
-    Core& core = CurrentCore();
-    ImageFacts facts = FactsOf(image, st);
-    core.GetRecorder().Event("os_loader_started",
-                             {{"loader", name}, {"path", facts.Path}, {"load_options", facts.LoadOptions}});
-    core.EndBoot(BootEnd{BootEndReason::OsBoot, EfiResetCold, "the operating system took over (" + name + ")"});
+    RecordLoaderStart(name, image, st);
+    CurrentCore().EndBoot(EndOf(BootEndReason::OsBoot, "the operating system took over", name));
   };
 }
 
@@ -55,8 +73,7 @@ SimulatedEntry Shell(bool scriptRunning) {
     EFI_STATUS status =
         bs->InstallProtocolInterface(&handle, GuidPtr(gEfiShellProtocolGuid), EFI_NATIVE_INTERFACE, &gSimulatedShell);
     if (EFI_ERROR(status)) return status;
-    ImageFacts facts = FactsOf(image, st);
-    core.GetRecorder().Event("shell_started", {{"path", facts.Path}, {"load_options", facts.LoadOptions}});
+    RecordShellStart(image, st);
     if (scriptRunning) {
       EFI_EVENT never = nullptr;
       if (bs->CreateEvent(0, TPL_APPLICATION, nullptr, nullptr, &never) == EFI_SUCCESS) {
@@ -64,7 +81,7 @@ SimulatedEntry Shell(bool scriptRunning) {
         bs->WaitForEvent(1, &never, &index);  // the script's stop ends the boot
       }
     }
-    core.EndBoot(BootEnd{BootEndReason::Shell, EfiResetCold, "the UEFI shell started"});
+    core.EndBoot(EndOf(BootEndReason::Shell, "the UEFI shell started", kNoName));
   };
 }
 
