@@ -12,6 +12,7 @@
 
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/pool_memory.h"
+#include "engine/forms/default_images.h"
 #include "engine/forms/pending_engine_links.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_session_flags.h"
@@ -73,6 +74,8 @@ class FormsTest : public ::testing::Test {
   }
   void TearDown() override {
     FreeVariableCaches();
+    FreePoolAndClear(&gStoredLanguageCopy);
+    gStoredLanguageCopySize = 0;
     SetupDataFree();
     SetupTablesFree();
     ResetGlobals();

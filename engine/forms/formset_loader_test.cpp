@@ -15,46 +15,10 @@
 namespace ifrtest {
 namespace {
 
-constexpr EFI_GUID kListGuid = {0x6E0B7C11, 0x2D4A, 0x4F3B, {0x91, 0x0C, 0x55, 0x3E, 0x77, 0x21, 0xA0, 0x9B}};
 constexpr EFI_GUID kOtherFormset = {0x0A0B0C0D, 0x0506, 0x0708, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}};
 
-class LoaderTest : public IfrTest {
+class LoaderTest : public PublishingTest {
  protected:
-  EFI_HII_DATABASE_PROTOCOL* Db() {
-    EFI_HII_DATABASE_PROTOCOL* db = nullptr;
-    EXPECT_EQ(Platform_->bs()->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&db),
-              EFI_SUCCESS);
-    return db;
-  }
-  EFI_HII_HANDLE Publish(const Bytes& forms, const EFI_GUID* guid = nullptr) {
-    EFI_HII_HANDLE h = TryPublish(forms, guid);
-    EXPECT_NE(h, nullptr);
-    return h;
-  }
-  // Publishes a package list holding the forms package `forms` (and END);
-  // every list gets a GUID of its own unless one is given. Null when the
-  // platform refuses it.
-  EFI_HII_HANDLE TryPublish(const Bytes& forms, const EFI_GUID* guid = nullptr) {
-    EFI_GUID own = kListGuid;
-    own.Data1 += Lists_++;
-    Bytes list(20);
-    memcpy(list.data(), guid != nullptr ? guid : &own, 16);
-    list.insert(list.end(), forms.begin(), forms.end());
-    const uint8_t end[4] = {4, 0, 0, EFI_HII_PACKAGE_END};
-    list.insert(list.end(), end, end + 4);
-    uint32_t length = static_cast<uint32_t>(list.size());
-    memcpy(list.data() + 16, &length, 4);
-    EFI_HII_HANDLE h = nullptr;
-    if (EFI_ERROR(Db()->NewPackageList(Db(), (EFI_HII_PACKAGE_LIST_HEADER*)list.data(), nullptr, &h))) return nullptr;
-    return h;
-  }
-  uint32_t Lists_ = 0;
-  static Bytes FormsWith(const std::string& body, const char* guidText = kFormsetGuidText) {
-    std::string src = Source("", body);
-    for (size_t at = src.find(kFormsetGuidText); at != std::string::npos; at = src.find(kFormsetGuidText, at + 1))
-      src.replace(at, strlen(kFormsetGuidText), guidText);
-    return CompileForms(src);
-  }
   static size_t FindOp(const Bytes& p, uint8_t op) {
     for (size_t at = 4; at + 1 < p.size() && (p[at + 1] & 0x7F) >= 2; at += p[at + 1] & 0x7F)
       if (p[at] == op) return at;

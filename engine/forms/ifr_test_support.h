@@ -16,6 +16,7 @@
 #include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_tables.h"
 #include "hosttools/vfrc/vfr_compiler.h"
+#include "uefi/protocol/hii_database.h"
 
 namespace ifrtest {
 
@@ -166,6 +167,55 @@ class IfrTest : public formstest::FormsTest {
 
   std::vector<FORMSET_RECORD> Formsets_;
   UINT8 Parsed_ = 0;
+};
+
+// The parser's world with package lists published in the platform's HII
+// database.
+class PublishingTest : public IfrTest {
+ protected:
+  EFI_HII_DATABASE_PROTOCOL* Db() {
+    EFI_HII_DATABASE_PROTOCOL* db = nullptr;
+    EXPECT_EQ(Platform_->bs()->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&db),
+              EFI_SUCCESS);
+    return db;
+  }
+  EFI_HII_HANDLE Publish(const Bytes& forms, const EFI_GUID* guid = nullptr) {
+    EFI_HII_HANDLE h = TryPublish(forms, guid);
+    EXPECT_NE(h, nullptr);
+    return h;
+  }
+  // Publishes a package list holding the forms package `forms` (and END);
+  // every list gets a GUID of its own unless one is given. Null when the
+  // platform refuses it.
+  EFI_HII_HANDLE TryPublish(const Bytes& forms, const EFI_GUID* guid = nullptr) {
+    EFI_GUID own = kListGuid;
+    own.Data1 += Lists_++;
+    Bytes list(20);
+    memcpy(list.data(), guid != nullptr ? guid : &own, 16);
+    list.insert(list.end(), forms.begin(), forms.end());
+    const uint8_t end[4] = {4, 0, 0, EFI_HII_PACKAGE_END};
+    list.insert(list.end(), end, end + 4);
+    uint32_t length = static_cast<uint32_t>(list.size());
+    memcpy(list.data() + 16, &length, 4);
+    EFI_HII_HANDLE h = nullptr;
+    if (EFI_ERROR(Db()->NewPackageList(Db(), (EFI_HII_PACKAGE_LIST_HEADER*)list.data(), nullptr, &h))) return nullptr;
+    return h;
+  }
+  // The forms package of Source("", body) with the formset GUID replaced.
+  static Bytes FormsWith(const std::string& body, const char* guidText = kFormsetGuidText) {
+    std::string src = Source("", body);
+    for (size_t at = src.find(kFormsetGuidText); at != std::string::npos; at = src.find(kFormsetGuidText, at + 1))
+      src.replace(at, strlen(kFormsetGuidText), guidText);
+    return CompileForms(src);
+  }
+  // The index of the first variable named `name`; -1 when none.
+  static int VariableNamed(const std::u16string& name) {
+    for (UINTN i = 0; i < GetVariableCount(); i++)
+      if (std::u16string(GetVariableRecord(i)->Name) == name) return static_cast<int>(i);
+    return -1;
+  }
+  static constexpr EFI_GUID kListGuid = {0x6E0B7C11, 0x2D4A, 0x4F3B, {0x91, 0x0C, 0x55, 0x3E, 0x77, 0x21, 0xA0, 0x9B}};
+  uint32_t Lists_ = 0;
 };
 
 }  // namespace ifrtest

@@ -7,5 +7,7 @@
 
 // Runs on the boot path when the engine's variable is missing or short.
 // @retval EFI_SUCCESS  The variables are initialised.
-// Otherwise the first failing status of the parse or of the default load.
+// Otherwise the first failing status of the parse, of the form-open
+// callbacks, of the default images, of the variable cache or of the write
+// of the padded engine variable. The NVRAM copy is released on every path.
 EFI_STATUS InitializeSetupVariables();

@@ -1,0 +1,118 @@
+// Tests of the first-boot initialisation of the setup variables: the
+// engine's variable padded to its full size when missing or short and left
+// alone otherwise, the default images and values built, and the NVRAM copy
+// released on every path.
+#include "engine/forms/setup_variables_init.h"
+
+#include "engine/forms/default_images.h"
+#include "engine/forms/ifr_test_support.h"
+#include "engine/forms/nvar_store_test_support.h"
+
+extern UINTN gInitializeSetupVariablesRuns;
+
+namespace ifrtest {
+namespace {
+
+constexpr EFI_GUID kEngineStateGuid = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
+
+class FirstBootTest : public PublishingTest {
+ protected:
+  // Database variables 0-29 (#5 the engine's;
+  // #12 declared without a size) and a formset with a numeric default.
+  void LoadWorld() {
+    std::string line = "name=VIRERIDivev guid=C811FA38-42C8-4579-A9BB-60E94EDDFB34 size=81 attributes=nv|bs";
+    std::string sizeless = std::string("name=Var12 guid=") + formstest::kTestGuidText + " size=0";
+    ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(30, 4, {{5, line}, {12, sizeless}}))),
+              EFI_SUCCESS);
+    Publish(FormsWith("numeric varid = S.U16, prompt = 4, help = 5, flags = NUMERIC_SIZE_2, minimum = 0, maximum = 900,\n"
+                      " default = 300, default = 600, defaultstore = MANUFACTURING, endnumeric;"));
+    // The platform's standard defaults give the size-less variable a value.
+    nvartest::StoreBuilder b;
+    b.Add({"Var12", formstest::kTestGuid, {4, 3, 2, 1}});
+    SetVar(u"StdDefaults", gDefaultsStoreVariableGuid, b.Build());
+  }
+  Bytes EngineState() {
+    Bytes v;
+    EXPECT_TRUE(GetVar(u"VIRERIDivev", kEngineStateGuid, &v));
+    return v;
+  }
+};
+
+struct PadCase {
+  const char* Name;
+  int StoredSize;  // -1: missing
+  size_t WantSize;
+};
+
+class FirstBootPadTest : public FirstBootTest, public ::testing::WithParamInterface<PadCase> {};
+
+TEST_P(FirstBootPadTest, EngineVariableReachesItsFullSize) {
+  LoadWorld();
+  Bytes stored;
+  for (int i = 0; i < GetParam().StoredSize; i++) stored.push_back(uint8_t(0x40 + i));
+  if (GetParam().StoredSize >= 0) SetVar(u"VIRERIDivev", kEngineStateGuid, stored);
+  UINTN runs = gInitializeSetupVariablesRuns;
+  ASSERT_EQ(InitializeSetupVariables(), EFI_SUCCESS);
+  EXPECT_EQ(gInitializeSetupVariablesRuns, runs + 1);
+  Bytes now = EngineState();
+  ASSERT_EQ(now.size(), GetParam().WantSize);
+  Bytes head(now.begin(), now.begin() + std::min(now.size(), stored.size()));
+  EXPECT_EQ(head, Bytes(stored.begin(), stored.begin() + head.size())) << "what was stored keeps its place";
+  for (size_t i = stored.size(); i < now.size(); i++) EXPECT_EQ(now[i], 0) << "padding at " << i;
+  // Both default images hold the variable as now stored.
+  ASSERT_GT(gStdDefaultValueCount, kVarEngineState);
+  const uint8_t* std = static_cast<const uint8_t*>(gStdDefaultValues[kVarEngineState].Image);
+  const uint8_t* mfg = static_cast<const uint8_t*>(gMfgDefaultValues[kVarEngineState].Image);
+  ASSERT_NE(std, nullptr);
+  ASSERT_NE(mfg, nullptr);
+  EXPECT_EQ(Bytes(std, std + gStdDefaultValues[kVarEngineState].Size), now);
+  EXPECT_EQ(Bytes(mfg, mfg + gMfgDefaultValues[kVarEngineState].Size), now);
+  EXPECT_EQ(gNvramValues, nullptr) << "the NVRAM copy is released";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FirstBootPadTest,
+                         ::testing::Values(PadCase{"Missing", -1, 81}, PadCase{"One", 1, 81},
+                                           PadCase{"Short", 10, 81}, PadCase{"OneShort", 80, 81},
+                                           PadCase{"Exact", 81, 81}, PadCase{"Longer", 100, 100}),
+                         [](const ::testing::TestParamInfo<PadCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(FirstBootTest, DefaultsLandInImagesAndValues) {
+  LoadWorld();
+  ASSERT_EQ(InitializeSetupVariables(), EFI_SUCCESS);
+  int s = VariableNamed(u"S");
+  ASSERT_GE(s, 0);
+  ASSERT_GT(gStdDefaultValueCount, UINTN(s));
+  const uint8_t* std = static_cast<const uint8_t*>(gStdDefaultValues[s].Image);
+  const uint8_t* mfg = static_cast<const uint8_t*>(gMfgDefaultValues[s].Image);
+  ASSERT_NE(std, nullptr);
+  ASSERT_NE(mfg, nullptr);
+  EXPECT_EQ(std[1] | std[2] << 8, 300);
+  EXPECT_EQ(mfg[1] | mfg[2] << 8, 600);
+  EXPECT_EQ(Cached(12), (Bytes{4, 3, 2, 1})) << "a variable with nothing stored takes the standard default";
+  EXPECT_GT(gFormsetCount, 1u) << "the formsets were parsed";
+}
+
+TEST_F(FirstBootTest, FailingParseIsReportedAndTheCopyStillReleased) {
+  LoadWorld();
+  SetVar(u"VIRERIDivev", kEngineStateGuid, Bytes(10, 1));
+  VARIABLE_CACHE_ENTRY* copy = nullptr;
+  CopyNvramVariables(&copy);  // an NVRAM copy left from earlier work
+  FreeVariableCacheArray(&copy, GetVariableCount());
+  ASSERT_NE(gNvramValues, nullptr);
+  // Without the HII Database the formsets cannot be loaded.
+  EFI_HII_DATABASE_PROTOCOL* db = Db();
+  EFI_HANDLE handle = nullptr;
+  UINTN size = sizeof handle;
+  ASSERT_EQ(Platform_->bs()->LocateHandle(ByProtocol, GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, &size, &handle),
+            EFI_SUCCESS);
+  ASSERT_EQ(Platform_->bs()->UninstallProtocolInterface(handle, GuidPtr(gEfiHiiDatabaseProtocolGuid), db), EFI_SUCCESS);
+  EXPECT_EQ(InitializeSetupVariables(), EFI_NOT_FOUND);
+  EXPECT_EQ(gNvramValues, nullptr) << "the NVRAM copy is released on the failing path too";
+  EXPECT_EQ(EngineState(), Bytes(10, 1)) << "nothing is written";
+  ASSERT_EQ(Platform_->bs()->InstallProtocolInterface(&handle, GuidPtr(gEfiHiiDatabaseProtocolGuid),
+                                                      EFI_NATIVE_INTERFACE, db),
+            EFI_SUCCESS);
+}
+
+}  // namespace
+}  // namespace ifrtest
