@@ -11,6 +11,7 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/post/graphics_screen.h"
+#include "engine/post/post_and_boot_flow.h"
 #include "engine/post/post_display_override.h"
 #include "engine/post/post_flow_state.h"
 #include "engine/post/post_message_area.h"

@@ -1,0 +1,23 @@
+// Placeholders of the boot flow: see boot_flow_placeholders.h.
+#include "engine/boot/boot_flow_placeholders.h"
+
+BOOT_FLOW_PLACEHOLDER_RUNS gBootFlowPlaceholderRuns = {};
+
+EFI_STATUS ShowBootFlowImage(const BOOT_FLOW_ENTRY*) {
+  ++gBootFlowPlaceholderRuns.ShowBootFlowImage;
+  return EFI_NOT_FOUND;
+}
+
+VOID ShowBootFlowMessage(const BOOT_FLOW_ENTRY*) { ++gBootFlowPlaceholderRuns.ShowBootFlowMessage; }
+
+VOID VersionBannerRefresh() { ++gBootFlowPlaceholderRuns.VersionBannerRefresh; }
+
+EFI_STATUS LocateLegacyBios() {
+  ++gBootFlowPlaceholderRuns.LocateLegacyBios;
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS LegacyBootDefault() {
+  ++gBootFlowPlaceholderRuns.LegacyBootDefault;
+  return EFI_UNSUPPORTED;
+}
