@@ -2,6 +2,7 @@
 #include "emu/core/image_manager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -37,8 +38,29 @@ namespace {
 // The package list header: a GUID and the length of the whole list.
 constexpr size_t kPackageListHeaderSize = 20;
 
-bool IsSimulated(const uint8_t* bytes, size_t size) {
-  return size >= sizeof kSimulatedImageMagic && memcmp(bytes, kSimulatedImageMagic, sizeof kSimulatedImageMagic) == 0;
+// The name of a simulated image: kSimulatedImageMagic and a NUL-terminated
+// name, or the text marker "VELKSIM:" and a name of letters, digits, '-',
+// '_' and '.' ending the file (a line break after it allowed).
+bool SimulatedName(const uint8_t* bytes, size_t size, std::string* name, bool* malformed) {
+  *malformed = false;
+  if (size >= sizeof kSimulatedImageMagic && memcmp(bytes, kSimulatedImageMagic, sizeof kSimulatedImageMagic) == 0) {
+    const char* text = reinterpret_cast<const char*>(bytes + sizeof kSimulatedImageMagic);
+    size_t room = size - sizeof kSimulatedImageMagic;
+    size_t length = strnlen(text, room);
+    *malformed = length == room;
+    if (!*malformed) name->assign(text, length);
+    return true;
+  }
+  size_t marker = sizeof kSimulatedImageTextMarker - 1;
+  if (size < marker || memcmp(bytes, kSimulatedImageTextMarker, marker) != 0) return false;
+  size_t end = size;
+  if (end > marker && bytes[end - 1] == '\n') --end;
+  if (end > marker && bytes[end - 1] == '\r') --end;
+  *malformed = end == marker || end - marker > kMaxSimulatedNameLength;
+  for (size_t i = marker; i < end && !*malformed; ++i)
+    *malformed = !(isalnum(bytes[i]) || bytes[i] == '-' || bytes[i] == '_' || bytes[i] == '.');
+  if (!*malformed) name->assign(reinterpret_cast<const char*>(bytes + marker), end - marker);
+  return true;
 }
 
 }  // namespace
@@ -135,11 +157,10 @@ EFI_STATUS ImageManager::ParseElf(const uint8_t* bytes, size_t size, Image* imag
 }
 
 EFI_STATUS ImageManager::Parse(const uint8_t* bytes, size_t size, Image* image) {
-  if (IsSimulated(bytes, size)) {
-    const char* name = reinterpret_cast<const char*>(bytes + sizeof kSimulatedImageMagic);
-    size_t room = size - sizeof kSimulatedImageMagic;
-    size_t length = strnlen(name, room);
-    auto it = length < room ? Simulated_.find(std::string(name, length)) : Simulated_.end();
+  std::string simName;
+  bool malformed = false;
+  if (SimulatedName(bytes, size, &simName, &malformed)) {
+    auto it = malformed ? Simulated_.end() : Simulated_.find(simName);
     if (it == Simulated_.end()) {
       Rec_.Event("image_refused", {{"reason", "unknown simulated image"}, {"status", (uint64_t)EFI_LOAD_ERROR}});
       return EFI_LOAD_ERROR;

@@ -20,6 +20,12 @@
 
 namespace emu {
 
+// The text form of a simulated image file: this marker, then the name the
+// image is registered under, e.g. "VELKSIM:os-loader" (see kSimulatedImageMagic
+// for the binary form).
+constexpr char kSimulatedImageTextMarker[] = "VELKSIM:";
+constexpr size_t kMaxSimulatedNameLength = 64;
+
 class ImageManager {
  public:
   // Exit data beyond this many bytes is cut.

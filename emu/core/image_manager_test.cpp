@@ -440,6 +440,26 @@ TEST_F(ImageTest, SimulatedImagesRunTheirHostEntry) {
   EXPECT_EQ(Load(unterminated, &image), EFI_LOAD_ERROR);
 }
 
+TEST_F(ImageTest, SimulatedImagesByTheirTextMarker) {
+  Platform.RegisterSimulatedImage("os-loader", [](EFI_HANDLE, EFI_SYSTEM_TABLE*) { return EFI_SUCCESS; });
+  struct Case {
+    std::string Text;
+    EFI_STATUS Want;
+  } cases[] = {
+      {"VELKSIM:os-loader", EFI_SUCCESS},       {"VELKSIM:os-loader\n", EFI_SUCCESS},
+      {"VELKSIM:os-loader\r\n", EFI_SUCCESS},   {"VELKSIM:os-loader\n\n", EFI_LOAD_ERROR},
+      {"VELKSIM:os loader", EFI_LOAD_ERROR},    {"VELKSIM:", EFI_LOAD_ERROR},
+      {"VELKSIM:" + std::string(65, 'a'), EFI_LOAD_ERROR}, {"VELKSIM:other", EFI_LOAD_ERROR},
+      {"velksim:os-loader", EFI_LOAD_ERROR},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(c.Text.begin(), c.Text.end());
+    EFI_HANDLE image = nullptr;
+    EXPECT_EQ(Load(bytes, &image), c.Want) << c.Text;
+    if (image) EXPECT_EQ(Bs()->StartImage(image, nullptr, nullptr), EFI_SUCCESS);
+  }
+}
+
 TEST(LoadOptionsTextTest, TextOrHex) {
   const char16_t text[] = u"-v fast";
   EXPECT_EQ(LoadOptionsText(text, sizeof text), "-v fast");

@@ -1,6 +1,9 @@
 // The board's boot drives on the handle database: see boot_devices.h.
 #include "emu/devices/boot_devices.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "emu/core/device_path_text.h"
@@ -47,6 +50,34 @@ const BootDrive* BootDevices::Find(DriveKind kind) const {
   return nullptr;
 }
 
+// A missing image is made complete under a name of its own and then linked
+// into place, so that a second platform starting at the same time either
+// makes its own or opens the finished one, never a half-written one.
+bool BootDevices::CreateImage(BootDrive& drive, const std::string& image, uint64_t size, std::string* error) {
+  std::string temporary = image + ".new." + std::to_string(getpid());
+  bool created = false;
+  auto store = BlockStore::OpenFile(temporary, size, &created, error);
+  if (!store || !created) {
+    if (store) *error = temporary + " is in the way";
+    return false;
+  }
+  bool ok = drive.Config.Kind == DriveKind::Usb || WriteGpt(drive, *store, error);
+  store.reset();
+  bool linked = ok && link(temporary.c_str(), image.c_str()) == 0;
+  if (ok && !linked && errno != EEXIST) {
+    *error = image + ": " + strerror(errno);
+    ok = false;
+  }
+  drive.Created = linked;
+  unlink(temporary.c_str());
+  return ok;
+}
+
+bool BootDevices::WriteGpt(const BootDrive& drive, BlockStore& store, std::string* error) {
+  const DriveConfig& c = drive.Config;
+  return WriteGptWithEsp(store, DefaultDiskGuid(c.Kind), c.HasEspGuid ? c.EspGuid : DefaultEspGuid(c.Kind), error);
+}
+
 bool BootDevices::OpenStore(BootDrive& drive, const std::string& stateDir, std::string* error) {
   const DriveConfig& c = drive.Config;
   if (c.SizeMiB == 0 || c.SizeMiB > (BlockStore::kMaxSize >> 20)) {
@@ -59,19 +90,16 @@ bool BootDevices::OpenStore(BootDrive& drive, const std::string& stateDir, std::
   if (image.empty()) {
     drive.Store = BlockStore::InMemory(size);
     drive.Created = true;
-  } else {
-    drive.Store = BlockStore::OpenFile(image, size, &drive.Created, error);
+    return c.Kind == DriveKind::Usb || WriteGpt(drive, *drive.Store, error);
   }
+  if (access(image.c_str(), F_OK) != 0 && !CreateImage(drive, image, size, error)) return false;
+  bool created = false;
+  drive.Store = BlockStore::OpenFile(image, size, &created, error);
   return drive.Store != nullptr;
 }
 
-// A new image gets its partition table; an existing one is read, never rewritten.
+// The image's partition table is read, never rewritten.
 bool BootDevices::FindEsp(BootDrive& drive, std::string* error) {
-  const DriveConfig& c = drive.Config;
-  if (drive.Created) {
-    EFI_GUID esp = c.HasEspGuid ? c.EspGuid : DefaultEspGuid(c.Kind);
-    if (!WriteGptWithEsp(*drive.Store, DefaultDiskGuid(c.Kind), esp, error)) return false;
-  }
   GptDisk disk;
   if (!ReadGpt(*drive.Store, &disk, error)) return false;
   for (const GptPartition& p : disk.Partitions) {

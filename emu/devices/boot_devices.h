@@ -77,6 +77,8 @@ class BootDevices {
   };
   bool AddDrive(const DriveConfig& config, const std::string& stateDir, std::string* error);
   bool OpenStore(BootDrive& drive, const std::string& stateDir, std::string* error);
+  bool CreateImage(BootDrive& drive, const std::string& image, uint64_t size, std::string* error);
+  static bool WriteGpt(const BootDrive& drive, BlockStore& store, std::string* error);
   bool FindEsp(BootDrive& drive, std::string* error);
   bool InstallDrive(BootDrive& drive, std::string* error);
   bool InstallPartition(BootDrive& drive, std::string* error);

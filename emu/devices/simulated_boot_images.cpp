@@ -88,10 +88,8 @@ SimulatedEntry Shell(bool scriptRunning) {
 }  // namespace
 
 std::vector<uint8_t> SimulatedImageFile(const std::string& name) {
-  std::vector<uint8_t> bytes(kSimulatedImageMagic, kSimulatedImageMagic + sizeof kSimulatedImageMagic);
-  bytes.insert(bytes.end(), name.begin(), name.end());
-  bytes.push_back(0);
-  return bytes;
+  std::string text = std::string(kSimulatedImageTextMarker) + name + "\n";
+  return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 void RegisterBootImages(Core& core, const BootImageOptions& options) {

@@ -1,7 +1,8 @@
 // The simulated images a boot can end in: the operating-system loaders on
 // the board's drives and the UEFI shell in the firmware volume. Their files
-// hold kSimulatedImageMagic and a name; started, they record what started
-// them and end the boot as an operating system or a shell takes over.
+// hold a simulated-image marker and a name ("VELKSIM:os-loader"); started,
+// they record what started them and end the boot as an operating system or
+// a shell takes over.
 //
 // Records: "os_loader_started" {loader, path, load_options} then the boot
 // ends with BootEndReason::OsBoot; "shell_started" {path, load_options}
@@ -22,7 +23,7 @@ constexpr char kOsLoaderImage[] = "os-loader";    // the NVMe drive's loaders
 constexpr char kUsbLoaderImage[] = "usb-loader";  // the USB stick's loader
 constexpr char kShellImage[] = "uefi-shell";
 
-// The bytes of a simulated image file with that name.
+// The bytes of a simulated image file with that name (the text marker form).
 std::vector<uint8_t> SimulatedImageFile(const std::string& name);
 
 struct BootImageOptions {
