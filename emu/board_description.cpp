@@ -37,6 +37,53 @@ static std::string Resolve(const std::string& dir, const std::string& path) {
   return dir + "/" + path;
 }
 
+static bool ParseGuidText(const std::string& s, EFI_GUID* g) {
+  unsigned d1 = 0, d2 = 0, d3 = 0, b[8] = {};
+  int used = 0;
+  if (s.size() != 36 || sscanf(s.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x%n", &d1, &d2, &d3, &b[0], &b[1], &b[2],
+                               &b[3], &b[4], &b[5], &b[6], &b[7], &used) != 11 || used != 36)
+    return false;
+  *g = EFI_GUID{d1, (UINT16)d2, (UINT16)d3, {}};
+  for (int i = 0; i < 8; ++i) g->Data4[i] = (UINT8)b[i];
+  return true;
+}
+
+// "KIND image=FILE size_mib=N dir=DIR [esp_guid=GUID]".
+static bool ParseDrive(const std::string& value, const std::string& dir, DriveConfig* out, std::string* why) {
+  std::istringstream words(value);
+  std::string kind, word;
+  DriveConfig d;
+  if (!(words >> kind) || !DriveKindFromName(kind, &d.Kind)) {
+    *why = "a drive needs a kind: nvme, sata or usb";
+    return false;
+  }
+  bool haveSize = false;
+  while (words >> word) {
+    size_t eq = word.find('=');
+    std::string key = word.substr(0, eq), v = eq == std::string::npos ? "" : word.substr(eq + 1);
+    uint64_t n = 0;
+    if (key == "image" && !v.empty()) {
+      d.Image = v;
+    } else if (key == "size_mib" && ParseUnsigned(v, &n) && n > 0 && n <= (1u << 20)) {
+      d.SizeMiB = n;
+      haveSize = true;
+    } else if (key == "dir" && !v.empty()) {
+      d.HostDir = Resolve(dir, v);
+    } else if (key == "esp_guid" && ParseGuidText(v, &d.EspGuid)) {
+      d.HasEspGuid = true;
+    } else {
+      *why = "bad drive setting \"" + word + "\"";
+      return false;
+    }
+  }
+  if (d.Image.empty() || d.HostDir.empty() || !haveSize) {
+    *why = "a drive needs image=, size_mib= and dir=";
+    return false;
+  }
+  *out = d;
+  return true;
+}
+
 bool ParseBoardDescription(const std::string& text, const std::string& dir, BoardDescription* out,
                            std::string* error) {
   BoardDescription d;
@@ -85,6 +132,11 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
     } else if (key == "boot_mode") {
       if (!ParseUnsigned(value, &n) || n > 0xFFFFFFFFull) return fail("bad number");
       d.BootMode = (uint32_t)n;
+    } else if (key == "drive") {
+      DriveConfig drive;
+      std::string why;
+      if (!ParseDrive(value, dir, &drive, &why)) return fail(why.c_str());
+      d.Drives.push_back(drive);
     } else {
       return fail("unknown key");
     }

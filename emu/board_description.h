@@ -1,11 +1,20 @@
 // The description of a board the emulator starts: a small "key = value"
 // text file (boards/<name>/board.conf) naming its firmware image, NVRAM
-// seed, display modes and devices. Paths are relative to the file.
+// seed, display modes and devices. Paths are relative to the file, but for
+// drive images, which are relative to the platform's state directory.
+//
+// A boot drive, one line each:
+//   drive = KIND image=FILE size_mib=N dir=DIR [esp_guid=GUID]
+// KIND nvme, sata or usb; FILE the image (created sparse when missing);
+// DIR the host directory its file system shows; GUID the partition GUID a
+// new image's EFI system partition gets.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "emu/devices/drive_config.h"
 
 namespace emu {
 
@@ -23,6 +32,7 @@ struct BoardDescription {
   DisplayMode StartMode{1024, 768};
   uint64_t TscHz = 3000000000ULL;
   uint32_t BootMode = 0;  // HOB hand-off boot mode
+  std::vector<DriveConfig> Drives;
 };
 
 // Parses `text` (the contents of a board.conf in directory `dir`). Unknown

@@ -9,6 +9,10 @@
 
 #include "emu/board/board.h"
 #include "emu/console/consoles.h"
+#include "emu/core/bds_protocols.h"
+#include "emu/devices/boot_devices.h"
+#include "emu/devices/simulated_boot_images.h"
+#include "emu/extra_seed.h"
 #include "emu/forms/form_drivers.h"
 #include "emu/fv/firmware_volumes.h"
 #include "emu/hii/hii.h"
@@ -97,7 +101,10 @@ BootEnd Platform::RunOneBoot() {
   Rec_.Event("power_on", {{"board", Cfg_.BoardDesc.Name}, {"boot_mode", (uint64_t)Cfg_.BoardDesc.BootMode}});
 
   Runtime runtime(core, Cfg_.NvramPath);
-  ApplySeed(Cfg_.BoardDesc.NvramSeed, runtime);
+  if (!Cfg_.NoBoardSeed) ApplySeed(Cfg_.BoardDesc.NvramSeed, runtime);
+  std::vector<std::string> seedErrors;
+  if (!Cfg_.ExtraSeedPath.empty() && !ApplyExtraSeedFile(Cfg_.ExtraSeedPath, runtime, &seedErrors))
+    for (const std::string& e : seedErrors) fprintf(stderr, "velk-emu: %s: %s\n", Cfg_.ExtraSeedPath.c_str(), e.c_str());
 
   BoardConfig boardCfg;
   boardCfg.TscHz = Cfg_.BoardDesc.TscHz;
@@ -129,7 +136,8 @@ BootEnd Platform::RunOneBoot() {
   bool headless = std::string(consoles.BackendName()) == "headless";
 
   FirmwareVolumes volumes(core);
-  BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board};
+  BootDevices devices(core, Cfg_.BoardDesc.Drives, Cfg_.StateDir);
+  BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices};
 
   Script script;
   bool haveScript = false;
@@ -145,6 +153,7 @@ BootEnd Platform::RunOneBoot() {
     }
     haveScript = true;
   }
+  RegisterBootImages(core, BootImageOptions{haveScript});
 
   EFI_HANDLE fvHandle = nullptr;
   EFI_STATUS published = volumes.Publish(std::move(fd), &fvHandle);
@@ -205,10 +214,38 @@ void Platform::DispatchDrivers(BootContext& ctx) {
   }
 }
 
-// Until the boot-device-selection phase hands control to a boot manager,
-// the machine waits: for the script or the window to end the run, or, when
-// neither can, for IdleEndMs of platform time.
+// Every controller connected, recursively, as a boot-device-selection
+// phase does before it looks for boot devices.
+static void ConnectAllControllers(EFI_BOOT_SERVICES* bs) {
+  UINTN count = 0;
+  EFI_HANDLE* handles = nullptr;
+  if (bs->LocateHandleBuffer(AllHandles, nullptr, nullptr, &count, &handles) != EFI_SUCCESS) return;
+  for (UINTN i = 0; i < count; ++i) bs->ConnectController(handles[i], nullptr, nullptr, TRUE);
+  bs->FreePool(handles);
+}
+
+// The boot-device-selection phase: controllers connected, then the boot
+// is the driver's (RunPostAndBoot, slot 0 of its POST manager protocol),
+// which does not return while it can boot. Records "bds_call" {found} and,
+// after a call, "bds_return" {status}.
 void Platform::DefaultBootPhase(BootContext& ctx) {
+  EFI_BOOT_SERVICES* bs = ctx.TheCore->BootServices();
+  ConnectAllControllers(bs);
+  VOID* iface = nullptr;
+  RUN_POST_AND_BOOT run = nullptr;
+  if (bs->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, &iface) == EFI_SUCCESS && iface)
+    run = *static_cast<RUN_POST_AND_BOOT*>(iface);
+  Rec_.Event("bds_call", {{"found", run != nullptr}});
+  if (run) {
+    EFI_STATUS status = run();
+    Rec_.Event("bds_return", {{"status", (uint64_t)status}});
+  }
+  WaitForTheRunToEnd(ctx);
+}
+
+// When nothing booted, the machine waits: for the script or the window to
+// end the run, or, when neither can, for IdleEndMs of platform time.
+void Platform::WaitForTheRunToEnd(BootContext& ctx) {
   EFI_BOOT_SERVICES* bs = ctx.TheCore->BootServices();
   bool interactive = std::string(ctx.TheConsoles->BackendName()) != "headless";
   if (Cfg_.ScriptPath.empty() && !interactive) {

@@ -20,12 +20,16 @@ class FirmwareVolumes;
 class Hii;
 class Consoles;
 class Board;
+class BootDevices;
 
 enum class DisplayKind { Auto, Headless, Window };
 
 struct PlatformConfig {
   BoardDescription BoardDesc;
   std::string NvramPath;      // empty: variables in memory only
+  std::string StateDir;       // where drive images live; empty: in memory
+  std::string ExtraSeedPath;  // --seed FILE: applied after the board's seed when the NVRAM is created
+  bool NoBoardSeed = false;   // --no-board-seed: the board's seed is never applied
   ClockMode ClockKind = ClockMode::Real;
   DisplayKind Display = DisplayKind::Auto;
   std::string RecordPath;     // --record FILE
@@ -49,6 +53,7 @@ struct BootContext {
   Hii* TheHii = nullptr;
   Consoles* TheConsoles = nullptr;
   Board* TheBoard = nullptr;
+  BootDevices* Devices = nullptr;
 };
 
 class Platform {
@@ -72,7 +77,11 @@ class Platform {
 
  private:
   void DispatchDrivers(BootContext& ctx);
+  // Connects every controller, then hands the boot to the driver's POST
+  // manager (RunPostAndBoot); when that returns or is missing, waits as
+  // WaitForTheRunToEnd says.
   void DefaultBootPhase(BootContext& ctx);
+  void WaitForTheRunToEnd(BootContext& ctx);
 
   PlatformConfig Cfg_;
   Recorder Rec_;

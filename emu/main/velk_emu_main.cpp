@@ -22,7 +22,10 @@ static void Usage() {
           "  --fd FILE           firmware image, instead of the board's\n"
           "  --nvram FILE        NVRAM store (default: %s/<board>.vars)\n"
           "  --fresh             start from a fresh NVRAM (the board's seed)\n"
-          "  --no-nvram          keep variables in memory only\n"
+          "  --seed FILE         when the NVRAM is created, apply FILE after the board's seed\n"
+          "                      (nvram_seed.txt format, plus `NAME GUID delete` lines)\n"
+          "  --no-board-seed     start from a fresh NVRAM without the board's seed\n"
+          "  --no-nvram          keep variables (and drive images) in memory only\n"
           "  --script FILE       scripted input (keys, pointer, waits, screenshots, stop)\n"
           "  --record FILE       append a JSON line for every platform event\n"
           "  --headless          no window; screenshots to --out\n"
@@ -53,6 +56,8 @@ int main(int argc, char** argv) {
     else if (a == "--fd") value(&fdPath);
     else if (a == "--nvram") value(&nvram);
     else if (a == "--fresh") fresh = true;
+    else if (a == "--seed") value(&cfg.ExtraSeedPath);
+    else if (a == "--no-board-seed") { cfg.NoBoardSeed = true; fresh = true; }
     else if (a == "--no-nvram") noNvram = true;
     else if (a == "--script") value(&cfg.ScriptPath);
     else if (a == "--record") value(&cfg.RecordPath);
@@ -75,10 +80,9 @@ int main(int argc, char** argv) {
   if (!fdPath.empty()) cfg.BoardDesc.FirmwareImage = fdPath;
   if (!bootMode.empty()) cfg.BoardDesc.BootMode = (uint32_t)strtoul(bootMode.c_str(), nullptr, 0);
   if (!noNvram) {
-    if (nvram.empty()) {
-      mkdir(VELK_DEFAULT_STATE_DIR, 0755);
-      nvram = std::string(VELK_DEFAULT_STATE_DIR) + "/" + cfg.BoardDesc.Name + ".vars";
-    }
+    mkdir(VELK_DEFAULT_STATE_DIR, 0755);
+    cfg.StateDir = VELK_DEFAULT_STATE_DIR;  // the drive images
+    if (nvram.empty()) nvram = std::string(VELK_DEFAULT_STATE_DIR) + "/" + cfg.BoardDesc.Name + ".vars";
     if (fresh) {
       remove(nvram.c_str());
       remove((nvram + ".rtc").c_str());
