@@ -166,6 +166,39 @@ TEST(BoardDescription, ParsesAndRefusesBadLines) {
   }
 }
 
+TEST(BoardDescription, DriveLines) {
+  BoardDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseBoardDescription("drive = nvme image=n.img size_mib=512 dir=disks/nvme\n"
+                                    "drive = usb image=/abs/u.img size_mib=0x40 dir=/u "
+                                    "esp_guid=01020304-0506-0708-090A-0B0C0D0E0F10\n",
+                                    "/b", &d, &error))
+      << error;
+  ASSERT_EQ(d.Drives.size(), 2u);
+  EXPECT_EQ(d.Drives[0].Kind, DriveKind::Nvme);
+  EXPECT_EQ(d.Drives[0].Image, "n.img") << "images are taken from the state directory later";
+  EXPECT_EQ(d.Drives[0].SizeMiB, 512u);
+  EXPECT_EQ(d.Drives[0].HostDir, "/b/disks/nvme");
+  EXPECT_FALSE(d.Drives[0].HasEspGuid);
+  EXPECT_EQ(d.Drives[1].Kind, DriveKind::Usb);
+  EXPECT_EQ(d.Drives[1].SizeMiB, 64u);
+  ASSERT_TRUE(d.Drives[1].HasEspGuid);
+  EXPECT_EQ(d.Drives[1].EspGuid.Data1, 0x01020304u);
+  EXPECT_EQ(d.Drives[1].EspGuid.Data4[7], 0x10);
+  const char* bad[] = {
+      "drive = floppy image=a size_mib=1 dir=d\n",       "drive = nvme size_mib=1 dir=d\n",
+      "drive = nvme image=a size_mib=0 dir=d\n",         "drive = nvme image=a size_mib=1\n",
+      "drive = nvme image=a size_mib=1 dir=d colour=1\n", "drive = nvme image=a size_mib=1 dir=d esp_guid=12\n",
+      "drive =\n",
+  };
+  for (const char* text : bad) {
+    BoardDescription untouched;
+    EXPECT_FALSE(ParseBoardDescription(text, "", &untouched, &error)) << text;
+    EXPECT_TRUE(untouched.Drives.empty());
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 }  // namespace emu
 
