@@ -16,6 +16,7 @@
 #include "emu/devices/boot_devices.h"
 #include "emu/devices/drive_paths.h"
 #include "emu/platform.h"
+#include "emu/platform_test_support.h"
 #include "emu/runtime/variable_seed.h"
 #include "gtest/gtest.h"
 #include "uefi/protocol/driver_binding.h"
@@ -24,23 +25,13 @@
 namespace emu {
 namespace {
 
-std::string Scratch(const char* name) {
-  std::string dir = std::string(testing::TempDir()) + "velk-boot-" + name + "-" + std::to_string(getpid());
-  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
-  return dir;
-}
+using platform_test::Scratch;
 
+// The reference board with its drive images in the scratch directory; one
+// boot, a short idle end.
 PlatformConfig TestConfig(const std::string& dir) {
-  PlatformConfig cfg;
-  std::string error;
-  EXPECT_TRUE(LoadBoardDescription(VELK_BINARY_DIR "/boards/reference/board.conf", &cfg.BoardDesc, &error)) << error;
-  cfg.NvramPath = dir + "/nvram.vars";
+  PlatformConfig cfg = platform_test::TestConfig(dir);
   cfg.StateDir = dir;
-  cfg.ClockKind = ClockMode::Virtual;
-  cfg.Display = DisplayKind::Headless;
-  cfg.OutputDir = dir;
-  cfg.ExitScreenshot.clear();
   cfg.MaxBoots = 1;
   cfg.IdleEndMs = 10;
   return cfg;

@@ -1,6 +1,7 @@
 // The platform's boot loop: resets start a new boot with the same NVRAM,
 // volatile variables gone, CMOS kept, platform time from zero again.
 #include "emu/platform.h"
+#include "emu/platform_test_support.h"
 
 #include "emu/board/board.h"
 #include "uefi/protocol/velk_hardware_access.h"
@@ -17,25 +18,8 @@ namespace {
 
 constexpr EFI_GUID kTestGuid = {0x1B5F3E2A, 0x7C41, 0x4D09, {0x8E, 0x62, 0x0A, 0x93, 0x5B, 0xC1, 0x27, 0x44}};
 
-std::string Scratch(const char* name) {
-  std::string dir = std::string(testing::TempDir()) + "velk-platform-" + name + "-" + std::to_string(getpid());
-  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
-  return dir;
-}
-
-PlatformConfig TestConfig(const std::string& dir) {
-  PlatformConfig cfg;
-  std::string error;
-  EXPECT_TRUE(LoadBoardDescription(VELK_BINARY_DIR "/boards/reference/board.conf", &cfg.BoardDesc, &error)) << error;
-  cfg.NvramPath = dir + "/nvram.vars";
-  cfg.ClockKind = ClockMode::Virtual;
-  cfg.Display = DisplayKind::Headless;
-  cfg.OutputDir = dir;
-  cfg.ExitScreenshot.clear();
-  cfg.MaxBoots = 4;
-  return cfg;
-}
+using platform_test::Scratch;
+using platform_test::TestConfig;
 
 UINTN ReadU32(EFI_RUNTIME_SERVICES* rt, const char16_t* name, UINT32* value) {
   UINTN size = sizeof *value;

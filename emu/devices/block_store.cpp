@@ -60,6 +60,21 @@ bool BlockStore::InRange(uint64_t offset, size_t count) const {
   return offset <= Size_ && count <= Size_ - offset;
 }
 
+// Splits [offset, offset + count) at the memory chunks: fn(chunk base,
+// offset within it, bytes done before, bytes in this chunk).
+template <typename Fn>
+void BlockStore::EachChunk(uint64_t offset, size_t count, Fn fn) {
+  size_t done = 0;
+  while (done < count) {
+    uint64_t at = offset + done;
+    uint64_t base = at / kChunk * kChunk;
+    size_t within = (size_t)(at - base);
+    size_t n = count - done < kChunk - within ? count - done : (size_t)(kChunk - within);
+    fn(base, within, done, n);
+    done += n;
+  }
+}
+
 bool BlockStore::Read(uint64_t offset, void* buffer, size_t count) {
   if (!InRange(offset, count) || (count && !buffer)) return false;
   uint8_t* out = static_cast<uint8_t*>(buffer);
@@ -78,17 +93,11 @@ bool BlockStore::Read(uint64_t offset, void* buffer, size_t count) {
     }
     return true;
   }
-  while (count > 0) {
-    uint64_t base = offset / kChunk * kChunk;
-    size_t within = (size_t)(offset - base);
-    size_t n = count < kChunk - within ? count : (size_t)(kChunk - within);
+  EachChunk(offset, count, [&](uint64_t base, size_t within, size_t done, size_t n) {
     auto it = Chunks_.find(base);
-    if (it == Chunks_.end()) memset(out, 0, n);
-    else memcpy(out, it->second.data() + within, n);
-    out += n;
-    offset += n;
-    count -= n;
-  }
+    if (it == Chunks_.end()) memset(out + done, 0, n);
+    else memcpy(out + done, it->second.data() + within, n);
+  });
   return true;
 }
 
@@ -106,17 +115,11 @@ bool BlockStore::Write(uint64_t offset, const void* buffer, size_t count) {
     }
     return true;
   }
-  while (count > 0) {
-    uint64_t base = offset / kChunk * kChunk;
-    size_t within = (size_t)(offset - base);
-    size_t n = count < kChunk - within ? count : (size_t)(kChunk - within);
+  EachChunk(offset, count, [&](uint64_t base, size_t within, size_t done, size_t n) {
     std::vector<uint8_t>& chunk = Chunks_[base];
     if (chunk.empty()) chunk.assign(kChunk, 0);
-    memcpy(chunk.data() + within, in, n);
-    in += n;
-    offset += n;
-    count -= n;
-  }
+    memcpy(chunk.data() + within, in + done, n);
+  });
   return true;
 }
 

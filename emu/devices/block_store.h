@@ -38,6 +38,8 @@ class BlockStore {
   static constexpr uint64_t kChunk = 4096;
   BlockStore() = default;
   bool InRange(uint64_t offset, size_t count) const;
+  template <typename Fn>
+  void EachChunk(uint64_t offset, size_t count, Fn fn);
 
   int Fd_ = -1;
   std::string Path_;
