@@ -44,21 +44,24 @@ EFI_TIME ToEfiTime(time_t t) {
 }
 
 // A name the volume can show: not too long, valid UTF-8, no control
-// characters, no separators of either system.
+// characters, no separators of either system, no drive colon.
 bool UsableName(const std::string& name) {
   if (name.empty() || name.size() > HostDirectoryFs::kMaxNameBytes || name == "." || name == "..") return false;
   for (unsigned char c : name)
-    if (c < 0x20 || c == '/' || c == '\\' || c == 0x7F) return false;
+    if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == 0x7F) return false;
   std::u16string wide = Utf8ToUtf16(name);
   return std::find(wide.begin(), wide.end(), u'\uFFFD') == wide.end();
 }
 
 bool IsListable(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
-// The EFI_FILE_INFO of a host file under the given name.
-bool BuildFileInfo(const std::string& hostPath, const std::u16string& name, std::vector<uint8_t>* out) {
+// The EFI_FILE_INFO of a host file under the given name. Links are not
+// followed, but for the volume's root itself, which the board names.
+bool BuildFileInfo(const std::string& hostPath, const std::u16string& name, std::vector<uint8_t>* out,
+                   bool isRoot = false) {
   struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0 || !IsListable(st)) return false;
+  int got = isRoot ? stat(hostPath.c_str(), &st) : lstat(hostPath.c_str(), &st);
+  if (got != 0 || !IsListable(st)) return false;
   size_t size = SIZE_OF_EFI_FILE_INFO + (name.size() + 1) * sizeof(CHAR16);
   out->assign(size, 0);
   EFI_FILE_INFO info{};
@@ -202,7 +205,7 @@ EFI_STATUS HostDirectoryFs::Resolve(const File& from, const CHAR16* name, std::v
       continue;
     }
     std::string utf8 = Utf16ToUtf8(part.c_str(), part.size());
-    if (!UsableName(utf8) || utf8.find(':') != std::string::npos) return EFI_INVALID_PARAMETER;
+    if (!UsableName(utf8)) return EFI_INVALID_PARAMETER;
     path.push_back(utf8);
   }
   // Match every component on the host, refusing links and non-directories on the way.
@@ -365,7 +368,8 @@ EFI_STATUS EFIAPI HostDirectoryFs::FileGetInfo(EFI_FILE_PROTOCOL* This, EFI_GUID
   std::vector<uint8_t> record;
   if (memcmp(InformationType, &gEfiFileInfoGuid, sizeof(EFI_GUID)) == 0) {
     std::u16string name = file->Components.empty() ? u"" : Utf8ToUtf16(file->Components.back());
-    if (!BuildFileInfo(fs->HostPath(file->Components), name, &record)) return EFI_DEVICE_ERROR;
+    if (!BuildFileInfo(fs->HostPath(file->Components), name, &record, file->Components.empty()))
+      return EFI_DEVICE_ERROR;
   } else if (memcmp(InformationType, &gEfiFileSystemInfoGuid, sizeof(EFI_GUID)) == 0) {
     size_t size = SIZE_OF_EFI_FILE_SYSTEM_INFO + (fs->Label_.size() + 1) * sizeof(CHAR16);
     record.assign(size, 0);

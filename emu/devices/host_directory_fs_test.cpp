@@ -4,7 +4,6 @@
 #include "emu/devices/host_directory_fs.h"
 
 #include <cstring>
-#include <set>
 #include <vector>
 
 #include "emu/core/recorder.h"
@@ -39,6 +38,17 @@ class HostFsTest : public DeviceTest {
   }
   static std::u16string InfoName(const std::vector<uint8_t>& info) {
     return std::u16string(reinterpret_cast<const char16_t*>(info.data() + SIZE_OF_EFI_FILE_INFO));
+  }
+  // The names a directory lists, in its order.
+  static std::vector<std::u16string> List(EFI_FILE_PROTOCOL* dir) {
+    std::vector<std::u16string> names;
+    for (;;) {
+      uint8_t buf[512];
+      UINTN size = sizeof buf;
+      if (dir->Read(dir, &size, buf) != EFI_SUCCESS || size == 0) break;
+      names.push_back(InfoName(std::vector<uint8_t>(buf, buf + size)));
+    }
+    return names;
   }
 
   std::unique_ptr<HostDirectoryFs> Fs;
@@ -118,15 +128,24 @@ TEST_F(HostFsTest, LinksAreNeitherFollowedNorListed) {
   EFI_FILE_PROTOCOL* f = nullptr;
   EXPECT_EQ(Open(u"\\link.txt", &f), EFI_NOT_FOUND);
   EXPECT_EQ(Open(u"\\up\\secret.txt", &f), EFI_NOT_FOUND);
-  std::set<std::u16string> names;
-  for (;;) {
-    uint8_t buf[512];
-    UINTN size = sizeof buf;
-    ASSERT_EQ(Root->Read(Root, &size, buf), EFI_SUCCESS);
-    if (size == 0) break;
-    names.insert(InfoName(std::vector<uint8_t>(buf, buf + size)));
-  }
-  EXPECT_EQ(names, (std::set<std::u16string>{u"EFI"}));
+  EXPECT_EQ(List(Root), (std::vector<std::u16string>{u"EFI"}));
+}
+
+TEST_F(HostFsTest, TheBoardMayNameTheVolumeThroughALink) {
+  std::filesystem::create_directory_symlink(Dir + "/vol", Dir + "/volume-link");
+  WriteFile("vol/a:b.txt", "a name no volume can hold");
+  HostDirectoryFs linked(Dir + "/volume-link", 1 << 20, u"L");
+  EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* sfs = linked.Protocol();
+  EFI_FILE_PROTOCOL* root = nullptr;
+  ASSERT_EQ(sfs->OpenVolume(sfs, &root), EFI_SUCCESS);
+  std::vector<uint8_t> info = Info(root, gEfiFileInfoGuid);
+  EFI_FILE_INFO fi;
+  memcpy(&fi, info.data(), SIZE_OF_EFI_FILE_INFO);
+  EXPECT_TRUE(fi.Attribute & EFI_FILE_DIRECTORY);
+  EFI_FILE_PROTOCOL* f = nullptr;
+  ASSERT_EQ(Open(u"\\EFI\\BOOT\\BOOTX64.EFI", &f, root), EFI_SUCCESS);
+  f->Close(f);
+  EXPECT_EQ(List(root), (std::vector<std::u16string>{u"EFI"})) << "a name with a colon is not shown";
 }
 
 TEST_F(HostFsTest, DirectoryListingInOrderWithBufferSizes) {
