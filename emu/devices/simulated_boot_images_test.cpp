@@ -112,6 +112,23 @@ TEST_F(BootImagesTest, ShellInstallsTheShellProtocolAndEndsTheBoot) {
   Bs->CloseEvent(watch);
 }
 
+TEST_F(BootImagesTest, WhileAScriptRunsTheShellWaitsForItsStop) {
+  RegisterBootImages(TheCore, BootImageOptions{true});
+  std::vector<uint8_t> bytes = SimulatedImageFile(kShellImage);
+  BootEnd end = TheCore.RunBoot([&] {
+    TheCore.ScheduleHost(TheCore.GetClock().NowNs() + 5000000000ull, [this] {
+      TheCore.EndBoot(BootEnd{BootEndReason::ScriptStop, EfiResetCold, ""});
+    });
+    EFI_HANDLE image = nullptr;
+    ASSERT_EQ(Bs->LoadImage(FALSE, TheCore.PlatformImageHandle(), nullptr, bytes.data(), bytes.size(), &image),
+              EFI_SUCCESS);
+    Bs->StartImage(image, nullptr, nullptr);
+  });
+  EXPECT_EQ(end.Reason, BootEndReason::ScriptStop);
+  EXPECT_GE(TheCore.GetClock().NowNs(), 5000000000ull) << "the shell kept the machine until the script's stop";
+  EXPECT_EQ(Rec.LinesOf("shell_started").size(), 1u);
+}
+
 TEST_F(BootImagesTest, DefaultContentIsMadeOnlyForAMissingDirectory) {
   WriteFile("nvme/mine.txt", "kept");
   SetUpDrives();
