@@ -16,6 +16,7 @@
 #include "emu/forms/form_drivers.h"
 #include "emu/fv/firmware_volumes.h"
 #include "emu/hii/hii.h"
+#include "emu/hii/image_source_service.h"
 #include "emu/runtime/runtime.h"
 #include "emu/runtime/variable_seed.h"
 
@@ -112,6 +113,7 @@ BootEnd Platform::RunOneBoot() {
   boardCfg.CmosImage = Cmos_;
   Board board(core, boardCfg);
   Hii hii(core);
+  ImageSourceService imageSource(core, ImageSourceService::DirectoryBeside(Cfg_.BoardDesc.FirmwareImage));
   // The board's form drivers publish their forms before any driver runs.
   std::vector<FormPackageList> formLists;
   if (!FormDrivers::LoadFiles(Cfg_.BoardDesc.FormPackages, &formLists, &error))
