@@ -16,9 +16,20 @@ namespace emu {
 
 namespace {
 
+// The names the storage drivers give a drive's controller and the drive.
+void DriveNames(DriveKind kind, std::u16string* controller, std::u16string* drive) {
+  switch (kind) {
+    case DriveKind::Nvme: *controller = u"Velk NVMe Controller", *drive = u"Velk NVMe SSD"; break;
+    case DriveKind::Sata: *controller = u"Velk AHCI Controller", *drive = u"Velk SATA SSD"; break;
+    case DriveKind::Usb: *controller = u"Velk xHCI Controller", *drive = UsbIdentity{}.Product; break;
+  }
+}
+
 DriveIdentity IdentityOf(DriveKind kind, UINT64 blocks) {
   DriveIdentity id;
-  id.Model = kind == DriveKind::Nvme ? "Velk NVMe SSD" : "Velk SATA SSD";
+  std::u16string controller, model;
+  DriveNames(kind, &controller, &model);
+  id.Model = Utf16ToUtf8(model.c_str());
   id.Serial = kind == DriveKind::Nvme ? "VELKNV0001" : "VELKSA0001";
   id.Firmware = "1.0";
   id.Blocks = blocks;
@@ -33,6 +44,10 @@ std::string PathText(const std::vector<uint8_t>& path) {
 
 BootDevices::BootDevices(Core& core, const std::vector<DriveConfig>& drives, const std::string& stateDir)
     : Core_(core) {
+  if (!Install(&DriverHandle_, gEfiComponentName2ProtocolGuid, Names_.Protocol())) {
+    Core_.GetRecorder().Event("boot_device_error", {{"kind", "all"}, {"error", "no handle for the storage drivers"}});
+    return;
+  }
   for (const DriveConfig& config : drives) {
     std::string error;
     if (!AddDrive(config, stateDir, &error))
@@ -134,8 +149,10 @@ bool BootDevices::AddDrive(const DriveConfig& config, const std::string& stateDi
   if (usb) drive->Usb = std::make_unique<UsbIoDevice>(UsbIdentity{});
   else drive->Info = std::make_unique<DiskInfoService>(config.Kind, IdentityOf(config.Kind, blocks));
   drive->Fs = std::make_unique<HostDirectoryFs>(config.HostDir, volumeBytes, usb ? u"VELKUSB" : u"EFI");
+  drive->ControllerPath = ControllerDevicePath(config.Kind);
   size_t installed = Installed_.size(), opens = Opens_.size();
   if (!InstallDrive(*drive, error) || (partitioned && !InstallPartition(*drive, error))) {
+    Names_.Remove(drive->ControllerHandle);
     UninstallSince(installed, opens);
     return false;
   }
@@ -151,8 +168,15 @@ bool BootDevices::AddDrive(const DriveConfig& config, const std::string& stateDi
 }
 
 bool BootDevices::InstallDrive(BootDrive& drive, std::string* error) {
+  EFI_HANDLE* c = &drive.ControllerHandle;
+  if (!Install(c, gEfiDevicePathProtocolGuid, drive.ControllerPath.data()) ||
+      !OpenBy(*c, gEfiDevicePathProtocolGuid, *c, EFI_OPEN_PROTOCOL_BY_DRIVER)) {
+    *error = "the boot services refused the drive's controller";
+    return false;
+  }
   EFI_HANDLE* h = &drive.DiskHandle;
   bool ok = Install(h, gEfiDevicePathProtocolGuid, drive.DiskPath.data()) &&
+            OpenBy(*c, gEfiDevicePathProtocolGuid, *h, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER) &&
             Install(h, gEfiBlockIoProtocolGuid, drive.Disk->BlockIo()) &&
             Install(h, gEfiDiskIoProtocolGuid, drive.Disk->DiskIo());
   if (ok && drive.Usb) ok = Install(h, gEfiUsbIoProtocolGuid, drive.Usb->Protocol());
@@ -160,6 +184,9 @@ bool BootDevices::InstallDrive(BootDrive& drive, std::string* error) {
   if (ok) ok = OpenBy(*h, gEfiDiskIoProtocolGuid, *h, EFI_OPEN_PROTOCOL_BY_DRIVER);
   if (ok) ok = Install(h, gEfiSimpleFileSystemProtocolGuid, drive.Fs->Protocol());
   if (!ok) *error = "the boot services refused the drive's protocols";
+  std::u16string controllerName, driveName;
+  DriveNames(drive.Config.Kind, &controllerName, &driveName);
+  if (ok) Names_.Add(*c, controllerName, *h, driveName);
   return ok;
 }
 
@@ -184,8 +211,8 @@ bool BootDevices::Install(EFI_HANDLE* handle, const EFI_GUID& guid, VOID* iface)
 
 bool BootDevices::OpenBy(EFI_HANDLE handle, const EFI_GUID& guid, EFI_HANDLE controller, UINT32 attributes) {
   VOID* iface = nullptr;
-  EFI_STATUS s = Core_.BootServices()->OpenProtocol(handle, GuidPtr(guid), &iface, Core_.PlatformImageHandle(),
-                                                    controller, attributes);
+  EFI_STATUS s =
+      Core_.BootServices()->OpenProtocol(handle, GuidPtr(guid), &iface, DriverHandle_, controller, attributes);
   if (EFI_ERROR(s)) return false;
   Opens_.push_back({handle, &guid, controller});
   return true;
@@ -195,7 +222,7 @@ void BootDevices::UninstallSince(size_t installed, size_t opens) {
   EFI_BOOT_SERVICES* bs = Core_.BootServices();
   while (Opens_.size() > opens) {
     const Open& o = Opens_.back();
-    bs->CloseProtocol(o.Handle, GuidPtr(*o.Guid), Core_.PlatformImageHandle(), o.Controller);
+    bs->CloseProtocol(o.Handle, GuidPtr(*o.Guid), DriverHandle_, o.Controller);
     Opens_.pop_back();
   }
   while (Installed_.size() > installed) {

@@ -11,9 +11,14 @@
 // - The USB stick: removable media without a partition table, USB I/O with
 //   the stick's descriptors, Block I/O, Disk I/O and the file system.
 //
-// Every file system holds the Disk I/O of its handle open BY_DRIVER (the
-// platform's image handle is the agent, the handle itself the controller),
-// as a file-system driver does, so OpenProtocolInformation shows it.
+// Each drive's controller has a handle of its own (the PCI function's
+// device path), and one more handle stands for the storage drivers: it is
+// the agent of every open and carries their Component Name 2 (StorageNames),
+// which names the controller and, as its child, the drive. The controller's
+// device path is opened BY_DRIVER and BY_CHILD_CONTROLLER for the drive;
+// every file system holds the Disk I/O of its handle open BY_DRIVER (the
+// handle itself the controller), as a file-system driver does, so
+// OpenProtocolInformation shows it.
 // Records "boot_device" {kind, path, image, dir, created} for every drive
 // and "boot_device_error" {kind, error} when a drive cannot be set up; such
 // a drive is left out (or, with a bad partition table, its partition).
@@ -30,6 +35,7 @@
 #include "emu/devices/drive_config.h"
 #include "emu/devices/gpt_layout.h"
 #include "emu/devices/host_directory_fs.h"
+#include "emu/devices/storage_names.h"
 #include "emu/devices/usb_io_device.h"
 
 namespace emu {
@@ -42,9 +48,11 @@ struct BootDrive {
   std::unique_ptr<DiskInfoService> Info;   // NVMe and SATA
   std::unique_ptr<UsbIoDevice> Usb;        // the stick
   std::unique_ptr<HostDirectoryFs> Fs;
+  std::vector<uint8_t> ControllerPath;
   std::vector<uint8_t> DiskPath;
   std::vector<uint8_t> PartitionPath;
   GptPartition Esp;
+  EFI_HANDLE ControllerHandle = nullptr;
   EFI_HANDLE DiskHandle = nullptr;
   EFI_HANDLE PartitionHandle = nullptr;
   bool Created = false;  // the image was made this run
@@ -63,6 +71,8 @@ class BootDevices {
   const std::vector<std::unique_ptr<BootDrive>>& Drives() const { return Drives_; }
   // The first drive of that kind; NULL when the board has none.
   const BootDrive* Find(DriveKind kind) const;
+  // The handle that stands for the storage drivers.
+  EFI_HANDLE DriverHandle() const { return DriverHandle_; }
 
  private:
   struct Installed {
@@ -87,6 +97,8 @@ class BootDevices {
   void UninstallSince(size_t installed, size_t opens);
 
   Core& Core_;
+  StorageNames Names_;
+  EFI_HANDLE DriverHandle_ = nullptr;
   std::vector<std::unique_ptr<BootDrive>> Drives_;
   std::vector<Installed> Installed_;
   std::vector<Open> Opens_;

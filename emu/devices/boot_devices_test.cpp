@@ -11,6 +11,7 @@
 #include "emu/devices/devices_test_support.h"
 #include "emu/devices/drive_paths.h"
 #include "emu/devices/simulated_boot_images.h"
+#include "uefi/protocol/component_name2.h"
 #include "uefi/protocol/device_path.h"
 
 namespace emu {
@@ -121,6 +122,54 @@ TEST_F(BootDevicesTest, DiskIoOpensShowTheFileSystemController) {
         found = true;
     Bs->FreePool(entries);
     EXPECT_TRUE(found) << DriveKindName(drive->Config.Kind);
+  }
+}
+
+// As a boot manager finds a drive's model: the controller whose path is the
+// drive's without its last node, the agent that opened it for the drive as
+// a child, and that agent's Component Name 2.
+TEST_F(BootDevicesTest, ControllersNameTheirDrives) {
+  BootDevices devices(TheCore, Board(), "");
+  struct Expect {
+    DriveKind Kind;
+    const char16_t* Controller;
+    const char16_t* Drive;
+  } expects[] = {{DriveKind::Nvme, u"Velk NVMe Controller", u"Velk NVMe SSD"},
+                 {DriveKind::Sata, u"Velk AHCI Controller", u"Velk SATA SSD"},
+                 {DriveKind::Usb, u"Velk xHCI Controller", u"Velk USB Stick"}};
+  for (const Expect& e : expects) {
+    const BootDrive* drive = devices.Find(e.Kind);
+    std::vector<uint8_t> parent = drive->DiskPath;
+    size_t last = 0;
+    for (size_t at = 0; !IsDevicePathEnd(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(&parent[at]));)
+      at += DevicePathNodeLength(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(&parent[(last = at)]));
+    parent.resize(last);
+    AppendDevicePathEnd(&parent);
+    EFI_HANDLE controller = WholePathHandle(gEfiDevicePathProtocolGuid, parent);
+    ASSERT_EQ(controller, drive->ControllerHandle);
+    EFI_OPEN_PROTOCOL_INFORMATION_ENTRY* entries = nullptr;
+    UINTN count = 0;
+    ASSERT_EQ(Bs->OpenProtocolInformation(controller, GuidPtr(gEfiDevicePathProtocolGuid), &entries, &count),
+              EFI_SUCCESS);
+    EFI_HANDLE agent = nullptr;
+    for (UINTN i = 0; i < count; ++i)
+      if ((entries[i].Attributes & EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER) &&
+          entries[i].ControllerHandle == drive->DiskHandle)
+        agent = entries[i].AgentHandle;
+    Bs->FreePool(entries);
+    ASSERT_EQ(agent, devices.DriverHandle());
+    auto* names = Interface<EFI_COMPONENT_NAME2_PROTOCOL>(agent, gEfiComponentName2ProtocolGuid);
+    ASSERT_TRUE(names);
+    CHAR16* name = nullptr;
+    ASSERT_EQ(names->GetControllerName(names, controller, drive->DiskHandle, const_cast<CHAR8*>("en-US"), &name),
+              EFI_SUCCESS);
+    EXPECT_EQ(std::u16string(name), e.Drive);
+    ASSERT_EQ(names->GetControllerName(names, controller, nullptr, const_cast<CHAR8*>("en"), &name), EFI_SUCCESS);
+    EXPECT_EQ(std::u16string(name), e.Controller);
+    EXPECT_EQ(names->GetControllerName(names, controller, nullptr, const_cast<CHAR8*>("fr-FR"), &name),
+              EFI_UNSUPPORTED);
+    EXPECT_EQ(names->GetControllerName(names, drive->DiskHandle, nullptr, const_cast<CHAR8*>("en"), &name),
+              EFI_UNSUPPORTED);
   }
 }
 

@@ -30,10 +30,14 @@ void AppendControllerPrefix(std::vector<uint8_t>* out, UINT8 pciDevice) {
   AppendNode(out, pci, HARDWARE_DEVICE_PATH, HW_PCI_DP);
 }
 
+UINT8 ControllerDevice(DriveKind kind) {
+  return kind == DriveKind::Nvme ? kNvmePciDevice : kind == DriveKind::Sata ? kSataPciDevice : kXhciPciDevice;
+}
+
 void AppendDriveNodes(std::vector<uint8_t>* out, DriveKind kind) {
   switch (kind) {
     case DriveKind::Nvme: {
-      AppendControllerPrefix(out, kNvmePciDevice);
+      AppendControllerPrefix(out, ControllerDevice(kind));
       NVME_NAMESPACE_DEVICE_PATH ns{};
       ns.NamespaceId = 1;
       ns.NamespaceUuid = kNvmeNamespaceEui64;
@@ -41,7 +45,7 @@ void AppendDriveNodes(std::vector<uint8_t>* out, DriveKind kind) {
       break;
     }
     case DriveKind::Sata: {
-      AppendControllerPrefix(out, kSataPciDevice);
+      AppendControllerPrefix(out, ControllerDevice(kind));
       SATA_DEVICE_PATH sata{};
       sata.HBAPortNumber = 0;
       sata.PortMultiplierPortNumber = 0xFFFF;  // directly attached
@@ -50,7 +54,7 @@ void AppendDriveNodes(std::vector<uint8_t>* out, DriveKind kind) {
       break;
     }
     case DriveKind::Usb: {
-      AppendControllerPrefix(out, kXhciPciDevice);
+      AppendControllerPrefix(out, ControllerDevice(kind));
       USB_DEVICE_PATH usb{};
       usb.ParentPortNumber = kUsbStickPort;
       usb.InterfaceNumber = 0;
@@ -61,6 +65,13 @@ void AppendDriveNodes(std::vector<uint8_t>* out, DriveKind kind) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> ControllerDevicePath(DriveKind kind) {
+  std::vector<uint8_t> out;
+  AppendControllerPrefix(&out, ControllerDevice(kind));
+  AppendDevicePathEnd(&out);
+  return out;
+}
 
 std::vector<uint8_t> DriveDevicePath(DriveKind kind) {
   std::vector<uint8_t> out;

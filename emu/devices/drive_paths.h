@@ -17,6 +17,8 @@ constexpr UINT8 kSataPciDevice = 0x11;
 constexpr UINT8 kXhciPciDevice = 0x14;
 constexpr UINT8 kUsbStickPort = 3;
 
+// The drive's controller, PciRoot(0x0)/Pci(<device>,0x0), end node included.
+std::vector<uint8_t> ControllerDevicePath(DriveKind kind);
 // The whole drive, end node included:
 //   PciRoot(0x0)/Pci(0x2,0x0)/NVMe(0x1,<EUI-64>)
 //   PciRoot(0x0)/Pci(0x11,0x0)/Sata(0x0,0xFFFF,0x0)
