@@ -1,6 +1,8 @@
 // The simulated loaders and shell: see simulated_boot_images.h.
 #include "emu/devices/simulated_boot_images.h"
 
+#include <cstdio>
+
 #include "emu/core/bds_protocols.h"
 #include "emu/core/device_path_text.h"
 #include "emu/core/device_path_util.h"
@@ -20,10 +22,21 @@ struct SimulatedShellInterface {
 struct ImageFacts {
   std::string Path;
   std::string LoadOptions;
+  std::string BootCurrent;  // "0003" while a boot option runs, else empty
 };
 
 ImageFacts FactsOf(EFI_HANDLE image, EFI_SYSTEM_TABLE* st) {
   ImageFacts facts;
+  UINT16 current = 0;
+  UINTN size = sizeof current;
+  if (st->RuntimeServices &&
+      st->RuntimeServices->GetVariable(const_cast<CHAR16*>(u"BootCurrent"), GuidPtr(gEfiGlobalVariableGuid), nullptr,
+                                       &size, &current) == EFI_SUCCESS &&
+      size == sizeof current) {
+    char text[8];
+    snprintf(text, sizeof text, "%04X", current);
+    facts.BootCurrent = text;
+  }
   VOID* iface = nullptr;
   if (st->BootServices->HandleProtocol(image, GuidPtr(gEfiLoadedImageDevicePathProtocolGuid), &iface) ==
           EFI_SUCCESS &&
@@ -43,12 +56,17 @@ ImageFacts FactsOf(EFI_HANDLE image, EFI_SYSTEM_TABLE* st) {
 void RecordLoaderStart(const std::string& name, EFI_HANDLE image, EFI_SYSTEM_TABLE* st) {
   ImageFacts facts = FactsOf(image, st);
   CurrentCore().GetRecorder().Event("os_loader_started",
-                                    {{"loader", name}, {"path", facts.Path}, {"load_options", facts.LoadOptions}});
+                                    {{"loader", name},
+                                     {"path", facts.Path},
+                                     {"load_options", facts.LoadOptions},
+                                     {"boot_current", facts.BootCurrent}});
 }
 
 void RecordShellStart(EFI_HANDLE image, EFI_SYSTEM_TABLE* st) {
   ImageFacts facts = FactsOf(image, st);
-  CurrentCore().GetRecorder().Event("shell_started", {{"path", facts.Path}, {"load_options", facts.LoadOptions}});
+  CurrentCore().GetRecorder().Event(
+      "shell_started",
+      {{"path", facts.Path}, {"load_options", facts.LoadOptions}, {"boot_current", facts.BootCurrent}});
 }
 
 // The end of the boot, built here so that its text is moved out by EndBoot.

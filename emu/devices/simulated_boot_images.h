@@ -4,11 +4,14 @@
 // they record what started them and end the boot as an operating system or
 // a shell takes over.
 //
-// Records: "os_loader_started" {loader, path, load_options} then the boot
-// ends with BootEndReason::OsBoot; "shell_started" {path, load_options}
-// after the EFI shell protocol is installed on the shell's image handle,
-// then the boot ends with BootEndReason::Shell, or, while a script runs,
-// the shell waits until the script stops the boot.
+// Records: "os_loader_started" {loader, path, load_options, boot_current},
+// then the boot ends with BootEndReason::OsBoot; "shell_started" {path,
+// load_options, boot_current} once the EFI shell protocol is on the shell's
+// image handle, then the boot ends with BootEndReason::Shell or, while a
+// script runs, the shell waits until the script stops the boot. path is the
+// image's device path as text, load_options LoadOptionsText of its load
+// options, boot_current the "BootCurrent" variable in four hex digits
+// (empty when it is not set).
 #pragma once
 
 #include <cstdint>

@@ -81,6 +81,7 @@ TEST_F(BootImagesTest, LoadersRecordTheirStartAndEndTheBoot) {
     const std::string& line = lines.back();
     EXPECT_NE(line.find(std::string("\"loader\":\"") + c.Loader + "\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"load_options\":\"root=/dev/velk0 quiet\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"boot_current\":\"\""), std::string::npos) << "no boot option runs: " << line;
     std::string path = RecordField::Quote(c.PathText);
     EXPECT_NE(line.find(path.substr(1, path.size() - 2)), std::string::npos) << line;
   }
