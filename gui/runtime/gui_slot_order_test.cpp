@@ -5,9 +5,12 @@
 
 #include <cstring>
 
+#include "gui/runtime/control.h"
 #include "gui/runtime/gui_object.h"
+#include "gui/runtime/line_shape.h"
 #include "gui/runtime/root_window.h"
 #include "gui/runtime/view.h"
+#include "gui/runtime/widget.h"
 
 namespace {
 
@@ -288,6 +291,75 @@ TEST(GuiSlotOrderTest, View) {
   for (const SlotRow& Row : Rows) {
     EXPECT_EQ(Row.Index, Expected(Row.Slot, 0)) << Row.Name;
   }
+}
+
+TEST(GuiSlotOrderTest, Widget) {
+  const SlotRow Rows[] = {
+      SLOT(CWidget, GetView, 0),
+      SLOT(CWidget, OnDraw, 2),
+      SLOT(CWidget, OnPointerDown, 4),
+      SLOT(CWidget, OnPointerUp, 5),
+      SLOT(CWidget, OnPointerEnter, 15),
+      SLOT(CWidget, OnWidthChanged, 26),
+      SLOT(CWidget, OnHeightChanged, 27),
+      SLOT(CWidget, GetClassTag, 38),
+      SLOT(CWidget, GetDragState, 39),
+  };
+  for (const SlotRow& Row : Rows) {
+    EXPECT_EQ(Row.Index, Expected(Row.Slot, 36)) << Row.Name;
+  }
+}
+
+TEST(GuiSlotOrderTest, Control) {
+  const SlotRow Rows[] = {
+      SLOT(CControl, OnDraw, 2),
+      SLOT(CControl, OnPointerDown, 4),
+      SLOT(CControl, OnPointerUp, 5),
+      SLOT(CControl, OnPointerEnter, 15),
+      SLOT(CControl, OnPointerLeave, 16),
+      SLOT(CControl, OnKey, 21),
+      SLOT(CControl, OnSetFocus, 22),
+      SLOT(CControl, OnKillFocus, 23),
+      SLOT(CControl, OnWidthChanged, 26),
+      SLOT(CControl, OnHeightChanged, 27),
+      SLOT(CControl, OnEvent, 33),
+      SLOT(CControl, OnActiveMarkChanged, 34),
+      SLOT(CControl, HasClassTag, 35),
+      SLOT(CControl, GetClassTag, 38),
+      SLOT(CControl, GetDragState, 39),
+      SLOT(CControl, Activate, 40),
+      SLOT(CControl, SetProperties, 41),
+      SLOT(CControl, SetEventContext, 42),
+      SLOT(CControl, GetEventContext, 43),
+      SLOT(CControl, SetValueKind, 44),
+      SLOT(CControl, SetQuestionDataKind, 45),
+      SLOT(CControl, SetEventCallback, 46),
+      SLOT(CControl, SetValueData, 47),
+      SLOT(CControl, SetState, 48),
+      SLOT(CControl, GetState, 49),
+      SLOT(CControl, SetQuestionData, 50),
+      SLOT(CControl, SetFocusable, 51),
+      SLOT(CControl, RegisterFocusable, 52),
+      SLOT(CControl, Reserved53, 53),
+      SLOT(CControl, GetLastUnicodeChar, 54),
+      SLOT(CControl, GetLastScanCode, 55),
+      SLOT(CControl, FocusNavigate, 56),
+      SLOT(CControl, ReorderFocusables, 57),
+      SLOT(CControl, InsertFocusablesAfter, 58),
+      SLOT(CControl, RemoveFocusablesAfter, 59),
+      SLOT(CControl, GetLastKeyData, 60),
+      SLOT(CControl, ApplyStateColours, 61),
+  };
+  EXPECT_EQ(sizeof(Rows) / sizeof(Rows[0]), 37u);
+  for (const SlotRow& Row : Rows) {
+    EXPECT_EQ(Row.Index, Expected(Row.Slot, 36)) << Row.Name;
+  }
+}
+
+TEST(GuiSlotOrderTest, LineShape) {
+  // The line shape replaces only the drawing: the table is CGuiObject's.
+  EXPECT_EQ(TableIndex(&CLineShape::OnDraw), Expected(2, 36));
+  EXPECT_EQ(TableIndex(&CLineShape::GetClassTag), Expected(38, 36));
 }
 
 }  // namespace
