@@ -1,0 +1,192 @@
+// Typefaces from memory, the glyph caches per face and size with their
+// purge and eviction, the font library's shut-down, and text runs drawn at a
+// point with the paint's alignment.
+#include "gui/gfx/gfx_text.h"
+
+#include "gui/gfx/gfx_bitmap.h"
+#include "gui/gfx/gfx_font_library.h"
+#include "gui/runtime/text_test_support.h"
+
+namespace {
+
+using texttest::TextFixture;
+using texttest::Wide;
+
+using GfxTypefaceTest = TextFixture;
+
+TEST_F(GfxTypefaceTest, RefusesWhatIsNoFont) {
+  std::vector<uint8_t> Garbage(4096, 0x5A);
+  EXPECT_EQ(GfxTypeface::CreateFromMemory(nullptr, 100), nullptr);
+  EXPECT_EQ(GfxTypeface::CreateFromMemory(Garbage.data(), 0), nullptr);
+  EXPECT_EQ(GfxTypeface::CreateFromMemory(Garbage.data(), Garbage.size()), nullptr);
+  // A font cut short is refused too (FreeType checks its tables).
+  EXPECT_EQ(GfxTypeface::CreateFromMemory(gBuiltinFontData, 64), nullptr);
+  EXPECT_EQ(GfxTypeface::LiveCount(), 1u) << "only the fixture's";
+}
+
+TEST_F(GfxTypefaceTest, KeepsItsOwnCopyOfTheFontFile) {
+  std::vector<uint8_t> Bytes(gBuiltinFontData, gBuiltinFontData + gBuiltinFontSize);
+  GfxTypeface* Face = GfxTypeface::CreateFromMemory(Bytes.data(), Bytes.size());
+  ASSERT_NE(Face, nullptr);
+  std::fill(Bytes.begin(), Bytes.end(), 0);
+  Bytes.clear();
+  Bytes.shrink_to_fit();
+  GfxTextPaint Other(Paint);
+  Other.SetTypeface(Face);
+  EXPECT_EQ(Measure(u"still readable", &Other), Measure(u"still readable"));
+  EXPECT_NE(Face->Serial(), Paint.Typeface()->Serial());
+  Other.Reset();
+  Face->Release();
+}
+
+TEST_F(GfxTypefaceTest, MetricsPutTheAscentAboveTheBaseline) {
+  GfxFontMetrics M;
+  Paint.GetFontMetrics(&M);
+  EXPECT_LT(M.Ascent, -10);
+  EXPECT_GT(M.Ascent, -30);
+  EXPECT_GT(M.Descent, 2);
+  EXPECT_GE(M.Leading, 0);
+  GfxTextPaint NoFace;
+  NoFace.GetFontMetrics(&M);
+  EXPECT_EQ(M.Ascent, 0);
+  EXPECT_FALSE(Paint.Typeface()->SelectSize(0));
+  EXPECT_FALSE(Paint.Typeface()->SelectSize(1e9f));
+}
+
+TEST_F(GfxTypefaceTest, TheLibraryStaysWhileATypefaceLives) {
+  EXPECT_FALSE(GfxShutdownFontLibrary());
+  EXPECT_GT(Measure(u"x"), 0) << "still usable";
+}
+
+using GlyphCacheTest = TextFixture;
+
+TEST_F(GlyphCacheTest, OneCachePerFaceAndSize) {
+  GfxGlyphCache* A = GfxGlyphCache::Acquire(Paint.Typeface(), 20);
+  GfxGlyphCache* B = GfxGlyphCache::Acquire(Paint.Typeface(), 20);
+  GfxGlyphCache* C = GfxGlyphCache::Acquire(Paint.Typeface(), 21);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A, B);
+  EXPECT_NE(A, C);
+  EXPECT_EQ(GfxGlyphCache::Acquire(nullptr, 20), nullptr);
+  EXPECT_EQ(GfxGlyphCache::Acquire(Paint.Typeface(), -1), nullptr);
+  GfxGlyphMetrics M20, M21;
+  ASSERT_TRUE(A->GetMetrics(u'W', &M20));
+  ASSERT_TRUE(C->GetMetrics(u'W', &M21));
+  EXPECT_GT(M20.GlyphIndex, 0u);
+  EXPECT_EQ(M20.GlyphIndex, M21.GlyphIndex);
+  EXPECT_LE(M20.Advance, M21.Advance);
+  EXPECT_EQ(A->GlyphCount(), 1u);
+  ASSERT_TRUE(A->GetMetrics(u'W', &M20));
+  EXPECT_EQ(A->GlyphCount(), 1u) << "the second lookup is a hit";
+  EXPECT_FALSE(A->GetMetrics(0x110000, &M20));
+  A->Release();
+  B->Release();
+  C->Release();
+}
+
+TEST_F(GlyphCacheTest, PurgeFreesIdleCachesAndEmptiesHeldOnes) {
+  GfxGlyphCache* Held = GfxGlyphCache::Acquire(Paint.Typeface(), 30);
+  ASSERT_NE(Held, nullptr);
+  GfxGlyphMetrics M;
+  ASSERT_TRUE(Held->GetMetrics(u'a', &M));
+  EXPECT_GT(Measure(u"idle cache"), 0);  // a cache at size 20, given back
+  EXPECT_EQ(GfxGlyphCache::CacheCount(), 2u);
+  GfxGlyphCache::Purge();
+  EXPECT_EQ(GfxGlyphCache::CacheCount(), 1u);
+  EXPECT_EQ(Held->GlyphCount(), 0u);
+  GfxGlyphMetrics Again;
+  ASSERT_TRUE(Held->GetMetrics(u'a', &Again));
+  EXPECT_EQ(Again.Advance, M.Advance);
+  Held->Release();
+}
+
+TEST_F(GlyphCacheTest, ReleasingATypefaceDropsItsCaches) {
+  GfxTypeface* Face = GfxTypeface::CreateFromMemory(gBuiltinFontData, gBuiltinFontSize);
+  ASSERT_NE(Face, nullptr);
+  GfxGlyphCache* Cache = GfxGlyphCache::Acquire(Face, 16);
+  ASSERT_NE(Cache, nullptr);
+  Cache->Release();
+  UINTN Before = GfxGlyphCache::CacheCount();
+  Face->Release();
+  EXPECT_EQ(GfxGlyphCache::CacheCount(), Before - 1);
+}
+
+TEST_F(GlyphCacheTest, EvictsTheLeastRecentlyUsedIdleCache) {
+  GfxGlyphCache* First = GfxGlyphCache::Acquire(Paint.Typeface(), 8);
+  ASSERT_NE(First, nullptr);
+  First->Release();
+  for (UINTN I = 0; I < GfxGlyphCache::kMaxCaches + 4; I++) {
+    GfxGlyphCache* C = GfxGlyphCache::Acquire(Paint.Typeface(), 9.0f + static_cast<float>(I));
+    ASSERT_NE(C, nullptr);
+    C->Release();
+  }
+  EXPECT_EQ(GfxGlyphCache::CacheCount(), GfxGlyphCache::kMaxCaches);
+}
+
+class GfxDrawTextTest : public TextFixture {
+ protected:
+  void SetUp() override {
+    TextFixture::SetUp();
+    Bitmap = GfxBitmap::Create(GfxPixelFormat::Argb8888, 300, 60);
+    ASSERT_NE(Bitmap, nullptr);
+    Canvas = GfxCanvas::Create(Bitmap);
+    ASSERT_NE(Canvas, nullptr);
+  }
+  void TearDown() override {
+    delete Canvas;
+    delete Bitmap;
+    TextFixture::TearDown();
+  }
+  // Leftmost and rightmost columns with ink; -1 when there is none.
+  std::pair<int, int> InkColumns() const {
+    int Left = -1, Right = -1;
+    for (INT32 X = 0; X < Bitmap->Width(); X++)
+      for (INT32 Y = 0; Y < Bitmap->Height(); Y++)
+        if (Bitmap->GetPixel(X, Y) != 0) {
+          if (Left < 0) Left = X;
+          Right = X;
+          break;
+        }
+    return {Left, Right};
+  }
+  GfxBitmap* Bitmap = nullptr;
+  GfxCanvas* Canvas = nullptr;
+};
+
+TEST_F(GfxDrawTextTest, DrawsWithinTheMeasuredWidth) {
+  std::u16string Text = u"Measured";
+  ASSERT_EQ(GfxDrawText(Canvas, Wide(Text), Text.size(), 10, 40, Paint), EFI_SUCCESS);
+  auto [Left, Right] = InkColumns();
+  INT32 W = Measure(Text);
+  EXPECT_GE(Left, 10);
+  EXPECT_LE(Left, 13);
+  EXPECT_GE(Right, 10 + W - 4);
+  EXPECT_LE(Right, 10 + W + 1);
+}
+
+TEST_F(GfxDrawTextTest, AlignmentPlacesTheRunAroundItsPoint) {
+  std::u16string Text = u"HHH";
+  INT32 W = Measure(Text);
+  struct Case {
+    GfxTextAlign Align;
+    int WantLeft;
+  } Cases[] = {{GfxTextAlign::Left, 150}, {GfxTextAlign::Center, 150 - W / 2}, {GfxTextAlign::Right, 150 - W}};
+  for (const Case& C : Cases) {
+    Bitmap->Erase(kGfxColorTransparent);
+    Paint.SetTextAlign(C.Align);
+    ASSERT_EQ(GfxDrawText(Canvas, Wide(Text), Text.size(), 150, 40, Paint), EFI_SUCCESS);
+    EXPECT_NEAR(InkColumns().first, C.WantLeft, 3) << static_cast<int>(C.Align);
+  }
+}
+
+TEST_F(GfxDrawTextTest, NothingToDrawIsNoError) {
+  std::u16string Text = u"x";
+  GfxTextPaint NoFace;
+  EXPECT_EQ(GfxDrawText(Canvas, Wide(Text), 1, 10, 40, NoFace), EFI_SUCCESS);
+  EXPECT_EQ(GfxDrawText(Canvas, Wide(Text), 0, 10, 40, Paint), EFI_SUCCESS);
+  EXPECT_EQ(InkColumns().first, -1);
+  EXPECT_EQ(GfxDrawText(nullptr, Wide(Text), 1, 10, 40, Paint), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(GfxDrawText(Canvas, nullptr, 1, 10, 40, Paint), EFI_INVALID_PARAMETER);
+}
+
+}  // namespace
