@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/pool_memory.h"
@@ -49,25 +50,32 @@ TEST_F(QuestionDataTest, EveryPlainKindFreesTheHolder) {
 }
 
 TEST_F(QuestionDataTest, AOneOfHolderFreesItsOptionsTheirTextsAndItsDisplayText) {
-  size_t Before = Live();
-  auto* H = Holder<QUESTION_DATA_OPTIONS>(202);
-  H->OptionCount = 3;
-  H->Options = static_cast<OPTION_ENTRY*>(PoolAllocZeroed(3 * sizeof(OPTION_ENTRY)));
-  H->Options[0].Value = Text(u"Enabled");
-  H->Options[1].Value = nullptr;  // an option without a string
-  H->Options[2].Value = Text(u"Disabled");
-  H->DisplayText = Text(u"Auto");
-  ASSERT_EQ(Live(), Before + 5);
-  FreeQuestionDataHolder(H, 202);
-  EXPECT_EQ(Live(), Before);
-}
-
-TEST_F(QuestionDataTest, AOneOfHolderWithoutOptionsFreesItselfAndItsDisplayText) {
-  size_t Before = Live();
-  auto* H = Holder<QUESTION_DATA_OPTIONS>(202);
-  H->DisplayText = Text(u"None");
-  FreeQuestionDataHolder(H, 202);
-  EXPECT_EQ(Live(), Before);
+  struct Case {
+    std::vector<const char16_t*> Options;  // null: an option without a string
+    const char16_t* Display;
+  };
+  const Case Cases[] = {
+      {{u"Enabled", nullptr, u"Disabled"}, u"Auto"},
+      {{u"Only"}, nullptr},
+      {{}, u"None"},
+      {{}, nullptr},
+  };
+  for (const Case& K : Cases) {
+    size_t Before = Live();
+    auto* H = Holder<QUESTION_DATA_OPTIONS>(202);
+    H->OptionCount = static_cast<UINT8>(K.Options.size());
+    if (!K.Options.empty()) {
+      H->Options = static_cast<OPTION_ENTRY*>(PoolAllocZeroed(K.Options.size() * sizeof(OPTION_ENTRY)));
+      for (size_t Index = 0; Index < K.Options.size(); Index++) {
+        H->Options[Index].Kind = 203;
+        H->Options[Index].Value = K.Options[Index] != nullptr ? Text(K.Options[Index]) : nullptr;
+      }
+    }
+    H->DisplayText = K.Display != nullptr ? Text(K.Display) : nullptr;
+    ASSERT_GT(Live(), Before);
+    FreeQuestionDataHolder(H, 202);
+    EXPECT_EQ(Live(), Before) << K.Options.size() << " options";
+  }
 }
 
 TEST_F(QuestionDataTest, ALoneOptionEntryFreesItsText) {
