@@ -9,7 +9,6 @@
 class CPointerDevice {
  public:
   explicit CPointerDevice(POINTER_DRIVER_PROTOCOL* Protocol) : Protocol(Protocol) {}
-  virtual ~CPointerDevice() = default;
 
   // Slot 0. Reads position and button code. The first read, and every read
   // in which either changed, fills *State with X, Y and the one flag of the
@@ -20,6 +19,8 @@ class CPointerDevice {
   // @retval EFI_NOT_STARTED       the device has no protocol
   // @retval other                 the protocol's read failed (nothing changed)
   virtual EFI_STATUS GetState(POINTER_STATE* State);
+  // Slot 1, the deleting destructor (two compiler entries).
+  virtual ~CPointerDevice() = default;
 
   POINTER_DRIVER_PROTOCOL* GetProtocol() const { return Protocol; }
   UINT32 GetLastX() const { return LastX; }
