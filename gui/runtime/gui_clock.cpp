@@ -88,3 +88,8 @@ UINT64 GetMilliseconds() {
   GetTscFrequency();  // a first call calibrates before it reads the counter
   return TicksToMilliseconds(gSource.ReadCounter());
 }
+
+UINT64 ReadGuiClockCounter() {
+  GetTscFrequency();
+  return gSource.ReadCounter();
+}

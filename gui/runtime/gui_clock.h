@@ -47,5 +47,9 @@ UINT64 TicksToMilliseconds(UINT64 Ticks);
 // The GUI clock: milliseconds of the current counter reading.
 UINT64 GetMilliseconds();
 
+// The current counter reading itself (calibrating first, as GetMilliseconds
+// does), for measurements finer than a millisecond.
+UINT64 ReadGuiClockCounter();
+
 // Milliseconds from From to To on the 32-bit clock (wraps as it does).
 inline UINT32 ElapsedMilliseconds(UINT32 From, UINT32 To) { return To - From; }
