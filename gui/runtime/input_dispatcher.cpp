@@ -73,7 +73,13 @@ VOID CInputDispatcher::ResetState() {
 
 CView* CInputDispatcher::Hit(INT32 X, INT32 Y) { return RootView != nullptr ? RootView->HitTest(X, Y, TRUE) : nullptr; }
 
+// Without a root only the press is forgotten.
 VOID CInputDispatcher::OnPointerMove(INT32 X, INT32 Y, UINT32 Value) {
+  PressX = -1;
+  PressY = -1;
+  if (RootView == nullptr) {
+    return;
+  }
   CView* Under = Hit(X, Y);
   CViewHold HoldUnder(Under);
   if (HoverView != nullptr && HoverView != Under) {
@@ -90,8 +96,6 @@ VOID CInputDispatcher::OnPointerMove(INT32 X, INT32 Y, UINT32 Value) {
     HoverView = Under;
     Under->FirePointerEnter(X - Under->GetAbsX(), Y - Under->GetAbsY(), Value, Under);
   }
-  PressX = -1;
-  PressY = -1;
 }
 
 VOID CInputDispatcher::OnLeftDown(INT32 X, INT32 Y, UINT32 Value) {
@@ -109,6 +113,9 @@ VOID CInputDispatcher::OnLeftDown(INT32 X, INT32 Y, UINT32 Value) {
 // Without a view under the pointer the pointer-up-other position stays in
 // screen pixels.
 VOID CInputDispatcher::OnLeftUp(INT32 X, INT32 Y, UINT32 Value) {
+  if (RootView == nullptr) {
+    return;
+  }
   CView* Under = Hit(X, Y);
   CViewHold HoldUnder(Under);
   CView* Pressed = PressedView;

@@ -134,7 +134,11 @@ TEST_F(InputDispatcherTest, RightButtonsMakeThePressedViewSoMovesDrag) {
 }
 
 TEST_F(InputDispatcherTest, WithoutRootNothingHappensButAMoveStillForgetsThePress) {
+  Dispatcher->OnPointerMove(101, 101, 0);
+  Dispatcher->OnLeftDown(110, 105, 0);
+  L.clear();
   Dispatcher->SetRootView(nullptr);
+  Dispatcher->OnPointerMove(210, 105, 0);  // no leave to the hover view, no drag to the pressed one
   Dispatcher->SetPressPosition(4, 4);
   Dispatcher->OnLeftDown(110, 105, 0);
   Dispatcher->OnRightDown(110, 105, 0);
