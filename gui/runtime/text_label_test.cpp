@@ -294,4 +294,55 @@ TEST_F(TextLabelTest, WrapFlagsGiveTheLayoutModes) {
   }
 }
 
+TEST_F(TextLabelTest, TheCursorIsAPlainObjectWithTheArrowInItsView) {
+  ArrowImages Images;
+  SetViewImageSource(&Images);
+  CGuiObject* Cursor = CreateCursorObject(Root);
+  ASSERT_NE(Cursor, nullptr);
+  EXPECT_EQ(Cursor->GetRefCount(), 2u);
+  EXPECT_EQ(Cursor->GetClassTag(), nullptr);
+  CView* V = Cursor->GetView();
+  ASSERT_NE(V, nullptr);
+  EXPECT_EQ(V->GetParent(), Root);
+  EXPECT_EQ(V->GetListener(), Cursor);
+  EXPECT_EQ(V->GetWidth(), 32);
+  EXPECT_EQ(V->GetHeight(), 32);
+  EXPECT_TRUE(V->GetBackgroundImageEnabled());
+  EXPECT_EQ(V->GetImage(), Images.Arrow);
+  EXPECT_EQ(InitCursorObject(Cursor, Root), EFI_INVALID_PARAMETER) << "it has its view already";
+  EXPECT_EQ(InitCursorObject(nullptr, Root), EFI_INVALID_PARAMETER);
+  Cursor->Release();
+  EXPECT_EQ(Root->GetChildCount(), 1u) << "the view keeps the object";
+}
+
+TEST_F(TextLabelTest, DrawsTheShadowAndTheBlurredText) {
+  CView* Page = MakeView(Root, 0, 0, Width, Height, 0xFFFFFFFF);
+  CTextLabel* Shadowed = MakeLabel(Page, 20, 20, 300, 60, u"HH");
+  Shadowed->TextSize = 40;
+  Shadowed->ShadowColour = 0xFF0000FF;
+  Shadowed->ShadowMargin = 6;
+  Shadowed->GetView()->SetBoxGlow(TRUE);
+  CTextLabel* Plain = MakeLabel(Page, 20, 100, 300, 60, u"HH");
+  Plain->TextSize = 40;
+  CTextLabel* Blurred = MakeLabel(Page, 20, 180, 300, 60, u"HH");
+  Blurred->TextSize = 40;
+  Blurred->BlurText = TRUE;
+  Blurred->BlurRadius = 6;
+  Frame();
+  int Blue = 0, PlainBlack = 0, BlurredBlack = 0, BlurredInk = 0;
+  for (INT32 Y = 0; Y < 60; Y++)
+    for (INT32 X = 20; X < 320; X++) {
+      uint32_t S = Fb(X, 20 + Y);
+      Blue += (S & 0xFF) > 0xC0 && (S >> 16) < 0xA0;
+      PlainBlack += Fb(X, 100 + Y) == 0;
+      uint32_t B = Fb(X, 180 + Y);
+      BlurredBlack += B == 0;
+      BlurredInk += B != 0xFFFFFFu;
+    }
+  EXPECT_GT(Blue, 30) << "the blue shadow shows beside the letters";
+  EXPECT_GT(PlainBlack, 100);
+  EXPECT_LT(BlurredBlack, PlainBlack / 4) << "the blur softens the strokes";
+  EXPECT_GT(BlurredInk, PlainBlack) << "and spreads them";
+}
+
 }  // namespace
