@@ -84,11 +84,12 @@ VOID PreparePost() {
   PollKeyboardControllerKey();
 }
 
-// Step 10: the time-out in tenths; a missing (or shorter than 16-bit)
-// value becomes 10 s and is stored.
+// Step 10: the time-out in tenths; a value missing from its store (the
+// cache may hold a default for it) or shorter than 16 bits becomes 10 s
+// and is stored.
 UINT32 ReadBootTimeoutTenths() {
   UINTN size = 0;
-  VOID* value = ReadVariableCached(kVarBootTimeout, &size);
+  VOID* value = ReadVariableByIndex(kVarBootTimeout, &size);
   UINT16 seconds = kBootTimeoutDefaultSeconds;
   if (value != nullptr && size >= sizeof seconds) {
     MemCopy(&seconds, value, sizeof seconds);

@@ -70,6 +70,23 @@ TEST_F(ControlTest, StateDecidesVisibleAndEnabled) {
   }
 }
 
+TEST_F(ControlTest, TheFocusSearchSkipsDisabledAndHiddenControls) {
+  CControl* A = Make();
+  CControl* B = Make();
+  A->SetFocusable(TRUE);
+  B->SetFocusable(TRUE);
+  EXPECT_EQ(BoxView->FindNextFocusable(A->GetView()), nullptr) << "a view is enabled by the control's state";
+  A->SetState(kControlStateEnabled);
+  B->SetState(kControlStateEnabled);
+  EXPECT_EQ(BoxView->FindNextFocusable(A->GetView()), A->GetView());
+  for (UINT32 State : {kControlStateDisabled, kControlStateHidden}) {
+    A->SetState(State);
+    EXPECT_EQ(BoxView->FindNextFocusable(A->GetView()), B->GetView()) << State;
+  }
+  A->SetState(kControlStateEnabled);
+  EXPECT_EQ(BoxView->FindNextFocusable(A->GetView()), A->GetView());
+}
+
 TEST_F(ControlTest, StateColoursFollowStateHoverAndFocus) {
   struct Case {
     UINT32 State;

@@ -1,0 +1,238 @@
+// The POST and boot flow on the reference driver: the time-out and its
+// wait, BootNext, the BootOrder candidates, setup entry, the access level,
+// nested calls, first boot, the stored boot flow 7 and the caller's TPL.
+#include "engine/post/post_and_boot_flow.h"
+
+#include "engine/post/post_flow_test_fixture.h"
+
+namespace postflowtest {
+namespace {
+
+constexpr UINT16 kScanDelete = 0x08;
+constexpr UINT16 kScanEsc = 0x17;
+
+TEST(BootTimeout, SecondsBecomeTenthsWithTheLimits) {
+  struct Case {
+    UINT16 Seconds;
+    UINT32 Tenths;
+  } cases[] = {{0, 0}, {1, 10}, {10, 100}, {6552, 65520}, {6553, kBootTimeoutLongest},
+               {7000, kBootTimeoutLongest}, {0xFFFE, kBootTimeoutLongest}, {0xFFFF, kBootTimeoutEndless}};
+  for (const Case& c : cases) EXPECT_EQ(BootTimeoutTenths(c.Seconds), c.Tenths) << c.Seconds;
+}
+
+TEST_F(PostFlowTest, TimeOutIsWaitedThenBootOrderIsTriedInOrderAndSetupOpens) {
+  struct Case {
+    UINT16 Seconds;
+    uint64_t AtLeastMs, BelowMs;
+  } cases[] = {{0, 0, 50}, {1, 1000, 1100}};
+  for (const Case& c : cases) {
+    SetUp();
+    SeedBootable(2);
+    SetTimeout(c.Seconds);
+    StartDriver();
+    uint64_t start = Now();
+    StopAt(start + 3000 * kMs);
+    RunFlow();
+    ASSERT_EQ(LaunchedFiles().size(), 2u) << c.Seconds;
+    EXPECT_EQ(LaunchedFiles()[0], u"\\opt1");
+    EXPECT_EQ(LaunchedFiles()[1], u"\\opt2");
+    EXPECT_GE(Launches()[0].AtNs - start, c.AtLeastMs * kMs) << c.Seconds;
+    EXPECT_LT(Launches()[0].AtNs - start, c.BelowMs * kMs) << c.Seconds;
+    // Both failed: setup, which waits for ESC.
+    EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 1u);
+    EXPECT_NE(ScreenText().find("Setup pages:"), std::string::npos) << ScreenText();
+    TearDown();
+  }
+}
+
+TEST_F(PostFlowTest, EndlessTimeOutWaitsUntilAHotKey) {
+  SeedBootable(1);
+  SetTimeout(0xFFFF);
+  StartDriver();
+  uint64_t start = Now();
+  KeyAt(start + 1500 * kMs, kScanDelete);
+  KeyAt(start + 2500 * kMs, kScanEsc);
+  StopAt(start + 4000 * kMs);
+  RunFlow();
+  ASSERT_FALSE(Launches().empty());
+  EXPECT_GE(Launches()[0].AtNs - start, 2500 * kMs) << "booted before leaving setup";
+  EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 2u) << "DEL, then the failed boot";
+}
+
+TEST_F(PostFlowTest, MissingTimeOutIsTenSecondsAndStored) {
+  SeedBootable(1);
+  ASSERT_EQ(P_->SetVariable(u"Timeout", gEfiGlobalVariableGuid, kNvBsRt, {}), EFI_SUCCESS);  // delete
+  StartDriver();
+  uint64_t start = Now();
+  KeyAt(start + 500 * kMs, kScanDelete);
+  StopAt(start + 1000 * kMs);
+  RunFlow();
+  Bytes timeout;
+  ASSERT_TRUE(GetVar(u"Timeout", gEfiGlobalVariableGuid, &timeout));
+  EXPECT_EQ(timeout, U16s({10}));
+  EXPECT_TRUE(Launches().empty()) << "the wait did not last until DEL";
+  EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 1u);
+}
+
+TEST_F(PostFlowTest, OnlyATwoByteBootNextIsDeletedAndBootedFirst) {
+  struct Case {
+    Bytes BootNext;
+    bool Deleted;
+    std::u16string First;
+  } cases[] = {{U16s({3}), true, u"\\opt3"}, {U32(3), false, u"\\opt1"}, {Bytes{3}, false, u"\\opt1"}};
+  for (const Case& c : cases) {
+    SetUp();
+    SeedBootable(3);
+    SetVar(u"BootNext", gEfiGlobalVariableGuid, c.BootNext);
+    StartDriver();
+    StopAt(Now() + 1000 * kMs);
+    RunFlow();
+    Bytes left;
+    EXPECT_EQ(!GetVar(u"BootNext", gEfiGlobalVariableGuid, &left), c.Deleted) << c.BootNext.size();
+    ASSERT_FALSE(Launches().empty());
+    EXPECT_EQ(LaunchedFiles()[0], c.First) << c.BootNext.size();
+    EXPECT_EQ(Launches().size(), c.Deleted ? 4u : 3u);
+    TearDown();
+  }
+}
+
+TEST_F(PostFlowTest, InactiveFirstEntryLeavesNoCandidate) {
+  // Boot flow 7 keeps BootOrder as stored (the enumeration sorts inactive
+  // options behind the active ones otherwise); "TPMBootFlow" 5 asks to
+  // retry the boot, flow 7 alone falls back to setup.
+  struct Case {
+    UINT32 TpmBootFlow;
+    bool Message, Setup;
+  } cases[] = {{0, false, true}, {5, true, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    SeedBootable(3);
+    SetBoot(1, 0);  // BootOrder 1, 2, 3 with 1 inactive
+    SetVar(kBootFlowVariableName, gBootFlowVariableGuid, U32(7), EFI_VARIABLE_BOOTSERVICE_ACCESS);
+    if (c.TpmBootFlow != 0) SetVar(u"TPMBootFlow", gTpmBootFlowVariableGuid, U32(c.TpmBootFlow));
+    StartDriver();
+    StopAt(Now() + 1000 * kMs);
+    RunFlow();
+    for (const std::u16string& file : LaunchedFiles()) EXPECT_EQ(file, u"") << "a BootOrder entry was booted";
+    EXPECT_EQ(VariableSets("BootCurrent"), 0u);
+    EXPECT_EQ(ScreenText().find("No option to boot to.") != std::string::npos, c.Message) << ScreenText();
+    EXPECT_EQ(gSetupGuiSessionPlaceholderRuns > 0, c.Setup) << c.TpmBootFlow;
+    TearDown();
+  }
+}
+
+TEST_F(PostFlowTest, UserAccessKeepsSetupClosedAndTriesALegacyBoot) {
+  struct Case {
+    UINT8 Access;
+    bool UpdateFlag;
+    bool Setup, Legacy;
+  } cases[] = {{1, true, false, false}, {1, false, false, true}, {0, true, true, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    SeedBootable(1);
+    if (c.UpdateFlag) SetVar(kEnterVyUpdateVariableName, gEnterVyUpdateVariableGuid, {1});
+    StartDriver();
+    AccessLevel = c.Access;
+    StopAt(Now() + 500 * kMs);
+    RunFlow();
+    EXPECT_EQ(gSetupGuiSessionPlaceholderRuns > 0, c.Setup) << (int)c.Access << c.UpdateFlag;
+    if (c.Legacy) EXPECT_GT(gBootFlowPlaceholderRuns.LocateLegacyBios, 0u);
+    if (c.Setup) EXPECT_TRUE(Launches().empty()) << "setup waits for ESC before any boot";
+    if (!c.Setup) EXPECT_GT(Launches().size(), 1u) << "the boot order is tried again and again";
+    TearDown();
+  }
+}
+
+TEST_F(PostFlowTest, NestedCallReturnsTheSessionStatusAndKeepsTheOuterState) {
+  SeedBootable(1);
+  StartDriver();
+  gPostNestingLevel = 1;  // the outer call is in setup
+  PostState = 5;
+  gInSetupSession = 1;
+  gPostMessagesEnabled = 0;
+  struct Case {
+    bool WithConsole;
+    EFI_STATUS Expected;
+  } cases[] = {{true, EFI_SUCCESS}, {false, EFI_NOT_READY}};
+  for (const Case& c : cases) {
+    KeyAt(Now() + 100 * kMs, kScanEsc);  // after the session's ConIn reset
+    StopAt(Now() + 1000 * kMs);
+    EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = P_->st()->ConOut;
+    if (!c.WithConsole) P_->st()->ConOut = nullptr;
+    EFI_STATUS status = EFI_ABORTED;
+    emu::BootEnd end = RunFlow(&status);
+    P_->st()->ConOut = out;
+    EXPECT_EQ(end.Reason, emu::BootEndReason::Returned);
+    EXPECT_EQ(status, c.Expected);
+    EXPECT_EQ(gPostNestingLevel, 1u);
+    EXPECT_EQ(PostState, 5u);
+    EXPECT_EQ(gInSetupSession, 1);
+    EXPECT_EQ(gPostMessagesEnabled, 0);
+  }
+  EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 2u);
+  EXPECT_TRUE(Launches().empty());
+}
+
+TEST_F(PostFlowTest, StoredBootFlowSevenConflictLeavesAtTheCallersTpl) {
+  SeedBootable(1);
+  SetVar(kBootFlowVariableName, gBootFlowVariableGuid, U32(7), EFI_VARIABLE_BOOTSERVICE_ACCESS);
+  SetVar(kEnterVyUpdateVariableName, gEnterVyUpdateVariableGuid, {1});  // a pending setup request
+  StartDriver();
+  EFI_STATUS status = EFI_SUCCESS;
+  EFI_TPL during = 0;
+  emu::BootEnd end = P_->Run([&] {
+    EFI_TPL old = P_->bs()->RaiseTPL(TPL_CALLBACK);
+    status = RunPostAndBoot();
+    during = P_->core().CurrentTpl();
+    P_->bs()->RestoreTPL(old);
+  });
+  EXPECT_EQ(end.Reason, emu::BootEndReason::Returned);
+  EXPECT_EQ(status, EFI_UNSUPPORTED);
+  EXPECT_EQ(during, (EFI_TPL)TPL_CALLBACK);
+  Bytes flow;
+  ASSERT_TRUE(GetVar(kBootFlowVariableName, gBootFlowVariableGuid, &flow));
+  EXPECT_EQ(flow, U32(0));
+  EXPECT_EQ(BootFlowValue, 0u);
+  EXPECT_EQ(gPostNestingLevel, 0u);
+  EXPECT_TRUE(Launches().empty());
+}
+
+TEST_F(PostFlowTest, BootFlowSevenLeavesAfterTheFirstLaunchAtTheCallersTpl) {
+  SeedBootable(2);
+  SetVar(u"TPMBootFlow", gTpmBootFlowVariableGuid, U32(7));  // row 13 sets BootFlowValue 7
+  StartDriver();
+  EFI_STATUS status = EFI_SUCCESS;
+  EFI_TPL during = 0;
+  emu::BootEnd end = P_->Run([&] {
+    EFI_TPL old = P_->bs()->RaiseTPL(TPL_CALLBACK);
+    status = RunPostAndBoot();
+    during = P_->core().CurrentTpl();
+    P_->bs()->RestoreTPL(old);
+  });
+  EXPECT_EQ(end.Reason, emu::BootEndReason::Returned);
+  // In flow 7 a launch goes to the platform's boot-flow service, which
+  // this platform lacks: its status is returned after the first launch.
+  EXPECT_EQ(status, EFI_UNSUPPORTED) << "the launch's status";
+  EXPECT_EQ(during, (EFI_TPL)TPL_CALLBACK);
+  EXPECT_EQ(VariableSets("BootCurrent"), 1u);
+  EXPECT_EQ(gPostNestingLevel, 0u);
+}
+
+TEST_F(PostFlowTest, FirstBootInitialisesTheVariablesReloadsTheCacheAndBoots) {
+  SeedBootable(1);
+  ASSERT_EQ(P_->SetVariable(u"VIRERIDivev", kEngineStateGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                            Bytes(40, 0)),
+            EFI_SUCCESS);  // short: a first boot
+  StartDriver();
+  StopAt(Now() + 500 * kMs);
+  RunFlow();
+  Bytes state;
+  ASSERT_TRUE(GetVar(u"VIRERIDivev", kEngineStateGuid, &state));
+  EXPECT_EQ(state.size(), kEngineStateVariableSize);
+  EXPECT_NE(gCurrentValues, nullptr) << "the cache the boot reads was not loaded again";
+  ASSERT_FALSE(Launches().empty());
+  EXPECT_EQ(LaunchedFiles()[0], u"\\opt1");
+}
+
+}  // namespace
+}  // namespace postflowtest

@@ -1,0 +1,225 @@
+// POST and boot on the reference board: the platform's boot phase calls the
+// driver's RunPostAndBoot, which waits the boot time-out on the power-on
+// screen, opens setup on DEL, boots BootNext and then the active BootOrder
+// options, shows "No option to boot to." when the boot flow asks to retry
+// with nothing to boot, opens setup when every option failed, and
+// initialises the setup variables on a first boot.
+#include <png.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/e2e/emu_run.h"
+
+namespace {
+
+constexpr const char* kTpmBootFlowGuid = "B6460A49-0AC1-484F-AE58-F16EB239DB3D";
+
+long Ms(const std::string& line) { return std::stol(e2e::JsonField(line, "t_ms")); }
+
+// A run with an extra seed (may be empty) and more arguments.
+e2e::EmuRun Boot(const std::string& name, const std::string& seed, const std::string& script,
+                 std::vector<std::string> args = {}) {
+  std::string dir = e2e::MakeScratchDir(name);
+  if (!seed.empty()) {
+    std::ofstream(dir + "/seed.txt") << seed;
+    args.push_back("--seed");
+    args.push_back(dir + "/seed.txt");
+  }
+  return e2e::RunEmu(dir, script, args);
+}
+
+// The board seed's line of variable `name` (its first word), with newline.
+std::string BoardSeedLine(const std::string& name) {
+  std::ifstream f(std::string(VELK_SOURCE_DIR) + "/boards/reference/nvram_seed.txt");
+  for (std::string line; std::getline(f, line);)
+    if (line.compare(0, name.size() + 1, name + " ") == 0) return line + "\n";
+  ADD_FAILURE() << "no " << name << " in the board's seed";
+  return "";
+}
+
+// The time of the platform's call into the driver.
+long BdsCallMs(const e2e::EmuRun& run) {
+  std::vector<std::string> calls = run.Events("bds_call");
+  if (calls.size() != 1 || e2e::JsonField(calls[0], "found") != "true") {
+    ADD_FAILURE() << "no call of RunPostAndBoot\n" << run.Output;
+    return 0;
+  }
+  return Ms(calls[0]);
+}
+
+// All text screens the script dumped, one after the other.
+std::string Screens(const e2e::EmuRun& run) {
+  std::string all;
+  for (const std::string& l : run.Events("screen_text")) all += e2e::JsonField(l, "text") + "\n----\n";
+  return all;
+}
+
+std::string EndReason(const e2e::EmuRun& run) {
+  std::vector<std::string> ends = run.Events("boot_end");
+  return ends.empty() ? "" : e2e::JsonField(ends.back(), "reason");
+}
+
+// Events named `event` whose field `key` is `value`.
+std::vector<std::string> EventsWith(const e2e::EmuRun& run, const std::string& event, const std::string& key,
+                                    const std::string& value) {
+  std::vector<std::string> out;
+  for (const std::string& l : run.Events(event))
+    if (e2e::JsonField(l, key) == value) out.push_back(l);
+  return out;
+}
+
+// Pixels of a screenshot that are not black.
+size_t LitPixels(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return 0;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return 0;
+  size_t lit = 0;
+  for (size_t i = 0; i + 2 < pixels.size(); i += 3) lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+  return lit;
+}
+
+constexpr const char* kVelkOsLoader = "velkosx64.efi";
+
+TEST(BootFlow, ColdBootShowsThePowerOnScreenWaitsTenSecondsAndBootsTheFirstOption) {
+  e2e::EmuRun run = Boot("cold-boot", "", "wait 3000\nscreenshot post.png\n");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  long bds = BdsCallMs(run);
+  EXPECT_GT(LitPixels(run.Dir + "/post.png"), 1000u) << "the power-on screen is blank";
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_NE(e2e::JsonField(loaders[0], "path").find(kVelkOsLoader), std::string::npos) << loaders[0];
+  EXPECT_EQ(e2e::JsonField(loaders[0], "load_options"), "root=velk0p2 quiet") << loaders[0];
+  EXPECT_GE(Ms(loaders[0]) - bds, 10000) << loaders[0];
+  EXPECT_LT(Ms(loaders[0]) - bds, 11000) << loaders[0];
+  EXPECT_EQ(EndReason(run), "os_boot");
+  EXPECT_TRUE(run.Events("bds_return").empty()) << "RunPostAndBoot returned";
+}
+
+TEST(BootFlow, DeleteDuringTheWaitEntersSetupAndEscapeGoesOnToBoot) {
+  e2e::EmuRun run = Boot("del-setup", "", "wait 2000\nkey DEL\nwait 1000\ndump screen\nkey ESC\n");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  long bds = BdsCallMs(run);
+  std::string screens = Screens(run);
+  EXPECT_NE(screens.find("Setup pages:"), std::string::npos) << screens;
+  EXPECT_NE(screens.find("Press ESC to leave setup."), std::string::npos) << screens;
+  EXPECT_NE(screens.find("Version 2.17.1246"), std::string::npos) << "version line not filled in\n" << screens;
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_GE(Ms(loaders[0]) - bds, 3000) << "booted before leaving setup";
+  EXPECT_LT(Ms(loaders[0]) - bds, 10000) << "the time-out ran on after DEL";
+}
+
+TEST(BootFlow, TwoByteBootNextIsDeletedAndBootedFirst) {
+  std::string seed = "Timeout global NV|BS|RT u16:0\nBootNext global NV|BS|RT u16:1\n";
+  e2e::EmuRun run = Boot("bootnext-2", seed, "");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  std::vector<std::string> deleted = EventsWith(run, "variable_deleted", "name", "BootNext");
+  ASSERT_EQ(deleted.size(), 1u) << run.Output;
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  // Boot0001 is the NVMe drive as a whole: its removable-media file.
+  EXPECT_EQ(e2e::JsonField(loaders[0], "path").find(kVelkOsLoader), std::string::npos) << loaders[0];
+  EXPECT_NE(e2e::JsonField(loaders[0], "path").find("BOOTX64.EFI"), std::string::npos) << loaders[0];
+  EXPECT_LE(Ms(deleted[0]), Ms(loaders[0]));
+}
+
+TEST(BootFlow, FourByteBootNextIsLeftAloneAndBootOrderBoots) {
+  std::string seed = "Timeout global NV|BS|RT u16:0\nBootNext global NV|BS|RT u32:1\n";
+  e2e::EmuRun run = Boot("bootnext-4", seed, "");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_TRUE(EventsWith(run, "variable_deleted", "name", "BootNext").empty()) << run.Output;
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_NE(e2e::JsonField(loaders[0], "path").find(kVelkOsLoader), std::string::npos) << loaders[0];
+}
+
+TEST(BootFlow, InactiveFirstEntryLeavesNoCandidate) {
+  // With the boot flow asking to retry, the message is shown and a key awaited.
+  std::string seed = "Timeout global NV|BS|RT u16:0\nBootOrder global NV|BS|RT u16:5,0,1\n"
+                     "TPMBootFlow " + std::string(kTpmBootFlowGuid) + " NV|BS|RT u32:5\n";
+  e2e::EmuRun retry = Boot("inactive-first-retry", seed, "wait 1000\ndump screen\nkey x\nwait 500\ndump screen\nstop\n");
+  ASSERT_EQ(retry.ExitCode, 0) << retry.Output;
+  BdsCallMs(retry);
+  std::vector<std::string> screens = retry.Events("screen_text");
+  ASSERT_EQ(screens.size(), 2u) << retry.Output;
+  EXPECT_NE(e2e::JsonField(screens[0], "text").find("No option to boot to."), std::string::npos) << screens[0];
+  EXPECT_TRUE(retry.Events("os_loader_started").empty()) << "a later entry was booted";
+  EXPECT_EQ(EndReason(retry), "script_stop");
+
+  // With no boot flow the failure opens setup instead.
+  std::string plain = "Timeout global NV|BS|RT u16:0\nBootOrder global NV|BS|RT u16:5,0,1\n";
+  e2e::EmuRun setup = Boot("inactive-first", plain, "wait 1000\ndump screen\nstop\n");
+  ASSERT_EQ(setup.ExitCode, 0) << setup.Output;
+  EXPECT_NE(Screens(setup).find("Setup pages:"), std::string::npos) << Screens(setup);
+  EXPECT_TRUE(setup.Events("os_loader_started").empty());
+}
+
+TEST(BootFlow, TimeOutZeroBootsAtOnce) {
+  e2e::EmuRun run = Boot("timeout-0", "Timeout global NV|BS|RT u16:0\n", "");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  long bds = BdsCallMs(run);
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_LT(Ms(loaders[0]) - bds, 1000) << loaders[0];
+}
+
+TEST(BootFlow, EndlessTimeOutWaitsForAHotKey) {
+  e2e::EmuRun run = Boot("timeout-ffff", "Timeout global NV|BS|RT u16:65535\n",
+                         "wait 12000\nkey DEL\nwait 500\ndump screen\nkey ESC\n");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  long bds = BdsCallMs(run);
+  EXPECT_NE(Screens(run).find("Setup pages:"), std::string::npos) << Screens(run);
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_GE(Ms(loaders[0]), 12000) << "booted before the key";
+  EXPECT_GT(12000, bds);
+}
+
+TEST(BootFlow, MissingTimeOutBecomesTenSecondsAndIsStored) {
+  e2e::EmuRun run = Boot("timeout-missing", "Timeout global delete\n", "");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  long bds = BdsCallMs(run);
+  std::vector<std::string> stored = EventsWith(run, "variable_set", "name", "Timeout");
+  ASSERT_EQ(stored.size(), 1u) << run.Output;
+  EXPECT_EQ(e2e::JsonField(stored[0], "size"), "2");
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_GE(Ms(loaders[0]) - bds, 10000);
+  EXPECT_LT(Ms(loaders[0]) - bds, 11000);
+}
+
+TEST(BootFlow, EveryCandidateFailingOpensSetup) {
+  // Boot0006 names a PCI device the board does not have.
+  std::string seed = "Timeout global NV|BS|RT u16:0\n"
+                     "Boot0006 global NV|BS|RT u32:1+u16:10+utf16:\"Gone\"+hex:010106000A1F7FFF0400\n"
+                     "BootOrder global NV|BS|RT u16:6\n";
+  e2e::EmuRun run = Boot("all-fail", seed, "wait 1500\ndump screen\nstop\n");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  BdsCallMs(run);
+  EXPECT_FALSE(EventsWith(run, "variable_set", "name", "BootCurrent").empty()) << "Boot0006 was not tried";
+  EXPECT_NE(Screens(run).find("Setup pages:"), std::string::npos) << Screens(run);
+  EXPECT_TRUE(run.Events("os_loader_started").empty());
+  EXPECT_EQ(EndReason(run), "script_stop");
+}
+
+TEST(BootFlow, FirstBootWithEmptyNvramInitialisesTheSetupVariablesAndBoots) {
+  std::string seed = BoardSeedLine("Boot0000") + "BootOrder global NV|BS|RT u16:0\n";
+  e2e::EmuRun run = Boot("first-boot", seed, "", {"--no-board-seed"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  BdsCallMs(run);
+  std::vector<std::string> engine = EventsWith(run, "variable_set", "name", "VIRERIDivev");
+  ASSERT_FALSE(engine.empty()) << "the engine variable was not initialised\n" << run.Output;
+  EXPECT_EQ(e2e::JsonField(engine.back(), "size"), "81");
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_NE(e2e::JsonField(loaders[0], "path").find(kVelkOsLoader), std::string::npos) << loaders[0];
+  EXPECT_GT(Ms(loaders[0]), Ms(engine.back()));
+}
+
+}  // namespace
