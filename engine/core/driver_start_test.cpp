@@ -19,6 +19,8 @@
 #include "engine/post/post_manager_protocol.h"
 #include "engine/post/post_placeholders.h"
 #include "engine/post/power_on_screen.h"
+#include "engine/post/post_message_area.h"
+#include "engine/post/text_screen_buffer.h"
 #include "gtest/gtest.h"
 #include "uefi/protocol/device_path.h"
 #include "uefi/protocol/form_browser2.h"
@@ -50,6 +52,8 @@ void ResetStartState() {
   gGraphicsOutput = nullptr;
   gHotKeyTimer = nullptr;
   gLogoScreenShown = 0;
+  gPendingScreen = gShownScreen = nullptr;  // they were in the old platform's pool
+  ResetMessageArea();
   gPostManagerHandle = nullptr;
   gPostPlaceholderRuns = {};
   EngineHiiHandle = nullptr;
@@ -134,7 +138,7 @@ TEST_F(DriverStartTest, EntryInstallsThreeProtocolsOnOneHandleAndBindsTheDatabas
   EXPECT_EQ(iface, &gBootLogoState);
   EXPECT_EQ(gPostManager.TextRows, 31u);
   EXPECT_EQ(gPostManager.TextColumns, 100u);
-  EXPECT_EQ(gPostManager.GetPostState(), 0u);
+  EXPECT_EQ(gPostManager.GetPostState(), 1u);  // the consoles were there: the text POST screen is up
 
   // The string ids of the screen defaults were set to 3, 4 and 22.
   ASSERT_NE(gSetupDatabase.ScreenDefaults, nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/driver_globals.h"
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/core/hook_placeholders.h"
 #include "engine/core/stub_routines.h"
@@ -431,6 +432,9 @@ Shape ShapeOf(UINT64 Id) {
 }
 
 TEST(EngineHookTableTest, RunningAHookRunsEachListedPlaceholderOnceAndNoDefault) {
+  // No platform: the tables of an earlier test's platform are gone.
+  gST = nullptr;
+  gBS = nullptr;
   for (UINTN Hook = 0; Hook < kEngineHookCount; Hook++) {
     UINT64 Id = 0xFFFF0001 + Hook;
     SCOPED_TRACE(Id);

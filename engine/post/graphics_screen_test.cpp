@@ -23,25 +23,8 @@ class GraphicsScreenTest : public PostScreenTest {
       for (UINTN x = 0; x < W; ++x) image[y * W + x] = {(UINT8)x, (UINT8)y, 0x80, 0};
     return image;
   }
-  // A 24-bit bottom-up BMP of W x H pixels, every pixel the given colour.
   static std::vector<UINT8> Bmp(UINT32 W, UINT32 H, UINT8 R, UINT8 G, UINT8 B) {
-    UINT32 row = (W * 3 + 3) & ~3u;
-    std::vector<UINT8> f(54 + row * H, 0);
-    auto put32 = [&](size_t at, UINT32 v) { memcpy(&f[at], &v, 4); };
-    f[0] = 'B', f[1] = 'M';
-    put32(2, (UINT32)f.size());
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, W);
-    put32(22, H);
-    f[26] = 1;
-    f[28] = 24;
-    put32(34, row * H);
-    for (UINT32 y = 0; y < H; ++y)
-      for (UINT32 x = 0; x < W; ++x) {
-        f[54 + y * row + x * 3] = B, f[54 + y * row + x * 3 + 1] = G, f[54 + y * row + x * 3 + 2] = R;
-      }
-    return f;
+    return posttest::SolidBmp(W, H, R, G, B);
   }
 };
 

@@ -87,6 +87,13 @@ VOID DrawLogoScreen() {
   if (gPostProgressBar.Active) ProgressBarRedraw();
 }
 
+// Clears the console; the shown buffer no longer mirrors it, so every cell
+// is written again by the next flush.
+VOID ClearConsole(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Out) {
+  Out->ClearScreen(Out);
+  if (gShownScreen != nullptr) MemZero(gShownScreen, sizeof *gShownScreen);
+}
+
 // Centre offset of a text area of Cells cells of CellPixels in Pixels; 0
 // when the area does not fit.
 INTN CentredOffset(UINT32 Pixels, UINTN Cells, UINTN CellPixels) {
@@ -178,13 +185,13 @@ VOID DrawTextPostScreen() {
   }
   out->EnableCursor(out, FALSE);
   out->SetAttribute(out, TEXT_SCREEN_DEFAULT_ATTRIBUTE);
-  out->ClearScreen(out);
+  ClearConsole(out);
   if (booting) {
     InvalidateBootLogoTable();
     return;
   }
   UINTN covered = gGraphicsOutput != nullptr ? DrawTextScreenImage() : 0;
-  out->ClearScreen(out);
+  ClearConsole(out);
   out->EnableCursor(out, FALSE);
   PlaceMessageArea(covered);
   CallHook(ENGINE_HOOK_POST_TEXT_SCREEN, static_cast<ENGINE_HOOK_PLAIN>(&DoNothing));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,27 @@ inline EFI_STATUS EFIAPI CountSetCursor(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, U
 inline EFI_STATUS EFIAPI CountSetAttribute(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, UINTN Attribute) {
   ++gCalls.SetAttribute;
   return gRealSetAttribute(This, Attribute);
+}
+
+// A 24-bit bottom-up BMP of W x H pixels, every pixel the given colour.
+inline std::vector<UINT8> SolidBmp(UINT32 W, UINT32 H, UINT8 R, UINT8 G, UINT8 B) {
+  UINT32 row = (W * 3 + 3) & ~3u;
+  std::vector<UINT8> f(54 + row * H, 0);
+  auto put32 = [&](size_t at, UINT32 v) { memcpy(&f[at], &v, 4); };
+  f[0] = 'B', f[1] = 'M';
+  put32(2, (UINT32)f.size());
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, W);
+  put32(22, H);
+  f[26] = 1;
+  f[28] = 24;
+  put32(34, row * H);
+  for (UINT32 y = 0; y < H; ++y)
+    for (UINT32 x = 0; x < W; ++x) {
+      f[54 + y * row + x * 3] = B, f[54 + y * row + x * 3 + 1] = G, f[54 + y * row + x * 3 + 2] = R;
+    }
+  return f;
 }
 
 class TextScreenTest : public ::testing::Test {
