@@ -8,6 +8,7 @@
 #include "engine/forms/ifr_parse_state.h"
 #include "engine/forms/ifr_walk.h"
 #include "engine/forms/pending_ifr_links.h"
+#include "engine/forms/question_value.h"
 #include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_table_merge.h"
@@ -211,11 +212,15 @@ EFI_STATUS AppendDatabaseVariablesAndClasses() {
 
 // True when every control of the database page lies inside the package:
 // its opcode offset, and its condition from the opcode (or the package).
+// A condition usually encloses its question and so lies before it: the
+// offset from the opcode wraps around, as the relocation's addition does.
 BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, UINT32 Length) {
+  if (Length < sizeof(EFI_HII_PACKAGE_HEADER) + 2) return FALSE;
   for (UINTN I = 0; I < Page->ControlCount; I++) {
     const CONTROL_RECORD* C = DbControl(Page, I);
-    if (C->Opcode != 0 && (C->Opcode < sizeof(EFI_HII_PACKAGE_HEADER) || C->Opcode + 2 > Length)) return FALSE;
-    if (C->Condition != 0 && (C->Condition >= Length || C->Opcode + C->Condition + 2 > Length)) return FALSE;
+    if (C->Opcode != 0 && (C->Opcode < sizeof(EFI_HII_PACKAGE_HEADER) || C->Opcode > Length - 2)) return FALSE;
+    UINT64 Condition = C->Opcode + C->Condition;  // from the package start
+    if (C->Condition != 0 && (Condition < sizeof(EFI_HII_PACKAGE_HEADER) || Condition > Length - 2)) return FALSE;
   }
   return TRUE;
 }
@@ -254,6 +259,11 @@ const UINT8* FindRefreshId(const UINT8* Op, const UINT8* End) {
   return nullptr;
 }
 
+// True for a question opcode whose header names a varstore.
+BOOLEAN IsStorageQuestion(const UINT8* Op) {
+  return IsQuestionOpcode(IfrOpCode(Op)) && IfrOpLength(Op) >= 11 && IfrU16(Op, 8) != 0;
+}
+
 // Relocates a copy of a database control into formset F's package copy.
 VOID RelocateControl(CONTROL_RECORD* C, UINTN F) {
   const FORMSET_RECORD& Formset = gFormsets[F];
@@ -274,7 +284,10 @@ VOID RelocateControl(CONTROL_RECORD* C, UINTN F) {
     C->Type = static_cast<UINT16>((C->Type & ~kControlTypeMask) | CheckboxControlType(Op, End));
   }
   if (C->Condition != 0) C->Condition += Op != nullptr ? C->Opcode : reinterpret_cast<UINT64>(Package);
-  if (C->VariableIndex < SetupTableListCount(gVariableList)) {
+  // Index 0 stands for "no storage" as well: only a question that names a
+  // varstore binds variable 0.
+  BOOLEAN HasStorage = C->VariableIndex != 0 || (Op != nullptr && IsStorageQuestion(Op));
+  if (HasStorage && C->VariableIndex < SetupTableListCount(gVariableList)) {
     UINT32 Offset;
     MemCopy(&Offset, gVariableList.Base + 4 + 4 * C->VariableIndex, sizeof Offset);
     VARIABLE_RECORD* V = reinterpret_cast<VARIABLE_RECORD*>(gVariableBlock.Base + Offset);

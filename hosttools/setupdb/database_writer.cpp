@@ -101,7 +101,10 @@ size_t WritePages(Blob& b, const Description& d, const std::vector<uint64_t>& co
     b.Put(at + 18, p.Parent, 2);
     b.Put(at + 20, p.Flags, 4);
     b.Put(at + 28, p.Controls.size(), 4);
-    for (size_t k = 0; k < p.Controls.size(); k++) b.Put(at + 32 + 4 * k, controlOffsets[p.Controls[k]], 4);
+    for (size_t k = 0; k < p.Controls.size(); k++) {
+      size_t c = p.Controls[k];
+      b.Put(at + 32 + 4 * k, c == kSpacerControl ? 0 : controlOffsets[c], 4);
+    }
   }
   return list;
 }
@@ -118,6 +121,7 @@ size_t WriteVariables(Blob& b, const Description& d) {
     b.Put(at + 96, v.Attributes, 4);
     b.Put(at + 100, v.VarStoreId, 4);
     b.Put(at + 104, v.Flags, 4);
+    b.Put(at + 108, v.VarStoreInfo, 2);
     b.Put(at + 120, v.Size, 2);
   }
   return list;

@@ -34,13 +34,17 @@ struct ControlSpec {
   int Line = 0;
 };
 
+// A page's entry for the block's first record (the spacer at offset 0 that
+// the root page's links are separated by).
+constexpr size_t kSpacerControl = static_cast<size_t>(-1);
+
 struct PageSpec {
   uint16_t ClassIndex = 0;
   uint16_t FormId = 0;
   uint16_t Title = 0;
   uint16_t Parent = 0;
   uint32_t Flags = 0;
-  std::vector<size_t> Controls;  // indices into Description::Controls, in form order
+  std::vector<size_t> Controls;  // indices into Description::Controls (or kSpacerControl), in form order
   int Line = 0;
 };
 
@@ -50,6 +54,7 @@ struct VariableSpec {
   uint32_t Attributes = 0;
   uint32_t VarStoreId = 0;
   uint32_t Flags = 0;
+  uint16_t VarStoreInfo = 0;  // of the last question bound to it (parsed stores)
   uint16_t Size = 0;
   int Line = 0;
 };
