@@ -142,60 +142,46 @@ VOID CInputDispatcher::OnLeftUp(INT32 X, INT32 Y, UINT32 Value) {
   PressY = -1;
 }
 
-VOID CInputDispatcher::OnRightDown(INT32 X, INT32 Y, UINT32 Value) {
-  if (RootView == nullptr) {
+// The view hit at (HitX, HitY) gets Operation at (X, Y) made local to it;
+// with Press it becomes the pressed view first.
+VOID CInputDispatcher::SendToHit(INT32 HitX, INT32 HitY, INT32 X, INT32 Y, UINT32 Value, VIEW_POINTER_OPERATION Operation,
+                                 BOOLEAN Press) {
+  CView* Under = Hit(HitX, HitY);
+  if (Under == nullptr) {
     return;
   }
-  CView* Under = Hit(X - RootView->GetAbsX(), Y - RootView->GetAbsY());
-  if (Under != nullptr) {
-    CViewHold Hold(Under);
+  CViewHold Hold(Under);
+  if (Press) {
     PressedView = Under;
-    Under->OnRightDown(X - Under->GetAbsX(), Y - Under->GetAbsY(), Value, Under);
+  }
+  (Under->*Operation)(X - Under->GetAbsX(), Y - Under->GetAbsY(), Value, Under);
+}
+
+// The right-button press is hit-tested relative to the root view.
+VOID CInputDispatcher::OnRightDown(INT32 X, INT32 Y, UINT32 Value) {
+  if (RootView != nullptr) {
+    SendToHit(X - RootView->GetAbsX(), Y - RootView->GetAbsY(), X, Y, Value, &CView::OnRightDown, TRUE);
   }
 }
 
 VOID CInputDispatcher::OnRightUp(INT32 X, INT32 Y, UINT32 Value) {
-  CView* Under = Hit(X, Y);
-  if (Under != nullptr) {
-    CViewHold Hold(Under);
-    PressedView = Under;
-    Under->OnRightUp(X - Under->GetAbsX(), Y - Under->GetAbsY(), Value, Under);
-  }
+  SendToHit(X, Y, X, Y, Value, &CView::OnRightUp, TRUE);
 }
 
 VOID CInputDispatcher::OnThirdButton(INT32 X, INT32 Y, UINT32 Value) {
-  CView* Under = Hit(X, Y);
-  if (Under != nullptr) {
-    CViewHold Hold(Under);
-    Under->FireThirdButton(X - Under->GetAbsX(), Y - Under->GetAbsY(), Value, Under);
-  }
+  SendToHit(X, Y, X, Y, Value, &CView::FireThirdButton, FALSE);
 }
 
-// Slots 6 to 8: the view under the pointer becomes the pressed view and
-// gets the view operation of the same name.
-
 VOID CInputDispatcher::OnPointerEvent6(INT32 X, INT32 Y, UINT32 Value) {
-  CView* Under = Hit(X, Y);
-  if (Under == nullptr) return;
-  CViewHold Hold(Under);
-  PressedView = Under;
-  Under->OnPointerEvent6(X - Under->GetAbsX(), Y - Under->GetAbsY(), Value, Under);
+  SendToHit(X, Y, X, Y, Value, &CView::OnPointerEvent6, TRUE);
 }
 
 VOID CInputDispatcher::OnPointerEvent7(INT32 X, INT32 Y, UINT32 Value) {
-  CView* Under = Hit(X, Y);
-  if (Under == nullptr) return;
-  CViewHold Hold(Under);
-  PressedView = Under;
-  Under->OnPointerEvent7(X - Under->GetAbsX(), Y - Under->GetAbsY(), Value, Under);
+  SendToHit(X, Y, X, Y, Value, &CView::OnPointerEvent7, TRUE);
 }
 
 VOID CInputDispatcher::OnPointerEvent8(INT32 X, INT32 Y, UINT32 Value) {
-  CView* Under = Hit(X, Y);
-  if (Under == nullptr) return;
-  CViewHold Hold(Under);
-  PressedView = Under;
-  Under->OnPointerEvent8(X - Under->GetAbsX(), Y - Under->GetAbsY(), Value, Under);
+  SendToHit(X, Y, X, Y, Value, &CView::OnPointerEvent8, TRUE);
 }
 
 VOID CInputDispatcher::Reset() { HoverView = nullptr; }

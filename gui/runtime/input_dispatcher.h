@@ -9,6 +9,9 @@
 
 class CFocusManager;
 
+// A pointer operation of a view: local x, y, the value, the view hit.
+typedef VOID (CView::*VIEW_POINTER_OPERATION)(INT32 X, INT32 Y, UINT32 Value, CView* Hit);
+
 // A release no farther than this from the press, in both axes and with no
 // move between, is a click.
 constexpr INT32 kClickSlopPixels = 20;
@@ -54,6 +57,8 @@ class CInputDispatcher : public CPointerHandler {
   ~CInputDispatcher() override = default;
 
   CView* Hit(INT32 X, INT32 Y);
+  VOID SendToHit(INT32 HitX, INT32 HitY, INT32 X, INT32 Y, UINT32 Value, VIEW_POINTER_OPERATION Operation,
+                 BOOLEAN Press);
   static VOID ForgetDyingView(CView* View);
 
   CView* RootView = nullptr;
