@@ -1,11 +1,62 @@
 // CWidget's pointer-mode companions: the velocity tracker (move), the drag
-// handler (resize) and the fling scroller, created with the widget and
-// aimed at its view.
+// handler (resize) and the fling scroller (both axes), created with the
+// widget and aimed at its view.
+#include "gui/runtime/drag_handler.h"
+#include "gui/runtime/kinetic_scroller.h"
+#include "gui/runtime/pointer_tracker.h"
+#include "gui/runtime/view.h"
 #include "gui/runtime/widget.h"
 
-// Interim: the companions arrive with the pointer-tracking classes.
-VOID CWidget::CreateCompanions() {}
-VOID CWidget::DestroyCompanions() {}
-VOID CWidget::PressCompanion(Companion Which) {}
-VOID CWidget::ReleaseCompanion(Companion Which) {}
-CVelocityTracker* CWidget::GetDragState(CVelocityTracker* Out) { return nullptr; }
+VOID CWidget::CreateCompanions() {
+  Tracker = new CVelocityTracker(kTrackBoth);
+  if (Tracker != nullptr) {
+    Tracker->View = View;
+  }
+  Drag = new CDragHandler(kTrackBoth);
+  if (Drag != nullptr) {
+    Drag->View = View;
+  }
+  Fling = new CFlingScroller(kTrackBoth);
+  if (Fling != nullptr) {
+    Fling->SetView(View);
+  }
+}
+
+// The fling's animation leaves the animation manager with the scroller
+// (its destructor clears the slot that holds it).
+VOID CWidget::DestroyCompanions() {
+  delete Fling;
+  Fling = nullptr;
+  delete Drag;
+  Drag = nullptr;
+  delete Tracker;
+  Tracker = nullptr;
+}
+
+VOID CWidget::PressCompanion(Companion Which) {
+  if (Which == kCompanionTracker && Tracker != nullptr) {
+    Tracker->OnPress();
+  } else if (Which == kCompanionDrag && Drag != nullptr) {
+    Drag->OnPress();
+  } else if (Which == kCompanionFling && Fling != nullptr) {
+    Fling->OnPress();
+  }
+}
+
+VOID CWidget::ReleaseCompanion(Companion Which) {
+  if (Which == kCompanionTracker && Tracker != nullptr) {
+    Tracker->OnRelease();
+  } else if (Which == kCompanionDrag && Drag != nullptr) {
+    Drag->OnRelease();
+  } else if (Which == kCompanionFling && Fling != nullptr) {
+    Fling->OnRelease();
+  }
+}
+
+CVelocityTracker* CWidget::GetDragState(CVelocityTracker* Out) {
+  if (Out == nullptr || Tracker == nullptr) {
+    return nullptr;
+  }
+  *Out = *Tracker;
+  return Out;
+}

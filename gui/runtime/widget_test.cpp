@@ -10,6 +10,10 @@
 #include "gui/gfx/gfx_canvas.h"
 #include "gui/runtime/control.h"
 #include "gui/runtime/control_test_support.h"
+#include "gui/runtime/drag_handler.h"
+#include "gui/runtime/gui_application.h"
+#include "gui/runtime/kinetic_scroller.h"
+#include "gui/runtime/pointer_tracker.h"
 
 namespace {
 
@@ -175,6 +179,90 @@ TEST_F(WidgetTest, MovingBringsTheViewToTheFront) {
   Back->GetView()->FirePointerDown(0, 0, 1, Back->GetView());
   EXPECT_EQ(BoxView->GetLastChild(), Back->GetView());
   Back->GetView()->FirePointerUp(0, 0, 0, Back->GetView());
+}
+
+BOOLEAN Registered(CPointerHandler* Handler) {
+  for (UINT32 Index = 0; Index < kGuiPointerHandlerCount; Index++) {
+    if (GetGuiApplication()->GetPointerHandler(Index) == Handler) return TRUE;
+  }
+  return FALSE;
+}
+
+class WidgetPointerTest : public controltest::ControlFixture {
+ protected:
+  void SetUp() override {
+    ControlFixture::SetUp();
+    App = GetGuiApplication();
+    SavedX = App->PointerX;
+    SavedY = App->PointerY;
+  }
+  void TearDown() override {
+    App->PointerX = SavedX;
+    App->PointerY = SavedY;
+    ControlFixture::TearDown();
+  }
+  VOID PointerAt(UINT32 X, UINT32 Y) {
+    App->PointerX = X;
+    App->PointerY = Y;
+  }
+  CGuiApplication* App = nullptr;
+  UINT32 SavedX = 0;
+  UINT32 SavedY = 0;
+};
+
+TEST_F(WidgetPointerTest, MovingFollowsThePointerBetweenPressAndRelease) {
+  CWidget* W = Sized(Make<CWidget>(), 80, 40);
+  W->GetView()->SetX(10);
+  W->GetView()->SetY(10);
+  W->MoveEnabled = TRUE;
+  CVelocityTracker* Tracker = W->GetVelocityTracker();
+  ASSERT_NE(Tracker, nullptr);
+  EXPECT_EQ(Tracker->View, W->GetView());
+  PointerAt(100, 50);
+  W->GetView()->FirePointerDown(90, 40, 1, W->GetView());
+  ASSERT_TRUE(Registered(Tracker->GetPointerHandler()));
+  CVelocityTracker State;
+  EXPECT_EQ(W->GetDragState(&State), &State);
+  EXPECT_TRUE(State.Active) << "a drag in progress";
+  Tracker->GetPointerHandler()->OnPointerMove(120, 60, 0);
+  EXPECT_EQ(W->GetView()->GetX(), 30);
+  EXPECT_EQ(W->GetView()->GetY(), 20);
+  W->GetView()->FirePointerUp(0, 0, 0, W->GetView());
+  EXPECT_FALSE(Registered(Tracker->GetPointerHandler()));
+  W->GetDragState(&State);
+  EXPECT_FALSE(State.Active);
+  EXPECT_EQ(W->GetDragState(nullptr), nullptr);
+}
+
+TEST_F(WidgetPointerTest, DraggingResizesTheView) {
+  CWidget* W = Sized(Make<CWidget>(), 80, 40);
+  W->DragEnabled = TRUE;
+  CDragHandler* Drag = W->GetDragHandler();
+  ASSERT_NE(Drag, nullptr);
+  PointerAt(100, 50);
+  W->GetView()->FirePointerDown(0, 0, 1, W->GetView());
+  ASSERT_TRUE(Registered(Drag->GetPointerHandler()));
+  Drag->GetPointerHandler()->OnPointerMove(130, 70, 0);
+  EXPECT_EQ(W->GetView()->GetWidth(), 110);
+  EXPECT_EQ(W->GetView()->GetHeight(), 60);
+  EXPECT_EQ(W->GetContentView()->GetWidth(), 50) << "the content view follows";
+  W->GetView()->FirePointerUp(0, 0, 0, W->GetView());
+  EXPECT_FALSE(Registered(Drag->GetPointerHandler()));
+}
+
+TEST_F(WidgetPointerTest, FlingingTracksThroughTheScroller) {
+  CWidget* W = Sized(Make<CWidget>(), 80, 40);
+  W->FlingEnabled = TRUE;
+  CFlingScroller* Fling = W->GetFlingScroller();
+  ASSERT_NE(Fling, nullptr);
+  EXPECT_EQ(Fling->View, W->GetView());
+  EXPECT_EQ(Fling->Mode, kTrackBoth);
+  PointerAt(10, 10);
+  W->GetView()->FirePointerDown(0, 0, 1, W->GetView());
+  EXPECT_TRUE(Fling->Tracker.Active);
+  W->GetView()->FirePointerUp(0, 0, 0, W->GetView());
+  EXPECT_FALSE(Fling->Tracker.Active);
+  EXPECT_FALSE(Fling->Animation.IsRunning()) << "no velocity, no fling";
 }
 
 }  // namespace
