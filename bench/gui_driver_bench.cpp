@@ -1,6 +1,6 @@
 // GUI benchmarks of the driver code on the headless screen, at 1024x768
-// and 1920x1080: a page of 100 control stand-ins (views whose listener
-// draws a filled, framed round box) and 250 text-free views; its full
+// and 1920x1080: a page of 100 controls (CControl with its box frame and
+// fill drawn, no text) and 250 text-free views; its full
 // repaint measured as render pass, paint pass and copy to the screen
 // separately; a paint of two small dirty rectangles; and one idle pass of
 // the application's main loop.
@@ -9,11 +9,8 @@
 #include <memory>
 
 #include "emu/testing/driver_test_platform.h"
-#include "gui/gfx/gfx_bitmap.h"
-#include "gui/gfx/gfx_canvas.h"
-#include "gui/gfx/gfx_paint.h"
+#include "gui/runtime/control.h"
 #include "gui/runtime/gui_application.h"
-#include "gui/runtime/gui_object.h"
 #include "gui/runtime/input_dispatcher.h"
 #include "gui/runtime/pointer_device.h"
 #include "gui/runtime/render_manager.h"
@@ -27,25 +24,6 @@ namespace {
 constexpr int kControls = 100;
 constexpr int kPlainViews = 250;
 
-// A control's look without text: a filled round box with a frame.
-class BoxControl : public CGuiObject {
- public:
-  VOID OnDraw(GfxCanvas* Canvas) override {
-    CView* V = GetView();
-    GfxRect Box = {1.0f, 1.0f, static_cast<float>(V->GetWidth() - 1), static_cast<float>(V->GetHeight() - 1)};
-    GfxPaint Fill;
-    Fill.SetColor(0xFF3A4A5A);
-    Fill.SetAntiAlias(TRUE);
-    Canvas->DrawRoundRect(Box, 4, 4, Fill);
-    GfxPaint Frame;
-    Frame.SetColor(0xFFB0C0D0);
-    Frame.SetStyle(GfxPaintStyle::Stroke);
-    Frame.SetStrokeWidth(1.5f);
-    Frame.SetAntiAlias(TRUE);
-    Canvas->DrawRoundRect(Box, 4, 4, Frame);
-  }
-};
-
 CView* MakeView(CView* Parent, INT32 X, INT32 Y, INT32 W, INT32 H, UINT32 Colour) {
   CView* V = new CView(Parent);
   V->SetX(X);
@@ -58,7 +36,8 @@ CView* MakeView(CView* Parent, INT32 X, INT32 Y, INT32 W, INT32 H, UINT32 Colour
 
 // A platform in the GOP mode asked for, the screen buffer on it, and the
 // page installed as the render manager's root: 250 plain views in a grid
-// of 10 panels, and 100 control stand-ins in two columns over them.
+// of 10 columns, and 100 controls in 4 columns of 25 over them (28 pixels
+// high at 768 lines, 41 at 1080, inside their box inset).
 class PageBench {
  public:
   explicit PageBench(UINT32 Mode) : Platform(std::make_unique<emu::DriverTestPlatform>()) {
@@ -76,13 +55,17 @@ class PageBench {
       MakeView(Root, (I % 10) * CellW + 2, (I / 10) * CellH + 2, CellW - 4, CellH - 4,
                0xFF203040 + static_cast<UINT32>(I % 7) * 0x000A0A0A);
     }
-    INT32 ControlW = Width / 3, ControlH = Height / 60;
+    INT32 ColumnW = Width / 4, RowH = Height / 25;
     for (int I = 0; I < kControls; I++) {
-      CView* V = MakeView(Root, 40 + (I % 2) * (Width / 2), 20 + (I / 2) * (ControlH + 2), ControlW, ControlH, 0);
-      BoxControl* Object = new BoxControl();
-      V->SetListener(Object);
-      Object->Release();
-      V->SetHasContent(TRUE);
+      CControl* Control = new CControl(Root);
+      CView* V = Control->GetView();
+      Control->Release();  // the view keeps the control
+      V->SetX((I % 4) * ColumnW + 8);
+      V->SetY((I / 4) * RowH + 1);
+      V->SetWidth(ColumnW - 16);
+      V->SetHeight(RowH - 2);
+      V->SetBoxFrame(TRUE);
+      V->SetBoxFill(TRUE);
       if (I < 2) Small[I] = V;
     }
     Ok = GetRenderManager()->InstallRootView(Root) == EFI_SUCCESS;
