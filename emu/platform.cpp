@@ -105,7 +105,8 @@ BootEnd Platform::RunOneBoot() {
   if (!Cfg_.NoBoardSeed) ApplySeed(Cfg_.BoardDesc.NvramSeed, runtime);
   std::vector<std::string> seedErrors;
   if (!Cfg_.ExtraSeedPath.empty() && !ApplyExtraSeedFile(Cfg_.ExtraSeedPath, runtime, &seedErrors))
-    for (const std::string& e : seedErrors) fprintf(stderr, "velk-emu: %s: %s\n", Cfg_.ExtraSeedPath.c_str(), e.c_str());
+    for (const std::string& e : seedErrors)
+      fprintf(stderr, "velk-emu: %s: %s\n", Cfg_.ExtraSeedPath.c_str(), e.c_str());
 
   BoardConfig boardCfg;
   boardCfg.TscHz = Cfg_.BoardDesc.TscHz;

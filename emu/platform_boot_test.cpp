@@ -97,7 +97,8 @@ TEST(BoardSeed, BootOptionsNameTheBoardsDevices) {
     std::string Path;
     std::string Optional;
   } expects[] = {
-      {u"Boot0000", 1, u"Velk OS", "HD(1,GPT,5E1A7C21-3B94-4C6E-9D02-61A40E8B1101,0x800,0xFF000)/\\EFI\\velkos\\velkosx64.efi",
+      {u"Boot0000", 1, u"Velk OS",
+       "HD(1,GPT,5E1A7C21-3B94-4C6E-9D02-61A40E8B1101,0x800,0xFF000)/\\EFI\\velkos\\velkosx64.efi",
        "root=velk0p2 quiet"},
       {u"Boot0001", 1, u"Velk NVMe SSD", Text(DriveDevicePath(DriveKind::Nvme)), ""},
       {u"Boot0002", 1, u"Velk SATA SSD", Text(DriveDevicePath(DriveKind::Sata)), ""},

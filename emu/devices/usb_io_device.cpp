@@ -112,7 +112,8 @@ EFI_STATUS EFIAPI UsbIoDevice::BulkTransfer(EFI_USB_IO_PROTOCOL* This, UINT8 Dev
 
 EFI_STATUS EFIAPI UsbIoDevice::AsyncInterruptTransfer(EFI_USB_IO_PROTOCOL* This, UINT8 DeviceEndpoint,
                                                       BOOLEAN IsNewTransfer, UINTN PollingInterval,
-                                                      UINTN DataLength, EFI_ASYNC_USB_TRANSFER_CALLBACK InterruptCallBack,
+                                                      UINTN DataLength,
+                                                      EFI_ASYNC_USB_TRANSFER_CALLBACK InterruptCallBack,
                                                       VOID* Context) {
   CurrentCore().Tick();
   return EFI_UNSUPPORTED;
