@@ -82,15 +82,15 @@ VOID CWidget::OnPointerDown(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
     if (View != nullptr) {
       View->BringToFront();
     }
-    PressCompanion(kCompanionTracker);
+    PassToCompanion(kCompanionTracker, TRUE);
     return;
   }
   if (DragEnabled) {
-    PressCompanion(kCompanionDrag);
+    PassToCompanion(kCompanionDrag, TRUE);
     return;
   }
   if (FlingEnabled) {
-    PressCompanion(kCompanionFling);
+    PassToCompanion(kCompanionFling, TRUE);
     return;
   }
   CGuiObject::OnPointerDown(X, Y, Buttons, Hit);
@@ -98,16 +98,16 @@ VOID CWidget::OnPointerDown(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
 
 VOID CWidget::OnPointerUp(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
   if (MoveEnabled) {
-    ReleaseCompanion(kCompanionTracker);
+    PassToCompanion(kCompanionTracker, FALSE);
     CGuiObject::OnPointerUp(X, Y, Buttons, Hit);
     return;
   }
   if (DragEnabled) {
-    ReleaseCompanion(kCompanionDrag);
+    PassToCompanion(kCompanionDrag, FALSE);
     return;
   }
   if (FlingEnabled) {
-    ReleaseCompanion(kCompanionFling);
+    PassToCompanion(kCompanionFling, FALSE);
     return;
   }
   CGuiObject::OnPointerUp(X, Y, Buttons, Hit);

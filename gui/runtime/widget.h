@@ -74,6 +74,5 @@ class CWidget : public CGuiObject {
   enum Companion : UINT8 { kCompanionTracker, kCompanionDrag, kCompanionFling };
   VOID CreateCompanions();
   VOID DestroyCompanions();
-  VOID PressCompanion(Companion Which);
-  VOID ReleaseCompanion(Companion Which);
+  VOID PassToCompanion(Companion Which, BOOLEAN Press);
 };

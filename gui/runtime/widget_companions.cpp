@@ -33,23 +33,15 @@ VOID CWidget::DestroyCompanions() {
   Tracker = nullptr;
 }
 
-VOID CWidget::PressCompanion(Companion Which) {
+// A press (Press TRUE) or release handed to one companion; nothing when it
+// could not be created.
+VOID CWidget::PassToCompanion(Companion Which, BOOLEAN Press) {
   if (Which == kCompanionTracker && Tracker != nullptr) {
-    Tracker->OnPress();
+    Press ? Tracker->OnPress() : Tracker->OnRelease();
   } else if (Which == kCompanionDrag && Drag != nullptr) {
-    Drag->OnPress();
+    Press ? Drag->OnPress() : Drag->OnRelease();
   } else if (Which == kCompanionFling && Fling != nullptr) {
-    Fling->OnPress();
-  }
-}
-
-VOID CWidget::ReleaseCompanion(Companion Which) {
-  if (Which == kCompanionTracker && Tracker != nullptr) {
-    Tracker->OnRelease();
-  } else if (Which == kCompanionDrag && Drag != nullptr) {
-    Drag->OnRelease();
-  } else if (Which == kCompanionFling && Fling != nullptr) {
-    Fling->OnRelease();
+    Press ? Fling->OnPress() : Fling->OnRelease();
   }
 }
 
