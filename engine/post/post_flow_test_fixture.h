@@ -201,6 +201,16 @@ class PostFlowTest : public ::testing::Test {
     return end;
   }
 
+  // RunPostAndBoot called at Tpl; *During is the TPL it returned at.
+  emu::BootEnd RunFlowAtTpl(EFI_TPL Tpl, EFI_STATUS* Status, EFI_TPL* During) {
+    return P_->Run([&] {
+      EFI_TPL old = P_->bs()->RaiseTPL(Tpl);
+      *Status = RunPostAndBoot();
+      *During = P_->core().CurrentTpl();
+      P_->bs()->RestoreTPL(old);
+    });
+  }
+
   void SetVar(const std::u16string& Name, const EFI_GUID& Guid, const Bytes& Data, UINT32 Attributes = kNvBsRt) {
     ASSERT_EQ(P_->SetVariable(Name, Guid, Attributes, Data), EFI_SUCCESS);
   }
