@@ -13,6 +13,8 @@
 #include "emu/testing/driver_test_platform.h"
 #include "gui/runtime/file_stream_volumes.h"
 #include "gui/runtime/memory_file_system_test_support.h"
+#include "resources/fonts/builtin_font.h"
+#include "resources/fonts/builtin_font_registration.h"
 #include "uefi/protocol/loaded_image.h"
 
 namespace {
@@ -88,6 +90,22 @@ TEST_F(FileStreamTest, BuiltinNameOpensTheEmbeddedFileOnlyInItsOwnCase) {
   AddFileSystems(1);
   FileSystems[0]->Add("DroidSans.ttf", Text("from the drive"));
   EXPECT_EQ(Open("file://DroidSans.ttf"), "from the drive");
+}
+
+TEST(FileStreamFontTest, TheEmbeddedFontOpensByItsName) {
+  emu::DriverTestPlatform Platform;
+  ASSERT_EQ(RegisterBuiltinFont(), EFI_SUCCESS);
+  FILE_STREAM* Stream = FileOpenRead("DroidSans.ttf");
+  ASSERT_NE(Stream, nullptr);
+  EXPECT_EQ(Stream->Size, gBuiltinFontSize);
+  EXPECT_GT(Stream->Size, 10000u);
+  uint8_t Version[4] = {};
+  ASSERT_EQ(FileRead(Stream, Version, 4), 4u);
+  EXPECT_EQ(Version[0], 0x00);  // a TrueType outline font: version 1.0
+  EXPECT_EQ(Version[1], 0x01);
+  ASSERT_EQ(FileSeek(Stream, 0, kFileSeekEnd), EFI_SUCCESS);
+  EXPECT_EQ(FileRead(Stream, Version, 1), 0u);
+  FileClose(Stream);
 }
 
 TEST_F(FileStreamTest, PrefixIsRecognisedInAnyLetterCase) {

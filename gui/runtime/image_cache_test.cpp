@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "emu/devices/host_directory_fs.h"
 #include "emu/fv/image/fv_test_fixture.h"
 #include "emu/testing/driver_test_platform.h"
 #include "gui/gfx/gfx_bitmap.h"
@@ -302,6 +303,30 @@ TEST_F(ImageCacheTest, PixelsFromMemoryWithBadArgumentsGiveTheDefault) {
     EXPECT_EQ(LoadImageFromMemory(GetInvalidImage(), C.Data, C.Count, C.Width, C.Height, C.Key), Default) << C.What;
   }
   EXPECT_EQ(GetImageCacheGuidCount(), 0u);
+}
+
+TEST_F(ImageCacheTest, FilesComeFromAHostDirectoryDrive) {
+  decoder_testdata::TempDir Dir;
+  ASSERT_TRUE(Dir.Ok());
+  ASSERT_EQ(system(("mkdir -p '" + Dir.File("Images") + "'").c_str()), 0);
+  ASSERT_TRUE(decoder_testdata::WriteFile(Dir.File("Images/Logo.png"), imagetest::SolidPng(9, 4, Rgba{0, 128, 0, 255})));
+  emu::HostDirectoryFs Stick(Dir.File(""), 1 << 20, u"STICK");
+  EFI_HANDLE Handle = nullptr;
+  ASSERT_EQ(Platform.bs()->InstallProtocolInterface(&Handle, GuidPtr(gEfiSimpleFileSystemProtocolGuid),
+                                                    EFI_NATIVE_INTERFACE, Stick.Protocol()),
+            EFI_SUCCESS);
+  // The memory drive is fs0, the stick fs1: a name on it is found by the
+  // search and by its file system alike.
+  GfxBitmap* Logo = LoadImageByName(GetInvalidImage(), "file://images/logo.png");
+  ASSERT_NE(Logo, Placeholder());
+  EXPECT_EQ(Logo->Width(), 9);
+  EXPECT_EQ(Logo->GetPixel(8, 3), 0xFF008000u);
+  GfxBitmap* Named = LoadImageByName(GetInvalidImage(), "file://fs1:\\IMAGES\\LOGO.PNG");
+  ASSERT_NE(Named, Placeholder());
+  EXPECT_NE(Named, Logo);  // another name, another entry
+  EXPECT_EQ(LoadImageByName(GetInvalidImage(), "file://fs0:\\images\\logo.png"), Placeholder());
+  EXPECT_EQ(Stick.OpenFiles(), 0u);  // every stream was closed
+  Platform.bs()->UninstallProtocolInterface(Handle, GuidPtr(gEfiSimpleFileSystemProtocolGuid), Stick.Protocol());
 }
 
 TEST_F(ImageCacheTest, ViewsTakeTheirImagesFromTheCache) {

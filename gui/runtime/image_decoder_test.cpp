@@ -128,6 +128,29 @@ TEST_F(ImageDecoderTest, PngOfEveryFormatDecodesToPremultipliedArgb) {
   }
 }
 
+TEST_F(ImageDecoderTest, InterlacedAndPalettePngsWithTransparencyDecode) {
+  std::string Convert = decoder_testdata::FindImageMagick();
+  decoder_testdata::TempDir Dir;
+  if (Convert.empty() || !Dir.Ok()) GTEST_SKIP() << "ImageMagick is not installed";
+  // A 2 x 2 picture: red, green, blue and transparent, written interlaced
+  // as a palette PNG with a transparency chunk.
+  std::string Out = Dir.File("p.png");
+  ASSERT_TRUE(decoder_testdata::Run(Convert + " -size 1x1 xc:red xc:lime +append \\( xc:blue xc:none +append \\) -append"
+                                              " -interlace PNG PNG8:'" + Out + "'"));
+  Bytes Png = decoder_testdata::ReadFile(Out);
+  ASSERT_GT(Png.size(), 28u);
+  EXPECT_EQ(Png[25], 3);   // colour type: palette
+  EXPECT_EQ(Png[28], 1);   // Adam7 interlace
+  GfxBitmap* Bitmap = DecodeWith(CPngImageDecoder(), Png);
+  ASSERT_NE(Bitmap, nullptr);
+  EXPECT_EQ(Bitmap->GetPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Bitmap->GetPixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(Bitmap->GetPixel(0, 1), 0xFF0000FFu);
+  EXPECT_EQ(Bitmap->GetPixel(1, 1), 0u);
+  EXPECT_FALSE(Bitmap->IsOpaque());
+  delete Bitmap;
+}
+
 TEST_F(ImageDecoderTest, CorruptOrOversizedPngsAreRefused) {
   Bytes Good = imagetest::SolidPng(8, 8, Rgba{10, 20, 30, 255});
   Bytes Truncated(Good.begin(), Good.begin() + Good.size() / 2);
