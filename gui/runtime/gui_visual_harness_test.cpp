@@ -1,8 +1,8 @@
 // The visual harness: a test page built in code (coloured views, an image
-// from memory, a view at half alpha, a rotated view, an animated view and
-// the pointer's cursor) run in the application's main loop on the headless
-// platform, with PNG screenshots in the test's output folder and pixel
-// probes of what must be where. The virtual clock moves 4 ms per pass, and
+// from memory through the image cache, a view at half alpha, a rotated
+// view, an animated view and the pointer's cursor) run in the application's
+// main loop on the headless platform, with PNG screenshots in the test's
+// output folder and pixel probes of what must be where. The virtual clock moves 4 ms per pass, and
 // a periodic slot of 16 ms ends the loop after a fixed number of frames.
 #include <gtest/gtest.h>
 
@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "gui/gfx/gfx_bitmap.h"
-#include "gui/gfx/gfx_color.h"
 #include "gui/runtime/animation.h"
 #include "gui/runtime/animation_manager.h"
 #include "gui/runtime/gui_application_test_support.h"
+#include "gui/runtime/image_cache.h"
 #include "gui/runtime/render_test_support.h"
 #include "gui/runtime/screen_buffer.h"
 #include "gui/runtime/timer_manager.h"
@@ -43,26 +42,6 @@ class PacedPointerDevice : public CPointerDevice {
 
  private:
   guiclocktest::ScopedPlatformClock* Clock;
-};
-
-// Raw ARGB images (not premultiplied) at the size the view asks for.
-class RawImageSource : public CViewImageSource {
- public:
-  GfxBitmap* FindImageByName(const CHAR8*) override { return nullptr; }
-  GfxBitmap* FindImageById(const EFI_GUID*, UINT16) override { return nullptr; }
-  GfxBitmap* LoadImageFromMemory(const VOID* Data, UINTN Size, INT32 W, INT32 H, const EFI_GUID*) override {
-    const UINTN Count = static_cast<UINTN>(W) * static_cast<UINTN>(H);
-    if (W <= 0 || H <= 0 || Size / 4 < Count) return nullptr;
-    std::unique_ptr<GfxBitmap> Made(GfxBitmap::Create(GfxPixelFormat::Argb8888, W, H));
-    const UINT32* Argb = static_cast<const UINT32*>(Data);
-    for (UINTN I = 0; I < Count; I++) Made->SetPixel(I % W, I / W, GfxPremultiply(Argb[I]));
-    Made->NotifyPixelsChanged();
-    Owned.push_back(std::move(Made));
-    return Owned.back().get();
-  }
-
- private:
-  std::vector<std::unique_ptr<GfxBitmap>> Owned;
 };
 
 // Moves a view along X as its animation steps.
@@ -102,7 +81,7 @@ class VisualHarness : public AppFixture {
     ASSERT_EQ(GetScreenBuffer()->Open(Platform->consoles().Gop()), EFI_SUCCESS);
     GetAnimationManager()->Reset();
     GetTimerManager()->Reset();
-    SetViewImageSource(&Images);
+    InstallImageCache();
     Width = static_cast<INT32>(GetScreenBuffer()->GetScreenWidth());
     Height = static_cast<INT32>(GetScreenBuffer()->GetScreenHeight());
     Root = rendertest::MakeView(nullptr, 0, 0, Width, Height, kBackground);
@@ -124,6 +103,7 @@ class VisualHarness : public AppFixture {
     Root->Release();
     Root = nullptr;
     GetScreenBuffer()->Close();
+    ReleaseImageCache();
     SetViewImageSource(nullptr);
     AppFixture::TearDown();
   }
@@ -171,7 +151,6 @@ class VisualHarness : public AppFixture {
     GetRenderManager()->Invalidate(Root);
   }
 
-  RawImageSource Images;
   CView* Root = nullptr;
   CView* Mover = nullptr;
   CView* Cursor = nullptr;
