@@ -15,6 +15,8 @@ CView* CurrentFocusView = nullptr;
 
 namespace {
 
+CControl* gLiveControls = nullptr;
+
 constexpr UINTN kGuidBytes = sizeof(EFI_GUID);
 
 VOID ForgetFocusView(CView* Dying) {
@@ -84,6 +86,23 @@ CControl::CControl(CView* Parent) : CWidget(Parent) {
   if (Animation != nullptr) {
     Animation->SetDuration(kControlScrollDurationMs);
   }
+  NextLive = gLiveControls;
+  if (gLiveControls != nullptr) {
+    gLiveControls->PrevLive = this;
+  }
+  gLiveControls = this;
+  AddViewReleaseHook(ForgetView);
+}
+
+VOID CControl::ForgetView(CView* Dying) {
+  for (CControl* Control = gLiveControls; Control != nullptr; Control = Control->NextLive) {
+    if (Control->AnimatedView == Dying) {
+      Control->AnimatedView = nullptr;
+    }
+    if (Control->AncestorCursor == Dying) {
+      Control->AncestorCursor = nullptr;
+    }
+  }
 }
 
 CControl::~CControl() {
@@ -97,6 +116,14 @@ CControl::~CControl() {
   // The animation's destructor clears the manager slot that holds it.
   delete Animation;
   Animation = nullptr;
+  if (PrevLive != nullptr) {
+    PrevLive->NextLive = NextLive;
+  } else if (gLiveControls == this) {
+    gLiveControls = NextLive;
+  }
+  if (NextLive != nullptr) {
+    NextLive->PrevLive = PrevLive;
+  }
 }
 
 VOID CControl::FreePropertyBuffers() {

@@ -110,6 +110,8 @@ class CControl : public CWidget {
   VOID OnActiveMarkChanged() override;                                        // slot 34
   // Slot 36: frees ValueData, the holder (by QuestionDataKind), the
   // property buffers, the GUID buffers and the animation; then CWidget's.
+  // A view that is destroyed while a control points at it (the animated
+  // view, the ancestor cursor) is forgotten by that control.
   ~CControl() override;
 
   virtual VOID Activate();                                                    // slot 40: nothing here
@@ -245,4 +247,11 @@ class CControl : public CWidget {
 
   CScrollTarget ScrollTarget{this};
   CAnimation* Animation = nullptr;
+
+ private:
+  // Every live control, so that a view's destruction clears the pointers
+  // that controls keep to it (AnimatedView, AncestorCursor).
+  static VOID ForgetView(CView* Dying);
+  CControl* PrevLive = nullptr;
+  CControl* NextLive = nullptr;
 };

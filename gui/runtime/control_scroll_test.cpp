@@ -119,4 +119,13 @@ TEST_F(ControlScrollTest, DestroyingTheControlFreesItsAnimationSlot) {
   EXPECT_EQ(Content->GetY(), 0);
 }
 
+TEST_F(ControlScrollTest, AContentViewDestroyedMidwayIsForgotten) {
+  Owner->ScrollChildIntoView(Content, Child, Viewport, 0, 0, 1);
+  FrameAfter(50);
+  BoxView->RemoveChild(Viewport);  // the content view goes with it
+  EXPECT_EQ(Owner->AnimatedView, nullptr);
+  RunToEnd();  // the remaining steps touch nothing
+  EXPECT_FALSE(Owner->GetAnimation()->IsRunning());
+}
+
 }  // namespace
