@@ -14,6 +14,7 @@
 
 #include "emu/devices/host_directory_fs.h"
 #include "emu/fv/image/fv_test_fixture.h"
+#include "emu/hii/image_source_service.h"
 #include "emu/testing/driver_test_platform.h"
 #include "gui/gfx/gfx_bitmap.h"
 #include "gui/runtime/image_decoder.h"
@@ -327,6 +328,38 @@ TEST_F(ImageCacheTest, FilesComeFromAHostDirectoryDrive) {
   EXPECT_EQ(LoadImageByName(GetInvalidImage(), "file://fs0:\\images\\logo.png"), Placeholder());
   EXPECT_EQ(Stick.OpenFiles(), 0u);  // every stream was closed
   Platform.bs()->UninstallProtocolInterface(Handle, GuidPtr(gEfiSimpleFileSystemProtocolGuid), Stick.Protocol());
+}
+
+TEST_F(ImageCacheTest, BoardImagesComeThroughThePlatformsImageService) {
+  // The reference board's pictures as the build renders them.
+  std::string Images = std::string(VELK_BINARY_DIR) + "/boards/reference/images";
+  if (decoder_testdata::ReadFile(Images + "/invalid.png").empty()) GTEST_SKIP() << "the board's images are not rendered";
+  constexpr EFI_GUID kProgramSet = {0xCC5840D2, 0xD8EA, 0x459E, {0xBA, 0xF4, 0x34, 0x9A, 0xC7, 0x10, 0xEB, 0xBE}};
+  emu::ImageSourceService Service(Platform.core(), Images);
+  emu::HostDirectoryFs Folder(Images, 1 << 20, u"IMAGES");
+  EFI_HANDLE Handle = nullptr;
+  ASSERT_EQ(Platform.bs()->InstallProtocolInterface(&Handle, GuidPtr(gEfiSimpleFileSystemProtocolGuid),
+                                                    EFI_NATIVE_INTERFACE, Folder.Protocol()),
+            EFI_SUCCESS);
+  Drive.Remove("invalid.png");  // the placeholder comes from the board's folder now
+  GfxBitmap* Placeholder = *GetInvalidImage();
+  ASSERT_NE(Placeholder, nullptr);
+  EXPECT_EQ(Placeholder->Width(), 32);
+  EXPECT_EQ(Placeholder->GetPixel(16, 16) >> 24, 0xFFu);
+  // Before the set is registered the service refuses; then the pointers load.
+  EXPECT_EQ(LoadImageById(GetInvalidImage(), &kProgramSet, 2560), Placeholder);
+  IMAGE_SOURCE_PROTOCOL* P = Service.Protocol();
+  ASSERT_EQ(P->RegisterImageSet(P, GuidPtr(kProgramSet)), EFI_SUCCESS);
+  for (UINT16 Id : {2560, 2561}) {
+    GfxBitmap* Pointer = LoadImageById(GetInvalidImage(), &kProgramSet, Id);
+    ASSERT_NE(Pointer, Placeholder) << Id;
+    EXPECT_EQ(Pointer->Width(), 24) << Id;
+    EXPECT_EQ(Pointer->Height(), 32) << Id;
+    EXPECT_EQ(Pointer->GetPixel(23, 0), 0u) << Id;  // transparent around the shape
+  }
+  EXPECT_NE(LoadImageById(GetInvalidImage(), &kProgramSet, 2560), LoadImageById(GetInvalidImage(), &kProgramSet, 2561));
+  EXPECT_EQ(P->ReleaseImageSet(P, GuidPtr(kProgramSet)), EFI_SUCCESS);
+  Platform.bs()->UninstallProtocolInterface(Handle, GuidPtr(gEfiSimpleFileSystemProtocolGuid), Folder.Protocol());
 }
 
 TEST_F(ImageCacheTest, ViewsTakeTheirImagesFromTheCache) {
