@@ -220,6 +220,39 @@ TEST_F(BootLaunchTest, DevicesAreCountedInBootOrderOrder) {
   EXPECT_FALSE(BootCurrentExists());
 }
 
+int gReadyToBootSignals = 0;
+VOID EFIAPI CountReadyToBoot(EFI_EVENT, VOID*) { ++gReadyToBootSignals; }
+
+TEST_F(BootLaunchTest, EveryLaunchSignalsReadyToBootAndReportsFailuresOnlyWhenAsked) {
+  AddImage("failing", EFI_DEVICE_ERROR);
+  launchtest::Disk& disk = AddDisk(Cat({PciNode(1), EndNode()}), false);
+  disk.Fs.Add("\\fail.efi", SimulatedImage("failing"));
+  EFI_EVENT group = nullptr;
+  ASSERT_EQ(P().bs()->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CountReadyToBoot, nullptr,
+                                    GuidPtr(gEfiEventReadyToBootGuid), &group),
+            EFI_SUCCESS);
+  gReadyToBootSignals = 0;
+  auto reports = [this](UINT32 type, UINT32 value) {
+    int n = 0;
+    for (const emu::StatusCodeReport& r : P().board().Reports()) n += r.Type == type && r.Value == value;
+    return n;
+  };
+  Bytes missing = Cat({PciNode(1), FileNode(u"\\none.efi"), EndNode()});
+  Bytes failing = Cat({PciNode(1), FileNode(u"\\fail.efi"), EndNode()});
+  LaunchDevicePath(DevPath(missing), nullptr, 0, FALSE);
+  LaunchDevicePath(DevPath(failing), nullptr, 0, FALSE);
+  EXPECT_EQ(reports(1, kLaunchProgressCode), 2);
+  EXPECT_EQ(reports(0x80000002, kLaunchLoadErrorCode), 0);
+  EXPECT_EQ(reports(0x80000002, kLaunchStartErrorCode), 0);
+  LaunchDevicePath(DevPath(missing), nullptr, 0, TRUE);
+  LaunchDevicePath(DevPath(failing), nullptr, 0, TRUE);
+  EXPECT_EQ(reports(1, kLaunchProgressCode), 4);
+  EXPECT_EQ(reports(0x80000002, kLaunchLoadErrorCode), 1);
+  EXPECT_EQ(reports(0x80000002, kLaunchStartErrorCode), 1);
+  EXPECT_EQ(gReadyToBootSignals, 4);
+  P().bs()->CloseEvent(group);
+}
+
 // LoadImage as a platform with secure boot answers an image that is not
 // allowed: the handle comes back with the violation.
 EFI_IMAGE_LOAD gRealLoadImage = nullptr;
