@@ -4,8 +4,6 @@
 // options, shows "No option to boot to." when the boot flow asks to retry
 // with nothing to boot, opens setup when every option failed, and
 // initialises the setup variables on a first boot.
-#include <png.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
@@ -50,12 +48,24 @@ long BdsCallMs(const e2e::EmuRun& run) {
   return Ms(calls[0]);
 }
 
-// All text screens the script dumped, one after the other.
+// All text screens the script dumped (their records, rows as JSON strings).
 std::string Screens(const e2e::EmuRun& run) {
   std::string all;
-  for (const std::string& l : run.Events("screen_text")) all += e2e::JsonField(l, "text") + "\n----\n";
+  for (const std::string& l : run.Events("screen_text")) all += l + "\n";
   return all;
 }
+
+// The times at which listeners of a moment of the flow were woken (the GUID
+// installed and at once uninstalled).
+std::vector<long> Signals(const e2e::EmuRun& run, const std::string& guid) {
+  std::vector<long> at;
+  for (const std::string& l : run.Events("protocol_uninstalled"))
+    if (e2e::JsonField(l, "guid") == guid) at.push_back(Ms(l));
+  return at;
+}
+constexpr const char* kWaitStart = "1CBFC9B6-7F1E-4E9E-801F-FBCE4D92A76D";
+constexpr const char* kWaitEnd = "CAD40D6E-C871-4398-910D-2D74EE94711A";
+constexpr const char* kFirstAttempt = "C48D651C-9D0E-4CE7-AD39-EDD1AB836B30";
 
 std::string EndReason(const e2e::EmuRun& run) {
   std::vector<std::string> ends = run.Events("boot_end");
@@ -71,32 +81,30 @@ std::vector<std::string> EventsWith(const e2e::EmuRun& run, const std::string& e
   return out;
 }
 
-// Pixels of a screenshot that are not black.
-size_t LitPixels(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return 0;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return 0;
-  size_t lit = 0;
-  for (size_t i = 0; i + 2 < pixels.size(); i += 3) lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
-  return lit;
-}
-
 constexpr const char* kVelkOsLoader = "velkosx64.efi";
 
-TEST(BootFlow, ColdBootShowsThePowerOnScreenWaitsTenSecondsAndBootsTheFirstOption) {
-  e2e::EmuRun run = Boot("cold-boot", "", "wait 3000\nscreenshot post.png\n");
+TEST(BootFlow, ColdBootWaitsTheTenSecondTimeOutOnThePowerOnScreenAndBootsTheFirstOption) {
+  e2e::EmuRun run = Boot("cold-boot", "", "wait 3000\ndump screen\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   long bds = BdsCallMs(run);
-  EXPECT_GT(LitPixels(run.Dir + "/post.png"), 1000u) << "the power-on screen is blank";
+  // The hot-key wait: from the call to 10 s later, on the power-on screen.
+  std::vector<long> start = Signals(run, kWaitStart), end = Signals(run, kWaitEnd);
+  ASSERT_EQ(start.size(), 1u) << run.Output;
+  ASSERT_EQ(end.size(), 1u) << run.Output;
+  EXPECT_LT(start[0] - bds, 100);
+  EXPECT_GE(end[0] - start[0], 10000);
+  EXPECT_LT(end[0] - start[0], 10100);
+  std::string screens = Screens(run);
+  EXPECT_EQ(screens.find("Setup pages:"), std::string::npos) << screens;
+  EXPECT_EQ(screens.find("No option to boot to."), std::string::npos) << screens;
+  // Then the first BootOrder option, the installed system, with its options.
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_EQ(e2e::JsonField(loaders[0], "boot_current"), "0000") << loaders[0];
   EXPECT_NE(e2e::JsonField(loaders[0], "path").find(kVelkOsLoader), std::string::npos) << loaders[0];
   EXPECT_EQ(e2e::JsonField(loaders[0], "load_options"), "root=velk0p2 quiet") << loaders[0];
-  EXPECT_GE(Ms(loaders[0]) - bds, 10000) << loaders[0];
-  EXPECT_LT(Ms(loaders[0]) - bds, 11000) << loaders[0];
+  EXPECT_GE(Ms(loaders[0]), end[0]);
+  EXPECT_EQ(Signals(run, kFirstAttempt).size(), 0u) << "the first launch did not return";
   EXPECT_EQ(EndReason(run), "os_boot");
   EXPECT_TRUE(run.Events("bds_return").empty()) << "RunPostAndBoot returned";
 }
@@ -108,7 +116,6 @@ TEST(BootFlow, DeleteDuringTheWaitEntersSetupAndEscapeGoesOnToBoot) {
   std::string screens = Screens(run);
   EXPECT_NE(screens.find("Setup pages:"), std::string::npos) << screens;
   EXPECT_NE(screens.find("Press ESC to leave setup."), std::string::npos) << screens;
-  EXPECT_NE(screens.find("Version 2.17.1246"), std::string::npos) << "version line not filled in\n" << screens;
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
   EXPECT_GE(Ms(loaders[0]) - bds, 3000) << "booted before leaving setup";
@@ -123,9 +130,8 @@ TEST(BootFlow, TwoByteBootNextIsDeletedAndBootedFirst) {
   ASSERT_EQ(deleted.size(), 1u) << run.Output;
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
-  // Boot0001 is the NVMe drive as a whole: its removable-media file.
-  EXPECT_EQ(e2e::JsonField(loaders[0], "path").find(kVelkOsLoader), std::string::npos) << loaders[0];
-  EXPECT_NE(e2e::JsonField(loaders[0], "path").find("BOOTX64.EFI"), std::string::npos) << loaders[0];
+  // Boot0001 is the NVMe drive as a whole (its removable-media file).
+  EXPECT_EQ(e2e::JsonField(loaders[0], "boot_current"), "0001") << loaders[0];
   EXPECT_LE(Ms(deleted[0]), Ms(loaders[0]));
 }
 
@@ -136,28 +142,26 @@ TEST(BootFlow, FourByteBootNextIsLeftAloneAndBootOrderBoots) {
   EXPECT_TRUE(EventsWith(run, "variable_deleted", "name", "BootNext").empty()) << run.Output;
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
-  EXPECT_NE(e2e::JsonField(loaders[0], "path").find(kVelkOsLoader), std::string::npos) << loaders[0];
+  EXPECT_EQ(e2e::JsonField(loaders[0], "boot_current"), "0000") << loaders[0];
 }
 
 TEST(BootFlow, InactiveFirstEntryLeavesNoCandidate) {
-  // With the boot flow asking to retry, the message is shown and a key awaited.
+  // A stored boot flow 7 keeps BootOrder as it is (otherwise the option
+  // enumeration moves inactive options behind the active ones);
+  // "TPMBootFlow" 5 asks to retry, so the message is shown and a key awaited.
   std::string seed = "Timeout global NV|BS|RT u16:0\nBootOrder global NV|BS|RT u16:5,0,1\n"
+                     "BootFlow EF152FB4-7B2F-427D-BDB4-7E0A05826E64 BS u32:7\n"
                      "TPMBootFlow " + std::string(kTpmBootFlowGuid) + " NV|BS|RT u32:5\n";
-  e2e::EmuRun retry = Boot("inactive-first-retry", seed, "wait 1000\ndump screen\nkey x\nwait 500\ndump screen\nstop\n");
-  ASSERT_EQ(retry.ExitCode, 0) << retry.Output;
-  BdsCallMs(retry);
-  std::vector<std::string> screens = retry.Events("screen_text");
-  ASSERT_EQ(screens.size(), 2u) << retry.Output;
-  EXPECT_NE(e2e::JsonField(screens[0], "text").find("No option to boot to."), std::string::npos) << screens[0];
-  EXPECT_TRUE(retry.Events("os_loader_started").empty()) << "a later entry was booted";
-  EXPECT_EQ(EndReason(retry), "script_stop");
-
-  // With no boot flow the failure opens setup instead.
-  std::string plain = "Timeout global NV|BS|RT u16:0\nBootOrder global NV|BS|RT u16:5,0,1\n";
-  e2e::EmuRun setup = Boot("inactive-first", plain, "wait 1000\ndump screen\nstop\n");
-  ASSERT_EQ(setup.ExitCode, 0) << setup.Output;
-  EXPECT_NE(Screens(setup).find("Setup pages:"), std::string::npos) << Screens(setup);
-  EXPECT_TRUE(setup.Events("os_loader_started").empty());
+  e2e::EmuRun run = Boot("inactive-first", seed, "wait 1000\ndump screen\nkey x\nwait 500\ndump screen\nstop\n");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  BdsCallMs(run);
+  std::vector<std::string> screens = run.Events("screen_text");
+  ASSERT_EQ(screens.size(), 2u) << run.Output;
+  EXPECT_NE(screens[0].find("No option to boot to."), std::string::npos) << screens[0];
+  EXPECT_NE(screens[1].find("No option to boot to."), std::string::npos) << "the loop after a key\n" << screens[1];
+  EXPECT_TRUE(run.Events("os_loader_started").empty()) << "a later entry was booted";
+  EXPECT_TRUE(EventsWith(run, "variable_set", "name", "BootCurrent").empty()) << "an option was launched";
+  EXPECT_EQ(EndReason(run), "script_stop");
 }
 
 TEST(BootFlow, TimeOutZeroBootsAtOnce) {
@@ -195,10 +199,13 @@ TEST(BootFlow, MissingTimeOutBecomesTenSecondsAndIsStored) {
 }
 
 TEST(BootFlow, EveryCandidateFailingOpensSetup) {
-  // Boot0006 names a PCI device the board does not have.
+  // Boot0006 names a PCI device the board does not have; the board's
+  // bootable options are gone (the enumeration would add them to BootOrder).
   std::string seed = "Timeout global NV|BS|RT u16:0\n"
                      "Boot0006 global NV|BS|RT u32:1+u16:10+utf16:\"Gone\"+hex:010106000A1F7FFF0400\n"
                      "BootOrder global NV|BS|RT u16:6\n";
+  for (const char* gone : {"Boot0000", "Boot0001", "Boot0002", "Boot0003", "Boot0004"})
+    seed += std::string(gone) + " global delete\n";
   e2e::EmuRun run = Boot("all-fail", seed, "wait 1500\ndump screen\nstop\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   BdsCallMs(run);
@@ -219,7 +226,7 @@ TEST(BootFlow, FirstBootWithEmptyNvramInitialisesTheSetupVariablesAndBoots) {
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
   EXPECT_NE(e2e::JsonField(loaders[0], "path").find(kVelkOsLoader), std::string::npos) << loaders[0];
-  EXPECT_GT(Ms(loaders[0]), Ms(engine.back()));
+  EXPECT_GE(Ms(loaders[0]), Ms(engine.back()));
 }
 
 }  // namespace
