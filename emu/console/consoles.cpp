@@ -124,8 +124,8 @@ void Consoles::UninstallAll() {
   Installed_.clear();
 }
 
-// PciRoot(0x0)/Pci(0x2,0x0)/AcpiAdr(0x80010100): the VGA output of the
-// adapter in slot 2 of the root bridge.
+// PciRoot(0x0)/Pci(0x1,0x0)/AcpiAdr(0x80010100): the VGA output of the
+// graphics adapter at 00:01.0 of the board's PCI map.
 void Consoles::BuildDevicePath() {
   DevicePath_.clear();
   ACPI_HID_DEVICE_PATH root{};
@@ -140,7 +140,7 @@ void Consoles::BuildDevicePath() {
   pci.Header.SubType = HW_PCI_DP;
   SetDevicePathNodeLength(&pci.Header, sizeof pci);
   pci.Function = 0;
-  pci.Device = 2;
+  pci.Device = 1;
   AppendNode(&DevicePath_, pci);
   ACPI_ADR_DEVICE_PATH adr{};
   adr.Header.Type = ACPI_DEVICE_PATH;
