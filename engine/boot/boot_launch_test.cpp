@@ -9,6 +9,8 @@
 #include "engine/boot/hard_drive_path.h"
 #include "engine/boot/launch_test_fixture.h"
 #include "engine/forms/variable_cache.h"
+#include "uefi/pi/firmware_section.h"
+#include "uefi/protocol/firmware_volume2.h"
 #include "uefi/protocol/simple_text_output.h"
 
 namespace {
@@ -251,6 +253,73 @@ TEST_F(BootLaunchTest, EveryLaunchSignalsReadyToBootAndReportsFailuresOnlyWhenAs
   EXPECT_EQ(reports(0x80000002, kLaunchStartErrorCode), 1);
   EXPECT_EQ(gReadyToBootSignals, 4);
   P().bs()->CloseEvent(group);
+}
+
+// A firmware volume that holds one application (its PE32 section).
+struct AppVolume {
+  EFI_FIRMWARE_VOLUME2_PROTOCOL Protocol = {};
+  Bytes Path;
+  EFI_HANDLE Handle = nullptr;
+  static inline EFI_GUID Name = {0x6E1C8A42, 0x3D55, 0x4B90, {0x8A, 0x11, 0x5C, 0x3F, 0x7E, 0x20, 0x9B, 0x64}};
+  static inline Bytes Image;
+  static EFI_STATUS EFIAPI ReadSection(CONST EFI_FIRMWARE_VOLUME2_PROTOCOL*, CONST EFI_GUID* File,
+                                       EFI_SECTION_TYPE Type, UINTN Instance, VOID** Buffer, UINTN* Size,
+                                       UINT32* Authentication) {
+    if (memcmp(File, &Name, sizeof Name) != 0 || Type != EFI_SECTION_PE32 || Instance != 0) return EFI_NOT_FOUND;
+    if (*Buffer == nullptr) *Buffer = PoolAlloc(Image.size());
+    memcpy(*Buffer, Image.data(), Image.size());
+    *Size = Image.size();
+    *Authentication = 0;
+    return EFI_SUCCESS;
+  }
+  AppVolume(EFI_BOOT_SERVICES* Bs, Bytes DevicePath, Bytes App) : Path(std::move(DevicePath)) {
+    Image = std::move(App);
+    Protocol.ReadSection = ReadSection;
+    Bs->InstallProtocolInterface(&Handle, GuidPtr(gEfiFirmwareVolume2ProtocolGuid), EFI_NATIVE_INTERFACE, &Protocol);
+    if (!Path.empty())
+      Bs->InstallProtocolInterface(&Handle, GuidPtr(gEfiDevicePathProtocolGuid), EFI_NATIVE_INTERFACE, Path.data());
+  }
+};
+
+TEST_F(BootLaunchTest, AFirmwareFileStartsFromTheFirstVolumeWithAPath) {
+  AddImage("fv-app", EFI_SUCCESS);
+  AppVolume hidden(P().bs(), {}, SimulatedImage("fv-app"));  // no device path: passed over
+  AppVolume volume(P().bs(), Cat({launchtest::Node(1, 3, Bytes(20, 0)), EndNode()}), SimulatedImage("fv-app"));
+  EXPECT_EQ(LaunchFirmwareFile(&AppVolume::Name), EFI_SUCCESS);
+  EXPECT_EQ(RunsOf("fv-app"), 1);
+  EXPECT_FALSE(Runs["fv-app"].BootCurrentPresent);
+  EFI_GUID other = AppVolume::Name;
+  other.Data1 ^= 1;
+  EXPECT_NE(LaunchFirmwareFile(&other), EFI_SUCCESS);
+  EXPECT_EQ(RunsOf("fv-app"), 1);
+}
+
+TEST_F(BootLaunchTest, ALegacyOptionCountsOnceForEveryMember) {
+  AddImage("efi", EFI_SUCCESS);
+  launchtest::Disk& disk = AddDisk(Cat({PciNode(1), EndNode()}), false);
+  disk.Fs.Add("\\efi.efi", SimulatedImage("efi"));
+  static Bytes legacyPath = boottest::BbsPath(2);
+  static Bytes efiPath = Cat({PciNode(1), FileNode(u"\\efi.efi"), EndNode()});
+  static LEGACY_GROUP_MEMBER members[2] = {{1, {u'A', 0}}, {4, {u'B', 0}}};
+  std::vector<BOOT_OPTION_RECORD> records(2);
+  records[0].OptionNumber = 0x0003;
+  records[0].DevicePath = legacyPath.data();
+  records[0].LegacyMemberCount = 2;
+  records[0].LegacyMembers = members;
+  records[1].OptionNumber = 0x0008;
+  records[1].DevicePath = efiPath.data();
+  UseBootRecords(records);
+  SetCached(kVarBootOrder, boottest::U16s({0x0003, 0x0008}));
+  EXPECT_EQ(LaunchBootDevice(1), EFI_NOT_FOUND);  // the second member, through the (absent) legacy BIOS
+  EXPECT_EQ(gBootLaunchPlaceholders.PrioritizeLegacyMember, 1u);
+  EXPECT_EQ(gBootLaunchPlaceholders.LegacyBootDevicePath, 1u);
+  EXPECT_EQ(LaunchBootDevice(2), EFI_SUCCESS);
+  EXPECT_EQ(RunsOf("efi"), 1);
+  EXPECT_EQ(Runs["efi"].BootCurrent, 0x0008);
+  gBootLaunchPlaceholders.PrioritiesResult = EFI_NOT_FOUND;
+  EXPECT_EQ(LaunchBootDevice(0), EFI_UNSUPPORTED);
+  EXPECT_EQ(gBootLaunchPlaceholders.LegacyBootDevicePath, 1u);  // nothing launched
+  EXPECT_FALSE(BootCurrentExists());
 }
 
 // LoadImage as a platform with secure boot answers an image that is not
