@@ -13,7 +13,9 @@
 #include "engine/forms/control_record.h"
 #include "engine/forms/driver_callbacks.h"
 #include "engine/forms/setup_session_flags.h"
+#include "gui/runtime/animation_manager.h"
 #include "gui/runtime/gui_application_test_support.h"
+#include "gui/runtime/timer_manager.h"
 
 namespace guiapptest {
 namespace {
@@ -464,6 +466,59 @@ TEST_F(GuiApplicationTest, ReleasePointerHandlersSendsUpsAndKeepsOnlyTheDispatch
   EXPECT_EQ(App->GetPointerHandler(2), nullptr);
   EXPECT_EQ(Dispatcher->GetPressX(), 3);
   EXPECT_EQ(Dispatcher->GetPressY(), 4);
+}
+
+}  // namespace
+}  // namespace guiapptest
+
+namespace guiapptest {
+namespace {
+
+class TimedView : public RecordingView {
+ public:
+  using RecordingView::RecordingView;
+  VOID FireTimer(UINT32 TimerId) override { Fired.push_back(TimerId); }
+  std::vector<UINT32> Fired;
+};
+
+TEST_F(GuiApplicationTest, TheRuntimeManagersAreConnectedOnce) {
+  ASSERT_EQ(ConnectGuiRuntimeManagers(), EFI_SUCCESS);
+  INT32 Layout = GetRenderManager()->GetLayoutListenerIndex();
+  INT32 Paint = GetRenderManager()->GetPaintListenerIndex();
+  ASSERT_EQ(ConnectGuiRuntimeManagers(), EFI_SUCCESS);
+  EXPECT_EQ(GetRenderManager()->GetLayoutListenerIndex(), Layout);
+  EXPECT_EQ(GetRenderManager()->GetPaintListenerIndex(), Paint);
+  UINT32 Listeners = 0, Periodic = 0;
+  for (UINT32 Index = 0; Index < kGuiListenerSlotCount; Index++) Listeners += App->GetListener(Index)->Object != nullptr;
+  for (UINT32 Index = 0; Index < kGuiPeriodicSlotCount; Index++) Periodic += App->GetPeriodic(Index)->Object != nullptr;
+  EXPECT_EQ(Listeners, 3u) << "layout, paint and the animation frame";
+  EXPECT_EQ(Periodic, 1u) << "the timer manager";
+  const LISTENER_SLOT* PaintSlot = App->GetListener(static_cast<UINT32>(Paint));
+  EXPECT_EQ(PaintSlot->Event, kGuiEventPaint);
+  EXPECT_EQ(PaintSlot->Param, 1u);
+}
+
+TEST_F(GuiApplicationTest, ManagerRequestsRaiseThePendingEventsAndTheTimerTicksEvery100Ms) {
+  ASSERT_EQ(ConnectGuiRuntimeManagers(), EFI_SUCCESS);
+  GetTimerManager()->Reset();
+  GetRenderManager()->RequestLayout(nullptr);
+  EXPECT_TRUE(App->LayoutEventPending);
+  GetAnimationManager()->RequestFrame();
+  EXPECT_TRUE(App->AnimationEventPending);
+  App->RunModalPass();
+  EXPECT_FALSE(App->LayoutEventPending);
+  EXPECT_FALSE(GetRenderManager()->IsLayoutRequested()) << "the render manager heard event 1";
+  EXPECT_FALSE(GetAnimationManager()->IsFrameRequested()) << "nothing runs: the tick stopped asking";
+  TimedView* View = new TimedView(&L, "timed");
+  Views.push_back(View);
+  ASSERT_NE(GetTimerManager()->AddViewTimer(View, 2, 77), kTimerHandleNone);
+  Clock->AdvanceMs(199);
+  App->RunPeriodic();
+  EXPECT_TRUE(View->Fired.empty());
+  Clock->AdvanceMs(1);
+  App->RunPeriodic();
+  EXPECT_EQ(View->Fired, (std::vector<UINT32>{77})) << "two ticks of 100 ms";
+  GetTimerManager()->Reset();
 }
 
 }  // namespace

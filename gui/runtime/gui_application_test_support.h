@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emu/testing/driver_test_platform.h"
+#include "gui/runtime/animation_manager.h"
 #include "gui/runtime/focus_manager.h"
 #include "gui/runtime/gui_application.h"
 #include "gui/runtime/gui_clock_test_support.h"
@@ -211,6 +212,7 @@ class AppFixture : public ::testing::Test {
     Views.clear();
     Dispatcher->ResetState();
     App->Reset();
+    if (CAnimationManager* Animations = PeekAnimationManager()) Animations->SetFrameRequestHandler(nullptr);
     GetRenderManager()->Reset();
     GetUpdateQueue()->Reset();
     SetViewRenderHost(nullptr);
