@@ -11,7 +11,9 @@
 #include "gui/runtime/control.h"
 #include "gui/runtime/control_test_support.h"
 #include "gui/runtime/drag_handler.h"
+#include "gui/runtime/animation_manager.h"
 #include "gui/runtime/gui_application.h"
+#include "gui/runtime/gui_clock_test_support.h"
 #include "gui/runtime/kinetic_scroller.h"
 #include "gui/runtime/pointer_tracker.h"
 
@@ -263,6 +265,21 @@ TEST_F(WidgetPointerTest, FlingingTracksThroughTheScroller) {
   W->GetView()->FirePointerUp(0, 0, 0, W->GetView());
   EXPECT_FALSE(Fling->Tracker.Active);
   EXPECT_FALSE(Fling->Animation.IsRunning()) << "no velocity, no fling";
+}
+
+TEST_F(WidgetPointerTest, AWidgetDestroyedMidFlingFreesTheAnimationSlot) {
+  guiclocktest::ScopedPlatformClock Clock(Platform->core().GetClock());
+  CWidget* W = Sized(Make<CWidget>(), 80, 40);
+  CFlingScroller* Fling = W->GetFlingScroller();
+  ASSERT_NE(Fling, nullptr);
+  Fling->Animation.SetDuration(500);
+  Fling->Animation.Start();
+  INT32 Slot = Fling->Animation.GetManagerIndex();
+  ASSERT_GE(Slot, 0);
+  ASSERT_NE(GetAnimationManager()->GetSlot(static_cast<UINT32>(Slot)), nullptr);
+  BoxView->RemoveChild(W->GetView());
+  EXPECT_EQ(GetAnimationManager()->GetSlot(static_cast<UINT32>(Slot)), nullptr);
+  GetAnimationManager()->Reset();
 }
 
 }  // namespace
