@@ -305,7 +305,6 @@ TEST_F(IfrTableRefsTest, QuestionRef3SelectsThePage) {
       {"a device path no driver has", Ref3(10, kAbc, nullptr), EFI_SUCCESS, IFR_TYPE_UINT8, 7},
   };
   IFR_RUN_ROWS(Rows);
-  EXPECT_GT(gPendingExpressionLinkCalls.PageDriverDevicePathText, 0u) << "the top-level pages were asked";
 }
 
 TEST_F(IfrTableRefsTest, CheckRecordsAndTheCurrentCheck) {

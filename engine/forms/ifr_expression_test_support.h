@@ -125,7 +125,6 @@ class IfrExpressionTest : public ::testing::Test {
     gIfrQuestionValueSource = nullptr;
     gFormsets = nullptr;
     gFormsetCount = 0;
-    gPendingExpressionLinkCalls = {};
     Supplied().clear();
   }
 

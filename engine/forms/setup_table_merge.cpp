@@ -2,10 +2,12 @@
 // references of REF controls to pages of other formsets.
 #include "engine/forms/setup_table_merge.h"
 
+#include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/formset_loader.h"
 #include "engine/forms/ifr_parser.h"
 #include "engine/forms/ifr_walk.h"
+#include "engine/forms/page_device_path.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_tables.h"
 #include "engine/forms/variable_cache.h"
@@ -66,6 +68,18 @@ BOOLEAN GuidZero(const EFI_GUID& Guid) {
   return IfrGuidEqual(Guid, Zero);
 }
 
+// The page whose driver's device path reads as string StringId of the
+// control's package list; 0 when the string is missing or empty or no
+// page's driver matches.
+UINT16 PageByDevicePathString(const CONTROL_RECORD* Control, UINT16 StringId, UINT16 Preferred) {
+  if (StringId == 0) return 0;
+  EFI_HII_HANDLE Handle = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Control->HiiHandle));
+  CHAR16* Text = HiiFetchString(Handle, StringId, nullptr);
+  UINT16 Found = FindPageByDriverDevicePath(Text, Preferred);
+  PoolFree(Text);
+  return Found;
+}
+
 // A REF without question id whose storage holds an EFI_HII_REF: its
 // standard default names the target.
 VOID ResolveStoredRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control, const UINT8* Op) {
@@ -79,6 +93,7 @@ VOID ResolveStoredRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control, const UI
   MemCopy(&DevicePath, Value + 20, 2);
   UINT16 Found = 0;
   if (DevicePath == 0 && !GuidZero(Formset)) Found = FindPageByFormsetForm(&Formset, FormId);
+  if (DevicePath != 0) Found = PageByDevicePathString(Control, DevicePath, 0);
   const PAGE_RECORD* Target = Found != 0 ? MergedPage(Found) : nullptr;
   if (Target != nullptr && PageHoldsQuestion(Target, Question)) {
     Control->DestinationPageId = Found;
@@ -125,9 +140,13 @@ VOID ResolveCrossFormsetRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control) {
       if (Found != 0) Control->DestinationPageId = Found;
     }
   }
-  // A device path names the driver whose page is meant; without a match the
+  // A device path names the driver whose page is meant (the page found by
+  // formset and form when that driver published it); without a match the
   // REF stays on its own page.
-  if (Length >= 35 && IfrU16(Op, 33) != 0) Control->DestinationPageId = Page->PageId;
+  if (Length >= 35 && IfrU16(Op, 33) != 0) {
+    UINT16 ByPath = PageByDevicePathString(Control, IfrU16(Op, 33), Found);
+    Control->DestinationPageId = ByPath != 0 ? ByPath : Page->PageId;
+  }
 }
 
 EFI_STATUS MergeFormsetClassTables() {
