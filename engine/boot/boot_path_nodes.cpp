@@ -27,5 +27,3 @@ const EFI_DEVICE_PATH_PROTOCOL* LastNodeBeforeEnd(const EFI_DEVICE_PATH_PROTOCOL
   }
   return nullptr;  // no end node inside the path
 }
-
-BOOLEAN IsEmptyDevicePath(const EFI_DEVICE_PATH_PROTOCOL* Path) { return Path == nullptr || IsDevicePathEnd(Path); }

@@ -14,6 +14,3 @@ const EFI_DEVICE_PATH_PROTOCOL* FirstNodeOfKind(const EFI_DEVICE_PATH_PROTOCOL* 
 // The node before the end node, or null for an empty path or one whose
 // nodes do not fit.
 const EFI_DEVICE_PATH_PROTOCOL* LastNodeBeforeEnd(const EFI_DEVICE_PATH_PROTOCOL* Path);
-
-// True for no path or a path that is only its end node.
-BOOLEAN IsEmptyDevicePath(const EFI_DEVICE_PATH_PROTOCOL* Path);
