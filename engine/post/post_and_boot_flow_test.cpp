@@ -228,3 +228,68 @@ TEST_F(PostFlowTest, DISABLED_FirstBootInitialisesTheVariablesReloadsTheCacheAnd
 
 }  // namespace
 }  // namespace postflowtest
+
+namespace postflowtest {
+namespace {
+
+// A legacy (BBS) option: launched only when the first device of its group
+// in the cached "LegacyDevOrder" is enabled.
+TEST_F(PostFlowTest, LegacyOptionWithItsFirstDeviceDisabledIsSkipped) {
+  struct Case {
+    uint16_t FirstDevice;
+    UINTN Launches;
+  } cases[] = {{0x0003, 1}, {0x0103, 0}, {0xFF00, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    SeedBootable(0);
+    Bytes path = {5, 1, 9, 0, 2, 0, 0, 0, 0, 0x7F, 0xFF, 4, 0};  // BBS(HDD, no description)
+    Bytes option = U32(LOAD_OPTION_ACTIVE);
+    Put16(&option, (uint16_t)path.size());
+    for (char16_t ch : std::u16string(u"Legacy")) Put16(&option, (uint16_t)ch);
+    Put16(&option, 0);
+    option.insert(option.end(), path.begin(), path.end());
+    SetVar(u"Boot0001", gEfiGlobalVariableGuid, option);
+    SetVar(u"BootOrder", gEfiGlobalVariableGuid, U16s({1}));
+    Bytes group = U32(2);  // HDD group: type, length 4 (itself and one entry), the entry
+    Put16(&group, 4);
+    Put16(&group, c.FirstDevice);
+    SetVar(u"LegacyDevOrder", gLegacyDevOrderVariableGuid, group);
+    StartDriver();
+    StopAt(Now() + 500 * kMs);
+    RunFlow();
+    EXPECT_EQ(gBootLaunchPlaceholders.LegacyBootDevicePath > 0 ? 1u : 0u, c.Launches) << std::hex << c.FirstDevice;
+    EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 1u) << "no candidate booted: setup";
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace postflowtest
+
+namespace postflowtest {
+namespace {
+
+// F8 during the wait sets the boot-menu flow: the wait ends at once and the
+// flow is stored in "BootFlow" and applied (its row asks for setup, which
+// the platform's "Setup" byte 660 refuses here).
+TEST_F(PostFlowTest, HotKeyFlowDuringTheWaitIsStoredAndApplied) {
+  SeedBootable(1);
+  SetTimeout(5);
+  Bytes setup(673, 0);
+  setup[660] = 1;
+  SetVar(u"Setup", {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}}, setup);
+  StartDriver();
+  uint64_t start = Now();
+  KeyAt(start + 300 * kMs, 0x12);  // F8
+  StopAt(start + 2000 * kMs);
+  RunFlow();
+  Bytes flow;
+  ASSERT_TRUE(GetVar(kBootFlowVariableName, gBootFlowVariableGuid, &flow));
+  EXPECT_EQ(flow, U32(6));
+  ASSERT_FALSE(Launches().empty());
+  EXPECT_GE(Launches()[0].AtNs - start, 300 * kMs);
+  EXPECT_LT(Launches()[0].AtNs - start, 800 * kMs) << "the wait did not end at the key";
+}
+
+}  // namespace
+}  // namespace postflowtest

@@ -16,6 +16,7 @@
 #include "engine/boot/boot_flow_placeholders.h"
 #include "engine/boot/boot_flow_table.h"
 #include "engine/boot/boot_launch_placeholders.h"
+#include "engine/boot/legacy_dev_order.h"
 #include "engine/boot/boot_options.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/driver_start.h"
@@ -229,7 +230,7 @@ class PostFlowTest : public ::testing::Test {
       SetBoot(n, LOAD_OPTION_ACTIVE);
       Put16(&order, n);
     }
-    SetVar(u"BootOrder", gEfiGlobalVariableGuid, order);
+    if (!order.empty()) SetVar(u"BootOrder", gEfiGlobalVariableGuid, order);
     SetTimeout(0);
     SetVar(u"VIRERIDivev", kEngineStateGuid, Bytes(81, 0), EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS);
     std::string lang = "en-US";
