@@ -46,16 +46,9 @@ BOOLEAN IsVersionLineFormat(const CHAR16* Format) {
 VOID RefreshVersionLineIn(const CHAR16* Language) {
   CHAR16* text = HiiFetchString(EngineHiiHandle, kVersionLineStringId, Language);
   if (text == nullptr) return;
-  if (IsVersionLineFormat(text)) {
-    UINTN count = WideStrLen(text) + 10;
-    CHAR16* line = (CHAR16*)PoolAllocZeroed(count * sizeof(CHAR16));
-    if (line != nullptr) {
-      FormatWideString(line, count, text, kEngineVersionMajor, kEngineVersionMinor, kEngineVersionBuild,
-                       EngineBuildYearField());
-      HiiStoreString(EngineHiiHandle, kVersionLineStringId, Language, line);
-      PoolFree(line);
-    }
-  }
+  CHAR16* line = FormatVersionLine(text);
+  if (line != nullptr) HiiStoreString(EngineHiiHandle, kVersionLineStringId, Language, line);
+  PoolFree(line);
   PoolFree(text);
 }
 
@@ -80,6 +73,16 @@ VOID SetSetupGraphicsMode() {
 }
 
 }  // namespace
+
+CHAR16* FormatVersionLine(const CHAR16* Text) {
+  if (Text == nullptr || !IsVersionLineFormat(Text)) return nullptr;
+  UINTN count = WideStrLen(Text) + 10;
+  CHAR16* line = (CHAR16*)PoolAllocZeroed(count * sizeof(CHAR16));
+  if (line == nullptr) return nullptr;
+  FormatWideString(line, count, Text, kEngineVersionMajor, kEngineVersionMinor, kEngineVersionBuild,
+                   EngineBuildYearField());
+  return line;
+}
 
 UINT32 EngineBuildYearField() {
   UINT32 field = 0;

@@ -26,6 +26,11 @@ extern UINT8 gSetupEntrySignalled;
 // ("2023" gives 0x2023), so that a "%04x" field shows the year.
 UINT32 EngineBuildYearField();
 
+// A new pool string: Text formatted with the version numbers and the build
+// year; null when Text holds other conversions than hexadecimal fields (at
+// most four) or without pool.
+CHAR16* FormatVersionLine(const CHAR16* Text);
+
 // Reads "WizardRaidFlag" and "EnterVyUpdate" (one byte each): a non-zero
 // raid flag or an update flag of 1 makes BootFlowValue 0xA001.
 // Returns the status of the "EnterVyUpdate" read.

@@ -1,12 +1,16 @@
 // The temporary text-screen setup session: see setup_gui_session_placeholder.h.
 #include "engine/post/setup_gui_session_placeholder.h"
 
+#include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/forms/formset_loader.h"
 #include "engine/forms/page_record.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/post/setup_entry.h"
+#include "uefi/hii/hii_package.h"
+#include "uefi/protocol/hii_database.h"
 #include "uefi/protocol/key_code.h"
 
 UINTN gSetupGuiSessionPlaceholderRuns = 0;
@@ -20,6 +24,27 @@ VOID WriteLine(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Out, const CHAR16* Text) {
   Out->OutputString(Out, const_cast<CHAR16*>(u"\r\n"));
 }
 
+BOOLEAN IsListedPage(const PAGE_RECORD* Page) {
+  return Page->HiiHandle != kPageHandleNone && Page->HiiHandle != kPageHandleRemoved && Page->ParentPageId == 0;
+}
+
+// The pages get their HII handles when the formsets are parsed, as the
+// graphical setup does at its first entry: parsed here when no page has
+// one yet and the HII database holds forms.
+VOID LoadFormsetsForTitles() {
+  UINTN count = gSetupPageTable != nullptr ? gSetupPageTable->Count : 0;
+  for (UINTN id = 1; id < count; ++id) {
+    PAGE_RECORD* page = nullptr;
+    if (!EFI_ERROR(GetPageRecord(id, &page)) && page != nullptr && page->HiiHandle != kPageHandleNone) return;
+  }
+  EFI_HII_DATABASE_PROTOCOL* database = HiiDatabaseProtocol();
+  UINTN size = 0;
+  if (database == nullptr ||
+      database->ListPackageLists(database, EFI_HII_PACKAGE_FORMS, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL)
+    return;
+  SetupDataLoad();
+}
+
 // The titles of the top-level pages that belong to a formset, in page
 // order, at most kMaxListedPages of them.
 VOID WritePageTitles(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Out) {
@@ -28,8 +53,7 @@ VOID WritePageTitles(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Out) {
   for (UINTN id = 1; id < count && listed < kMaxListedPages; ++id) {
     PAGE_RECORD* page = nullptr;
     if (EFI_ERROR(GetPageRecord(id, &page)) || page == nullptr) continue;
-    if (page->HiiHandle == kPageHandleNone || page->HiiHandle == kPageHandleRemoved || page->ParentPageId != 0)
-      continue;
+    if (!IsListedPage(page)) continue;
     CHAR16* title = HiiFetchString((EFI_HII_HANDLE)(UINTN)page->HiiHandle, page->TitleStringId, nullptr);
     if (title == nullptr) continue;
     Out->OutputString(Out, const_cast<CHAR16*>(u"  "));
@@ -79,8 +103,11 @@ EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable
   SetupEntrySignal();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = SystemTable->ConOut;
   out->ClearScreen(out);
+  LoadFormsetsForTitles();
   CHAR16* version = HiiFetchString(EngineHiiHandle, kVersionLineStringId, nullptr);
-  WriteLine(out, version != nullptr ? version : u"Setup");
+  CHAR16* line = FormatVersionLine(version);  // null once the fields are filled in
+  WriteLine(out, line != nullptr ? line : version != nullptr ? version : u"Setup");
+  PoolFree(line);
   PoolFree(version);
   WriteLine(out, u"Setup pages:");
   WritePageTitles(out);
