@@ -2,6 +2,7 @@
 // expression with its length and scope checks, and the opcode table.
 #include "engine/forms/ifr_expression.h"
 
+#include "engine/core/driver_globals.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/ifr_expression_internal.h"
 #include "engine/forms/ifr_expression_strings.h"
@@ -21,6 +22,8 @@ EXPRESSION_BLOCK gExpressionBlocks[kIfrExpressionBlocks];
 
 // Evaluations under way (nested ones included).
 UINTN gEvaluationDepth = 0;
+// The driver start the evaluator state belongs to.
+UINTN gEvaluationStart = 0;
 
 // The region of the evaluation under way (null outside an evaluation).
 const UINT8* gActiveRegionStart = nullptr;
@@ -246,6 +249,16 @@ EFI_STATUS IfrFindExpressionRegion(const UINT8* Address, const UINT8** Start, UI
 }
 
 EFI_STATUS IfrEnterEvaluation(IFR_VALUE_STACK* Own, IFR_VALUE_STACK** Stack) {
+  IfrForgetStaleStacks();
+  if (gEvaluationStart != gDriverStartCount) {
+    // A new start of the driver: nothing of an earlier evaluation runs, and
+    // its scratch strings were in a database that is gone.
+    gEvaluationStart = gDriverStartCount;
+    gEvaluationDepth = 0;
+    gActiveRegionStart = gActiveRegionEnd = nullptr;
+    MemZero(gExpressionBlocks, sizeof gExpressionBlocks);
+    IfrScratchReset();
+  }
   if (gEvaluationDepth > kIfrMaxRuleDepth) return EFI_ABORTED;
   *Own = {nullptr, nullptr, nullptr};
   if (gEvaluationDepth == 0) {

@@ -1,6 +1,7 @@
 // The operand and scope stacks of the IFR expression evaluator.
 #include "engine/forms/ifr_expression_stack.h"
 
+#include "engine/core/driver_globals.h"
 #include "engine/core/pool_memory.h"
 
 IFR_VALUE_STACK gIfrOperandStack = {nullptr, nullptr, nullptr};
@@ -61,11 +62,33 @@ VOID IfrStackFree(IFR_VALUE_STACK* Stack) {
   Stack->Top = Stack->End = nullptr;
 }
 
-EFI_STATUS ValuePush(const IFR_VALUE* Value) { return IfrStackPush(&gIfrOperandStack, Value); }
+namespace {
 
-EFI_STATUS ValuePop(IFR_VALUE* Value) { return IfrStackPop(&gIfrOperandStack, Value); }
+// The start the module-wide stacks were made in.
+UINTN sStackStart;
+
+}  // namespace
+
+BOOLEAN IfrForgetStaleStacks() {
+  if (sStackStart == gDriverStartCount) return FALSE;
+  sStackStart = gDriverStartCount;
+  gIfrOperandStack = {nullptr, nullptr, nullptr};
+  gIfrScopeStack = {nullptr, nullptr, nullptr};
+  return TRUE;
+}
+
+EFI_STATUS ValuePush(const IFR_VALUE* Value) {
+  IfrForgetStaleStacks();
+  return IfrStackPush(&gIfrOperandStack, Value);
+}
+
+EFI_STATUS ValuePop(IFR_VALUE* Value) {
+  IfrForgetStaleStacks();
+  return IfrStackPop(&gIfrOperandStack, Value);
+}
 
 EFI_STATUS ScopePush(UINT8 Opcode) {
+  IfrForgetStaleStacks();
   IFR_VALUE Entry;
   IfrSetEmpty(&Entry, 0);
   Entry.Value[0] = Opcode;
@@ -74,6 +97,7 @@ EFI_STATUS ScopePush(UINT8 Opcode) {
 
 EFI_STATUS ScopePop(UINT8* Opcode) {
   if (Opcode == nullptr) return EFI_INVALID_PARAMETER;
+  IfrForgetStaleStacks();
   IFR_VALUE Entry;
   EFI_STATUS Status = IfrStackPop(&gIfrScopeStack, &Entry);
   if (EFI_ERROR(Status)) return Status;
@@ -82,6 +106,7 @@ EFI_STATUS ScopePop(UINT8* Opcode) {
 }
 
 VOID IfrStacksFree() {
+  IfrForgetStaleStacks();
   IfrStackFree(&gIfrOperandStack);
   IfrStackFree(&gIfrScopeStack);
 }

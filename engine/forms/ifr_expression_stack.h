@@ -49,3 +49,7 @@ EFI_STATUS ScopePop(UINT8* Opcode);
 
 // Frees both module-wide stacks (tear-down, tests).
 VOID IfrStacksFree();
+
+// Forgets the module-wide stacks when they were made in an earlier start of
+// the driver (their blocks belong to a pool that is gone). TRUE when it did.
+BOOLEAN IfrForgetStaleStacks();
