@@ -293,3 +293,79 @@ TEST_F(PostFlowTest, HotKeyFlowDuringTheWaitIsStoredAndApplied) {
 
 }  // namespace
 }  // namespace postflowtest
+
+namespace postflowtest {
+namespace {
+
+// The platform's failure prompt, installed by the test.
+struct FailurePrompt {
+  static UINTN Prompts, Refreshes;
+  static UINT8 Answer;
+  static EFI_STATUS Result, Applies;
+  static EFI_STATUS EFIAPI Prompt(UINT8* AnswerOut) {
+    ++Prompts;
+    *AnswerOut = Answer;
+    return Result;
+  }
+  static EFI_STATUS EFIAPI Refresh() {
+    ++Refreshes;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Check(POST_FAILURE_STATE_INTERFACE*) { return Applies; }
+};
+UINTN FailurePrompt::Prompts, FailurePrompt::Refreshes;
+UINT8 FailurePrompt::Answer;
+EFI_STATUS FailurePrompt::Result, FailurePrompt::Applies;
+
+TEST_F(PostFlowTest, FailurePromptOpensSetupWhenTheUserAsksAndClearsTheCmosFlag) {
+  struct Case {
+    const char* Name;
+    UINT8 ShowPrompt;
+    EFI_STATUS Applies, Result;
+    UINT8 Answer;
+    bool StoredFlowSeven;
+    UINTN Prompts, Refreshes;
+    bool Setup;
+  } cases[] = {
+      {"answer 1", 1, EFI_SUCCESS, EFI_SUCCESS, 1, false, 1, 1, true},
+      {"setup status", 1, EFI_SUCCESS, kFailurePromptSetupRequest, 0, false, 1, 1, true},
+      {"answer 0 boots", 1, EFI_SUCCESS, EFI_SUCCESS, 0, false, 1, 1, false},
+      {"check says no", 1, EFI_UNSUPPORTED, EFI_SUCCESS, 1, false, 0, 1, false},
+      {"no flag", 0, EFI_SUCCESS, EFI_SUCCESS, 1, false, 0, 1, false},
+      {"flow 7 clears the flag", 1, EFI_SUCCESS, EFI_SUCCESS, 1, true, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    SeedBootable(1);
+    SetVar(u"CMOSfailflag", gCmosFailFlagVariableGuid, {0, 1});
+    if (c.StoredFlowSeven)
+      SetVar(kBootFlowVariableName, gBootFlowVariableGuid, U32(7), EFI_VARIABLE_BOOTSERVICE_ACCESS);
+    StartDriver();
+    POST_FAILURE_STATE_INTERFACE state = {};
+    state.ShowPrompt = c.ShowPrompt;
+    state.Prompt = &FailurePrompt::Prompt;
+    state.Refresh = &FailurePrompt::Refresh;
+    POST_FAILURE_CHECK_INTERFACE check = {&FailurePrompt::Check};
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(P_->bs()->InstallMultipleProtocolInterfaces(&handle, GuidPtr(gPostFailureStateProtocolGuid), &state,
+                                                           GuidPtr(gPostFailureCheckProtocolGuid), &check, nullptr),
+              EFI_SUCCESS);
+    FailurePrompt::Prompts = FailurePrompt::Refreshes = 0;
+    FailurePrompt::Answer = c.Answer;
+    FailurePrompt::Result = c.Result;
+    FailurePrompt::Applies = c.Applies;
+    StopAt(Now() + 500 * kMs);
+    RunFlow();
+    EXPECT_EQ(FailurePrompt::Prompts, c.Prompts) << c.Name;
+    EXPECT_EQ(FailurePrompt::Refreshes, c.Refreshes) << c.Name;
+    EXPECT_EQ(gSetupGuiSessionPlaceholderRuns > 0 && Launches().empty(), c.Setup) << c.Name;
+    if (c.StoredFlowSeven) EXPECT_EQ(state.ShowPrompt, 0) << c.Name;
+    Bytes cmos;
+    ASSERT_TRUE(GetVar(u"CMOSfailflag", gCmosFailFlagVariableGuid, &cmos));
+    EXPECT_EQ(cmos, (c.Prompts > 0 ? Bytes{0, 0} : Bytes{0, 1})) << c.Name;
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace postflowtest
