@@ -30,6 +30,13 @@ void AppendNode(std::vector<uint8_t>* out, const T& node) {
   out->insert(out->end(), p, p + sizeof node);
 }
 
+// Movement piles up until a reader takes it; it saturates instead of
+// wrapping when nobody reads for a long time or a script scrolls far.
+void AddMovement(int32_t& total, int64_t delta) {
+  int64_t sum = (int64_t)total + delta;
+  total = (int32_t)std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX);
+}
+
 }  // namespace
 
 bool Consoles::ValidateConfig(const ConsoleConfig& cfg, std::string* error) {
@@ -254,8 +261,8 @@ void Consoles::MovePointer(int32_t x, int32_t y) {
   x = std::clamp<int32_t>(x, 0, fb.Width() ? (int32_t)fb.Width() - 1 : 0);
   y = std::clamp<int32_t>(y, 0, fb.Height() ? (int32_t)fb.Height() - 1 : 0);
   if (x == Pointer_.X && y == Pointer_.Y) return;
-  Pointer_.MovedX += x - Pointer_.X;
-  Pointer_.MovedY += y - Pointer_.Y;
+  AddMovement(Pointer_.MovedX, (int64_t)x - Pointer_.X);
+  AddMovement(Pointer_.MovedY, (int64_t)y - Pointer_.Y);
   Pointer_.X = x;
   Pointer_.Y = y;
   ++Pointer_.Changes;
@@ -272,7 +279,7 @@ void Consoles::SetPointerButton(PointerButton button, bool down) {
 
 void Consoles::ScrollPointer(int32_t dz) {
   if (dz == 0) return;
-  Pointer_.MovedZ += dz;
+  AddMovement(Pointer_.MovedZ, dz);
   PointerDriver_->Scroll(dz);
   ++Pointer_.Changes;
   if (PointerListener_) PointerListener_();

@@ -79,7 +79,7 @@ TEST_F(ConsolesTest, InstallsProtocolsAndFillsTheSystemTable) {
   EXPECT_EQ(dp->Type, ACPI_DEVICE_PATH);
   dp = NextDevicePathNode(dp);
   EXPECT_EQ(dp->Type, HARDWARE_DEVICE_PATH);
-  EXPECT_EQ(((PCI_DEVICE_PATH*)dp)->Device, 2);
+  EXPECT_EQ(((PCI_DEVICE_PATH*)dp)->Device, 1);  // the graphics adapter, 00:01.0
   dp = NextDevicePathNode(dp);
   EXPECT_EQ(dp->SubType, ACPI_ADR_DP);
   EXPECT_TRUE(IsDevicePathEnd(NextDevicePathNode(dp)));
@@ -441,6 +441,14 @@ TEST_F(ConsolesTest, PointerStateFromScriptAndHost) {
   EXPECT_EQ(Con->Pointer().MovedX, 0);
   EXPECT_EQ(taken.Changes, 5u);  // move, down, up, move, down
   EXPECT_EQ(changes, 5);
+}
+
+TEST_F(ConsolesTest, UnreadWheelMovementSaturates) {
+  Start();
+  for (int i = 0; i < 3; ++i) Con->ScrollPointer(INT32_MAX);
+  EXPECT_EQ(Con->TakePointerMovement().MovedZ, INT32_MAX);
+  for (int i = 0; i < 3; ++i) Con->ScrollPointer(INT32_MIN);
+  EXPECT_EQ(Con->TakePointerMovement().MovedZ, INT32_MIN);
 }
 
 TEST_F(ConsolesTest, DestructionRemovesProtocolsAndTableEntries) {

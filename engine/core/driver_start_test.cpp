@@ -193,7 +193,7 @@ TEST_F(DriverStartTest, ConsolesPresentBeforeTheEntryAreHandledAtOnce) {
   p.st()->ConsoleInHandle = nullptr;  // the entry makes the input handle the output handle
   ASSERT_EQ(DriverEntry(p.image(), p.st()), EFI_SUCCESS);
   EXPECT_EQ(gConsoleArrivalMask & 0x0F, 0x0Fu);
-  EXPECT_EQ(gConsoleArrivalMask & 0x10, 0u);  // no pointer driver on this platform
+  EXPECT_EQ(gConsoleArrivalMask & 0x10, 0x10u);  // the platform's pointer driver is there too
   EXPECT_EQ(PostState, 1u);  // the power-on screen is up: the text POST screen
   EXPECT_NE(gHotKeyTimer, nullptr);  // the POST input started
   EXPECT_NE(gConsoleControl, nullptr);
