@@ -3,6 +3,7 @@
 // nested calls, first boot, the stored boot flow 7 and the caller's TPL.
 #include "engine/post/post_and_boot_flow.h"
 
+#include "emu/forms/form_drivers.h"
 #include "engine/post/post_flow_test_fixture.h"
 
 namespace postflowtest {
@@ -208,9 +209,16 @@ TEST_F(PostFlowTest, BootFlowSevenLeavesAfterTheFirstLaunchAtTheCallersTpl) {
   EXPECT_EQ(gPostNestingLevel, 0u);
 }
 
-// Disabled while the first-boot initialisation stops in the merge of the
-// reference database's goto controls (their opcode field holds no address).
-TEST_F(PostFlowTest, DISABLED_FirstBootInitialisesTheVariablesReloadsTheCacheAndBoots) {
+TEST_F(PostFlowTest, FirstBootInitialisesTheVariablesReloadsTheCacheAndBoots) {
+  // The board's form drivers publish the formsets the initialisation parses.
+  std::vector<emu::FormPackageList> lists;
+  std::string error;
+  std::string dir = std::string(VELK_BINARY_DIR) + "/boards/reference/forms/";
+  ASSERT_TRUE(emu::FormDrivers::LoadFiles({dir + "reference_setup_forms.hii", dir + "reference_storage_security_forms.hii",
+                                           dir + "reference_network_device_forms.hii"},
+                                          &lists, &error))
+      << error;
+  emu::FormDrivers drivers(P_->core(), std::move(lists));
   SeedBootable(1);
   ASSERT_EQ(P_->SetVariable(u"VIRERIDivev", kEngineStateGuid, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
                             Bytes(40, 0)),
