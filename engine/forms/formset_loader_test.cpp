@@ -36,7 +36,7 @@ class LoaderTest : public PublishingTest {
   }
   // A database with class 1 for kFormsetGuid (package length `length`),
   // its page 1 (form 1) and a checkbox control at `opcode`.
-  std::string DatabaseFor(size_t length, size_t opcode) {
+  std::string DatabaseFor(size_t length, size_t opcode, uint64_t condition = 0) {
     return "database root-formset=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\n"
            "class 0 guid=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\n"
            "class 1 guid=01020304-0506-0708-090A-0B0C0D0E0F10 package-length=" + std::to_string(length) + "\n" +
@@ -44,7 +44,8 @@ class LoaderTest : public PublishingTest {
            "page 0 class=0\n"
            "page 1 class=1 form=1 title=3 parent=0\n"
            "control page=0 type=goto dest=1 opcode=27\n"
-           "control page=1 type=checkbox var=1 question=0x40 prompt=4 help=5 opcode=" + std::to_string(opcode) + "\n";
+           "control page=1 type=checkbox var=1 question=0x40 prompt=4 help=5 opcode=" + std::to_string(opcode) +
+           " condition=" + std::to_string(condition) + "\n";
   }
 };
 
@@ -160,10 +161,25 @@ TEST_F(LoaderTest, UnchangedFormsetTakesTheDatabasePages) {
   EXPECT_EQ(gRootFormsetBuffer[29], 1) << "the formset's title";
 }
 
+TEST_F(LoaderTest, DatabaseConditionBeforeItsQuestionIsRelocated) {
+  // Conditions enclose their questions: the offset from the opcode is
+  // negative and wraps around in the record.
+  Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  size_t checkbox = FindOp(forms, EFI_IFR_CHECKBOX_OP), subtitle = FindOp(forms, EFI_IFR_SUBTITLE_OP);
+  ASSERT_LT(subtitle, checkbox);
+  uint64_t back = static_cast<uint64_t>(0) - (checkbox - subtitle);
+  ASSERT_EQ(LoadDescription(DatabaseFor(forms.size(), checkbox, back)), EFI_SUCCESS);
+  Publish(forms);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  EXPECT_EQ(gDynamicPageCount, 0u) << "the database page is used";
+  EXPECT_EQ(UINT64(Control(1, 0)->Condition), reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + subtitle));
+}
+
 struct ChangedCase {
   const char* Name;
   int LengthDelta;
   int OpcodeDelta;  // from the checkbox; pushed past the package when large
+  int64_t Condition = 0;  // from the checkbox (0: none); below the package start when very negative
 };
 void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -172,7 +188,8 @@ class ChangedFormset : public LoaderTest, public ::testing::WithParamInterface<C
 TEST_P(ChangedFormset, IsParsedAndItsDatabasePageDropped) {
   Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
   size_t checkbox = FindOp(forms, EFI_IFR_CHECKBOX_OP);
-  ASSERT_EQ(LoadDescription(DatabaseFor(forms.size() + GetParam().LengthDelta, checkbox + GetParam().OpcodeDelta)),
+  ASSERT_EQ(LoadDescription(DatabaseFor(forms.size() + GetParam().LengthDelta, checkbox + GetParam().OpcodeDelta,
+                                        static_cast<uint64_t>(GetParam().Condition))),
             EFI_SUCCESS);
   EFI_HII_HANDLE h = Publish(forms);
   ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
@@ -188,7 +205,9 @@ TEST_P(ChangedFormset, IsParsedAndItsDatabasePageDropped) {
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedFormset,
                          ::testing::Values(ChangedCase{"PackageLengthDiffers", 1, 0},
                                            ChangedCase{"OpcodeOffsetOutsideThePackage", 0, 0x10000},
-                                           ChangedCase{"OpcodeOffsetInsideTheHeader", 0, -static_cast<int>(1000)}),
+                                           ChangedCase{"OpcodeOffsetInsideTheHeader", 0, -static_cast<int>(1000)},
+                                           ChangedCase{"ConditionBeforeThePackage", 0, 0, -100000},
+                                           ChangedCase{"ConditionPastThePackage", 0, 0, 100000}),
                          [](const ::testing::TestParamInfo<ChangedCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(LoaderTest, ReferenceToAnotherFormsetIsResolved) {
