@@ -10,6 +10,7 @@
 
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/driver_globals.h"
+#include "engine/core/driver_start_test_support.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/forms/setup_data_header.h"
 #include "engine/forms/setup_database.h"
@@ -37,38 +38,6 @@ std::vector<uint8_t> ReadBuildFile(const char* relative) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// The driver's globals outlive one test (its platform and pool do not): put
-// them back to a fresh load's, forgetting what pointed into the old pool.
-void ResetStartState() {
-  for (CONSOLE_NOTIFY_RECORD& r : gConsoleNotifyRecords) {
-    r.Handle = nullptr;
-    r.Event = nullptr;
-    r.Registration = nullptr;
-    r.Interface = nullptr;
-  }
-  gConsoleArrivalMask = 0;
-  gPostInputStarted = 0;
-  gConsoleControl = nullptr;
-  gGraphicsOutput = nullptr;
-  gHotKeyTimer = nullptr;
-  gLogoScreenShown = 0;
-  gPendingScreen = gShownScreen = nullptr;  // they were in the old platform's pool
-  ResetMessageArea();
-  gPostManagerHandle = nullptr;
-  gPostPlaceholderRuns = {};
-  EngineHiiHandle = nullptr;
-  PostState = 0;
-  gPostScreenState = nullptr;
-  gSetupDatabase = SETUP_DATABASE{};
-  gSetupPageBlob = nullptr;
-  gSetupPageTable = nullptr;
-  gSetupControlBlob = nullptr;
-  gSetupVariableTable = nullptr;
-  gFormsetClassList = nullptr;
-  gFirstFormsetClassRecord = nullptr;
-  gCurrentValues = gMfgDefaultValues = gStdDefaultValues = gNvramValues = nullptr;
-  gCurrentValueCount = gMfgDefaultValueCount = gStdDefaultValueCount = gNvramValueCount = 0;
-}
 
 // A second display adapter: a copy of the platform's Graphics Output on a
 // handle of its own with an ACPI address device path.
@@ -92,7 +61,7 @@ struct ExtraDisplay {
 
 class DriverStartTest : public testing::Test {
  protected:
-  void SetUp() override { ResetStartState(); }
+  void SetUp() override { ResetDriverStartGlobals(); }
 
   // The platform with the reference board's volume published and the test
   // image pointing at the driver's file in it, as the loader leaves it.

@@ -20,6 +20,7 @@
 #include "engine/boot/boot_options.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/driver_start.h"
+#include "engine/core/driver_start_test_support.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/post_hot_keys.h"
@@ -110,21 +111,7 @@ inline EFI_STATUS EFIAPI RecordingLoadImage(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH
 // The flow's and the power-on screen's globals back to a fresh load's,
 // forgetting what pointed into an earlier platform's pool.
 inline void ResetFlowGlobals() {
-  for (CONSOLE_NOTIFY_RECORD& r : gConsoleNotifyRecords) {
-    r.Handle = nullptr;
-    r.Event = nullptr;
-    r.Registration = nullptr;
-    r.Interface = nullptr;
-  }
-  gConsoleArrivalMask = 0;
-  gPostInputStarted = 0;
-  gConsoleControl = nullptr;
-  gGraphicsOutput = nullptr;
-  gHotKeyTimer = gPostTimer = nullptr;
-  gLogoScreenShown = 0;
-  gPostManagerHandle = nullptr;
-  EngineHiiHandle = nullptr;
-  PostState = 0;
+  ResetDriverStartGlobals();
   EnterSetupFlag = 0;
   BootFlowValue = 0;
   AccessLevel = 0;
@@ -137,20 +124,8 @@ inline void ResetFlowGlobals() {
   ResetBootLaunchPlaceholders();
   gHotKeyBootOptionNumber = -1;
   BootFlowPageIndex = 0;
-  gPostScreenState = nullptr;
-  gPendingScreen = gShownScreen = nullptr;
   gTextRows = 31;
   gTextColumns = 100;
-  ResetMessageArea();
-  gSetupDatabase = SETUP_DATABASE{};
-  gSetupPageBlob = nullptr;
-  gSetupPageTable = nullptr;
-  gSetupControlBlob = nullptr;
-  gSetupVariableTable = nullptr;
-  gFormsetClassList = nullptr;
-  gFirstFormsetClassRecord = nullptr;
-  gCurrentValues = gMfgDefaultValues = gStdDefaultValues = gNvramValues = nullptr;
-  gCurrentValueCount = gMfgDefaultValueCount = gStdDefaultValueCount = gNvramValueCount = 0;
   gBootOptions = gDriverOptions = nullptr;
   gBootOptionCount = gDriverOptionCount = 0;
   gNextFreeBootOptionNumber = gNextFreeDriverOptionNumber = 0xFFFF;
