@@ -307,6 +307,13 @@ VOID BindRootControl(CONTROL_RECORD* C, const UINTN* Slots, UINTN SlotCount) {
   C->Opcode = 0;  // its formset is absent: no opcode to point at
 }
 
+// A control of a page whose formset nobody published: its opcode and
+// condition offsets lead into no package, so it keeps neither.
+VOID DetachControl(CONTROL_RECORD* C) {
+  C->Opcode = 0;
+  C->Condition = 0;
+}
+
 BOOLEAN IsSpecialPage(const PAGE_RECORD* Page) {
   const FORMSET_CLASS_RECORD* Class = DbClass(Page->FormsetClassIndex);
   if (Class == nullptr || !IfrGuidEqual(Class->FormsetGuid, gSpecialPagesFormsetGuid)) return FALSE;
@@ -339,6 +346,7 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount) {
     MemCopy(C, Source, Size);
     if (Own) RelocateControl(C, F);
     if (J == 0) BindRootControl(C, Slots, SlotCount);
+    if (J != 0 && !Own) DetachControl(C);
     UINT32 Offset = 0;
     Status = AppendControlRecord(C, Size, &Offset);
     MemCopy(reinterpret_cast<UINT8*>(Copy) + kPageRecordHeaderSize + 4 * I, &Offset, sizeof Offset);

@@ -85,6 +85,23 @@ TEST(PreParsedPages, DatabasePagesEqualThePagesParsedAtRunTime) {
   EXPECT_EQ(have.size(), want.size() + 8) << "eight special pages";
 }
 
+// A board whose drivers publish only some of the formsets the database
+// lists: the pages of the missing ones stay in the tables without their
+// controls' opcodes, and resolving the gotos never follows those.
+TEST(PreParsedPages, FormsetsNobodyPublishedLeaveTheirPagesDetached) {
+  Bytes db = ReadAll(VELK_FORMS_REFERENCE_PAGES_DB);
+  std::vector<std::string> all = BoardLists();
+  for (size_t keep : {size_t(0), size_t(1)}) {
+    std::vector<std::string> lists(all.begin(), all.begin() + keep);
+    setupdb::EngineSession session;
+    std::string error;
+    ASSERT_TRUE(session.Load(db, lists, &error)) << keep << " lists: " << error;
+    EXPECT_EQ(session.ParsedFormsets(), 0u);
+    std::string dump = setupdb::DumpEngineTables();
+    EXPECT_NE(dump.find("page 0 "), std::string::npos) << "the root page is still built";
+  }
+}
+
 // Words of the database overwritten in turn, and shortened copies: each is
 // refused or loads, and nothing reads outside it (AddressSanitizer).
 TEST(PreParsedPages, DamagedDatabasesAreRefusedOrLoadedWithinBounds) {
