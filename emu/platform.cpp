@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "emu/board/board.h"
+#include "emu/board_post_messages.h"
 #include "emu/console/consoles.h"
 #include "emu/core/bds_protocols.h"
 #include "emu/devices/boot_devices.h"
@@ -227,17 +228,22 @@ static void ConnectAllControllers(EFI_BOOT_SERVICES* bs) {
   bs->FreePool(handles);
 }
 
-// The boot-device-selection phase: controllers connected, then the boot
-// is the driver's (RunPostAndBoot, slot 0 of its POST manager protocol),
-// which does not return while it can boot. Records "bds_call" {found} and,
-// after a call, "bds_return" {status}.
+// The boot-device-selection phase: controllers connected, the board's POST
+// lines shown through the driver's message slot (slot 1 of its POST manager
+// protocol, "post_message" per line), then the boot is the driver's
+// (RunPostAndBoot, slot 0), which does not return while it can boot.
+// Records "bds_call" {found} and, after a call, "bds_return" {status}.
 void Platform::DefaultBootPhase(BootContext& ctx) {
   EFI_BOOT_SERVICES* bs = ctx.TheCore->BootServices();
   ConnectAllControllers(bs);
   VOID* iface = nullptr;
   RUN_POST_AND_BOOT run = nullptr;
-  if (bs->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, &iface) == EFI_SUCCESS && iface)
-    run = *static_cast<RUN_POST_AND_BOOT*>(iface);
+  if (bs->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, &iface) == EFI_SUCCESS && iface) {
+    const PostManagerCalls* calls = static_cast<const PostManagerCalls*>(iface);
+    ShowBoardPostMessages(*calls, BoardPostLines(ReadBoardPostInfo(ctx.TheCore->SystemTable(), *ctx.TheBoard)),
+                          Rec_);
+    run = calls->RunPostAndBoot;
+  }
   Rec_.Event("bds_call", {{"found", run != nullptr}});
   if (run) {
     EFI_STATUS status = run();

@@ -1,15 +1,19 @@
 // The platform's boot phase and boot devices on the reference board: the
 // board's seeded boot options name the devices the platform installs, a
 // whole-drive option leads to the NVMe drive's removable-media loader, the
-// boot phase connects the controllers and calls the POST manager's first
-// slot, and the extra seed and the seedless start shape the first NVRAM.
+// boot phase connects the controllers, shows the board's POST lines through
+// the POST manager's message slot and calls its first slot, and the extra
+// seed and the seedless start shape the first NVRAM.
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "emu/board/cpu_model.h"
+#include "emu/board_post_messages.h"
 #include "emu/core/bds_protocols.h"
+#include "emu/core/recorder.h"
 #include "emu/core/device_path_text.h"
 #include "emu/core/device_path_util.h"
 #include "emu/core/image_manager.h"
@@ -182,9 +186,16 @@ TEST(PlatformBoot, WholeDriveOptionLoadsTheNvmeRemovableMediaLoader) {
 // counts the controllers it is asked about.
 unsigned gRunCalls = 0;
 unsigned gSupportedCalls = 0;
+std::vector<std::string> gPostMessages;  // what slot 1 was given, before and at the run
+size_t gMessagesAtRun = 0;
 EFI_STATUS EFIAPI FakeRunPostAndBoot() {
   ++gRunCalls;
+  gMessagesAtRun = gPostMessages.size();
   return EFI_UNSUPPORTED;
+}
+EFI_STATUS EFIAPI FakeShowPostMessage(CHAR16* Message) {
+  gPostMessages.push_back(Utf16ToUtf8(Message));
+  return EFI_SUCCESS;
 }
 EFI_STATUS EFIAPI CountSupported(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL*) {
   ++gSupportedCalls;
@@ -195,16 +206,20 @@ EFI_STATUS EFIAPI NoStart(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE, EFI_DEVICE_P
 }
 EFI_STATUS EFIAPI NoStop(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE, UINTN, EFI_HANDLE*) { return EFI_UNSUPPORTED; }
 
-TEST(PlatformBoot, BootPhaseConnectsControllersAndCallsTheFirstSlot) {
+TEST(PlatformBoot, BootPhaseConnectsControllersShowsTheBoardsLinesAndCallsTheFirstSlot) {
   std::string dir = Scratch("bds");
   Platform platform(TestConfig(dir));
-  RUN_POST_AND_BOOT slots[18] = {FakeRunPostAndBoot};
+  struct {
+    PostManagerCalls Calls;
+    VOID* Rest[16];
+  } slots = {{FakeRunPostAndBoot, FakeShowPostMessage}, {}};
   EFI_DRIVER_BINDING_PROTOCOL binding{CountSupported, NoStart, NoStop, 0x10, nullptr, nullptr};
   gRunCalls = gSupportedCalls = 0;
+  gPostMessages.clear();
   platform.AfterModules = [&](BootContext& ctx) {
     EFI_BOOT_SERVICES* bs = ctx.TheCore->BootServices();
     EFI_HANDLE h = nullptr;
-    ASSERT_EQ(bs->InstallProtocolInterface(&h, GuidPtr(gPostManagerProtocolGuid), EFI_NATIVE_INTERFACE, slots),
+    ASSERT_EQ(bs->InstallProtocolInterface(&h, GuidPtr(gPostManagerProtocolGuid), EFI_NATIVE_INTERFACE, &slots),
               EFI_SUCCESS);
     binding.ImageHandle = ctx.TheCore->PlatformImageHandle();
     EFI_HANDLE bindingHandle = nullptr;
@@ -216,6 +231,17 @@ TEST(PlatformBoot, BootPhaseConnectsControllersAndCallsTheFirstSlot) {
   BootEnd end = platform.Run();
   EXPECT_EQ(gRunCalls, 1u);
   EXPECT_GT(gSupportedCalls, 3u) << "the drives' controllers were offered to the drivers";
+  // The board's lines, from its SMBIOS tables, processor and HOB list,
+  // all shown before the run and recorded one by one.
+  std::vector<std::string> expected = {"Velk Reference Board, firmware 1.0 (01/01/2026)",
+                                       std::string("Processor: ") + CpuModel::kBrandString + ", 16 threads at 3600 MHz",
+                                       "Memory: 256 MB", "", kBoardSetupHint};
+  EXPECT_EQ(gPostMessages, (std::vector<std::string>{expected[0], expected[1], expected[2], "\n", expected[4]}));
+  EXPECT_EQ(gMessagesAtRun, expected.size());
+  std::vector<std::string> recorded = platform.GetRecorder().LinesOf("post_message");
+  ASSERT_EQ(recorded.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_NE(recorded[i].find("\"text\":" + RecordField::Quote(expected[i])), std::string::npos) << recorded[i];
   Recorder& rec = platform.GetRecorder();
   ASSERT_EQ(rec.LinesOf("bds_call").size(), 1u);
   EXPECT_NE(rec.LinesOf("bds_call")[0].find("\"found\":true"), std::string::npos);

@@ -4,6 +4,8 @@
 // POST_MANAGER_PROTOCOL GUID (engine/post/post_manager_protocol.h).
 #pragma once
 
+#include <cstddef>
+
 #include "uefi/uefi_base.h"
 
 namespace emu {
@@ -12,6 +14,20 @@ namespace emu {
 inline constexpr EFI_GUID gPostManagerProtocolGuid = {
     0x8A91B1E1, 0x56C7, 0x4ADC, {0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF}};
 typedef EFI_STATUS(EFIAPI* RUN_POST_AND_BOOT)();
+// Slot 1, ShowPostMessage: writes a NUL-terminated UCS-2 text into the
+// driver's scrolling POST message area (CR and LF break lines).
+// EFI_UNSUPPORTED while the driver has POST messages off, EFI_NOT_READY
+// without a console, EFI_INVALID_PARAMETER for a null text.
+typedef EFI_STATUS(EFIAPI* SHOW_POST_MESSAGE)(CHAR16* Message);
+
+// The front of the POST manager's interface as the platform calls it: only
+// the two slots it uses are copied (the driver's interface has eighteen
+// function slots, then the text rows and columns).
+struct PostManagerCalls {
+  RUN_POST_AND_BOOT RunPostAndBoot;  // slot 0
+  SHOW_POST_MESSAGE ShowPostMessage;  // slot 1
+};
+static_assert(offsetof(PostManagerCalls, ShowPostMessage) == 8, "slot 1 follows slot 0");
 
 // The EFI shell protocol the simulated shell installs on its image handle
 // (the driver watches for its arrival during a launch).
