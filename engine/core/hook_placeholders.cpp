@@ -20,7 +20,6 @@ enum PlaceholderIndex : UINTN {
   kAddPortNamesToBootOptions,
   kDriverEntryDefaults,
   kInstallSetupStatusProtocol,
-  kChooseDisplayMode,
   kClearLegacyRegionOnSetup,
   kDeleteLastBootVariable,
   kRetryLegacyGroupBoot,
@@ -91,8 +90,6 @@ UINTN AddPortNamesToBootOptions() { return CountRun(kAddPortNamesToBootOptions, 
 UINTN DriverEntryDefaults() { return CountRun(kDriverEntryDefaults, EFI_SUCCESS); }
 
 UINTN InstallSetupStatusProtocol() { return CountRun(kInstallSetupStatusProtocol, EFI_SUCCESS); }
-
-UINTN ChooseDisplayMode() { return CountRun(kChooseDisplayMode, EFI_SUCCESS); }
 
 UINTN ClearLegacyRegionOnSetup() { return CountRun(kClearLegacyRegionOnSetup, EFI_SUCCESS); }
 
@@ -170,7 +167,6 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"AddPortNamesToBootOptions", ENGINE_HOOK_WORD(&AddPortNamesToBootOptions)},
     {"DriverEntryDefaults", ENGINE_HOOK_WORD(&DriverEntryDefaults)},
     {"InstallSetupStatusProtocol", ENGINE_HOOK_WORD(&InstallSetupStatusProtocol)},
-    {"ChooseDisplayMode", ENGINE_HOOK_WORD(&ChooseDisplayMode)},
     {"ClearLegacyRegionOnSetup", ENGINE_HOOK_WORD(&ClearLegacyRegionOnSetup)},
     {"DeleteLastBootVariable", ENGINE_HOOK_WORD(&DeleteLastBootVariable)},
     {"RetryLegacyGroupBoot", ENGINE_HOOK_WORD(&RetryLegacyGroupBoot)},

@@ -13,6 +13,7 @@
 #include "engine/post/post_flow_state.h"
 #include "engine/post/post_message_area.h"
 #include "engine/post/power_on_placeholders.h"
+#include "engine/post/read_engine_setup_variable.h"
 #include "engine/post/text_screen_buffer.h"
 #include "uefi/protocol/device_path.h"
 #include "uefi/protocol/firmware_volume2.h"
@@ -190,9 +191,11 @@ VOID DrawTextPostScreen() {
     InvalidateBootLogoTable();
     return;
   }
-  UINTN covered = gGraphicsOutput != nullptr ? DrawTextScreenImage() : 0;
   ClearConsole(out);
   out->EnableCursor(out, FALSE);
+  // The image follows the console's clear: a text console on the graphics
+  // screen fills its whole text area when it clears, which would wipe it.
+  UINTN covered = gGraphicsOutput != nullptr ? DrawTextScreenImage() : 0;
   PlaceMessageArea(covered);
   CallHook(ENGINE_HOOK_POST_TEXT_SCREEN, static_cast<ENGINE_HOOK_PLAIN>(&DoNothing));
 }

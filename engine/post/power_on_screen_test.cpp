@@ -15,6 +15,7 @@
 #include "engine/core/hook_placeholders.h"
 #include "engine/post/boot_logo_table.h"
 #include "engine/post/key_code_test_support.h"
+#include "engine/post/engine_variable_test_support.h"
 #include "engine/post/power_on_placeholders.h"
 #include "engine/post/text_screen_test_fixture.h"
 #include "uefi/protocol/firmware_volume2.h"
@@ -25,10 +26,9 @@ using posttest::PostScreenTest;
 
 class PowerOnScreenTest : public PostScreenTest {
  protected:
-  std::vector<UINT8> EngineState = std::vector<UINT8>(81, 0);
-
   void SetUp() override {
     PostScreenTest::SetUp();
+    ASSERT_EQ(posttest::BindEngineVariableList(), EFI_SUCCESS);
     for (CONSOLE_NOTIFY_RECORD& record : gConsoleNotifyRecords) record.Interface = nullptr;
     gPostInputStarted = 0;
     gHotKeyTimer = nullptr;
@@ -46,12 +46,16 @@ class PowerOnScreenTest : public PostScreenTest {
     BootFlowValue = 0;
     gConsoleControl = nullptr;
     FreePoolAndClear(&gBootLogoTable);
+    posttest::ReleaseEngineVariableList();
     PostScreenTest::TearDown();
   }
-  void QuietBoot(UINT8 Byte) {
-    EngineState[80] = Byte;
-    gPowerOnPlaceholders.EngineStateImage = EngineState.data();
-    gPowerOnPlaceholders.EngineStateSize = EngineState.size();
+  // Stores VIRERIDivev (Size bytes) with the quiet-boot byte 80 when it has one.
+  void QuietBoot(UINT8 Byte, size_t Size = 81) {
+    std::vector<UINT8> state(Size, 0);
+    if (Size > 80) state[80] = Byte;
+    ASSERT_EQ(P.SetVariable(u"VIRERIDivev", gEngineStateVariableGuid,
+                            EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, state),
+              EFI_SUCCESS);
   }
   UINTN LogoHookRuns() { return HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&DrawPostLogoScreen)); }
   EFI_CONSOLE_CONTROL_SCREEN_MODE ConsoleMode() {
@@ -102,12 +106,17 @@ TEST_F(PowerOnScreenTest, QuietBootWithoutADisplayDrawsTheTextPostScreen) {
   EXPECT_TRUE(gMessageAreaPlaced);
 }
 
-TEST_F(PowerOnScreenTest, AShortEngineStateMeansNoQuietBoot) {
-  QuietBoot(1);
-  gPowerOnPlaceholders.EngineStateSize = 80;  // byte 80 missing
-  InitPostScreen();
-  EXPECT_EQ(gLogoScreenShown, 0);
-  EXPECT_EQ(PostState, 1u);
+TEST_F(PowerOnScreenTest, AShortOrMissingEngineStateMeansNoQuietBoot) {
+  for (size_t size : {80, 0}) {  // byte 80 missing; no variable at all
+    SCOPED_TRACE(size);
+    if (size != 0) QuietBoot(1, size);
+    else ASSERT_EQ(P.SetVariable(u"VIRERIDivev", gEngineStateVariableGuid, 0, {}), EFI_SUCCESS);
+    gLogoScreenShown = 1;
+    InitPostScreen();
+    EXPECT_EQ(gLogoScreenShown, 0);
+    EXPECT_EQ(PostState, 1u);
+    EXPECT_EQ(LogoHookRuns(), 0u);
+  }
 }
 
 TEST_F(PowerOnScreenTest, ASmallerConsoleModeNarrowsTheGeometryAndTheMessages) {
@@ -177,6 +186,13 @@ TEST_F(PowerOnScreenTest, TheImageAboveTheMessagesPushesTheAreaDown) {
   InitPostScreen();
   EXPECT_EQ(gMsgTop, 3u);  // 40 pixels cover three 19-pixel rows
   EXPECT_EQ(Screen()[3], "After the image");
+  // The image stays on the screen at the top left of the centred 100 x 31
+  // text area: the console was cleared before it was drawn.
+  const UINT32 x = (1024 - 100 * 8) / 2, y = (768 - 31 * 19) / 2;
+  EXPECT_EQ(Rgb(Pixel(x, y)), 0xC00000u);
+  EXPECT_EQ(Rgb(Pixel(x + 15, y + 39)), 0xC00000u);
+  EXPECT_EQ(Rgb(Pixel(x + 16, y)), 0u);
+  EXPECT_EQ(Rgb(Pixel(x, y + 40)), 0u);
 }
 
 TEST_F(PowerOnScreenTest, DrawingWhileBootingOnlyClearsTheConsole) {
