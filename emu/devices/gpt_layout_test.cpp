@@ -114,6 +114,22 @@ TEST(GptLayout, ReadRefusesDamagedTables) {
          d.Write(512 + 48, &v, 8);
          Reseal(d, false);
        }, "outside the disk"},
+      {"first usable on the header", [](BlockStore& d) {
+         uint64_t v = 1;
+         d.Write(512 + 40, &v, 8);
+         d.Write(2 * 512 + 32, &v, 8);  // the ESP starts there too
+         Reseal(d, true);
+       }, "overlap the partition table"},
+      {"first usable in the entry array", [](BlockStore& d) {
+         uint64_t v = 10;
+         d.Write(512 + 40, &v, 8);
+         Reseal(d, false);
+       }, "overlap the partition table"},
+      {"entry array in the usable blocks", [](BlockStore& d) {
+         uint64_t v = kEspFirstLba;
+         d.Write(512 + 72, &v, 8);
+         Reseal(d, false);
+       }, "overlap the partition table"},
       {"partition end", [](BlockStore& d) {
          uint64_t v = (64ull << 20) / 512 - 1;
          d.Write(2 * 512 + 40, &v, 8);
