@@ -1,7 +1,8 @@
-// GUIDs the platform's boot phase and its simulated boot images share with
-// the setup driver. The platform never includes driver headers, so these
-// are copies: gPostManagerProtocolGuid must stay equal to the driver's
-// POST_MANAGER_PROTOCOL GUID (engine/post/post_manager_protocol.h).
+// GUIDs and calls the platform's boot phase and its simulated boot images
+// share with the setup driver. The platform never includes driver headers,
+// so these are copies: gPostManagerProtocolGuid and PostManagerCalls must
+// stay equal to the driver's POST_MANAGER_PROTOCOL GUID and first two slots
+// (engine/post/post_manager_protocol.h).
 #pragma once
 
 #include <cstddef>
