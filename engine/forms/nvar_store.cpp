@@ -120,10 +120,11 @@ BOOLEAN NvarRecordMatches(const UINT8* Record, const CHAR16* Name, const EFI_GUI
   if (Name == nullptr || Guid == nullptr || !NvarRecordIsValid(Record, Store)) return FALSE;
   UINT8 Flags = RecordFlags(Record);
   if (Flags & NVAR_FLAG_DATA_ONLY) return FALSE;
-  const UINT8* StoredGuid = RecordGuid(Record, Store);
-  if (StoredGuid == nullptr || MemCompare(StoredGuid, Guid, sizeof(EFI_GUID)) != 0) return FALSE;
   UINTN At = kNvarHeaderSize + ((Flags & NVAR_FLAG_GUID_INLINE) ? 16 : 1);
   UINTN Limit = RecordSize(Record) - ExtendedSize(Record);
+  if (At > Limit) return FALSE;  // the GUID runs out of the record
+  const UINT8* StoredGuid = RecordGuid(Record, Store);
+  if (StoredGuid == nullptr || MemCompare(StoredGuid, Guid, sizeof(EFI_GUID)) != 0) return FALSE;
   UINTN Unit = (Flags & NVAR_FLAG_ASCII_NAME) ? 1 : 2;
   for (UINTN I = 0;; I++) {
     if (At + Unit * (I + 1) > Limit) return FALSE;  // the name runs out of the record

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/forms/nvar_store_test_support.h"
 
 namespace {
@@ -155,6 +157,21 @@ TEST(NvarStore, DamagedStoresAreReadWithinTheirBounds) {
   EFI_STATUS st;
   Lookup(over, u"Setup", kGuidA, &st);
   EXPECT_EQ(st, EFI_NOT_FOUND);
+}
+
+// A record too short for the inline GUID its flags announce ends the store:
+// its GUID is not read past the record (AddressSanitizer watches).
+TEST(NvarStore, InlineGuidShorterThanItsRecordIsNotRead) {
+  for (size_t size : {size_t(11), size_t(16), size_t(25)}) {
+    Bytes store = {'N', 'V', 'A', 'R', uint8_t(size), 0, 0xFF, 0xFF, 0xFF, 0x84};
+    const uint8_t* g = reinterpret_cast<const uint8_t*>(&kGuidA);
+    store.insert(store.end(), g, g + (size - kNvarHeaderSize));
+    store.resize(std::max<size_t>(size, 16), 0xFF);
+    store.shrink_to_fit();
+    EFI_STATUS st;
+    Lookup(store, u"A", kGuidA, &st);
+    EXPECT_EQ(st, EFI_NOT_FOUND) << size;
+  }
 }
 
 }  // namespace
