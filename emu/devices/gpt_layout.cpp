@@ -152,10 +152,11 @@ bool ReadGpt(BlockStore& disk, GptDisk* out, std::string* error) {
   if (h.PartitionEntryLba < 2 || h.PartitionEntryLba >= blocks ||
       (blocks - h.PartitionEntryLba) * kGptBlockSize < arrayBytes)
     return fail("GPT entry array outside the disk");
-  // A partition must not reach the header or the entry array: a write to it
-  // would destroy the table.
+  // A partition must not reach the headers (the backup one is the last
+  // block) or the entry array: a write to it would destroy the table.
   UINT64 arrayLast = h.PartitionEntryLba + (arrayBytes + kGptBlockSize - 1) / kGptBlockSize - 1;
-  if (h.FirstUsableLba < 2 || (h.PartitionEntryLba <= h.LastUsableLba && arrayLast >= h.FirstUsableLba))
+  if (h.FirstUsableLba < 2 || h.LastUsableLba >= blocks - 1 ||
+      (h.PartitionEntryLba <= h.LastUsableLba && arrayLast >= h.FirstUsableLba))
     return fail("GPT usable blocks overlap the partition table");
   std::vector<uint8_t> array(arrayBytes);
   if (!disk.Read(h.PartitionEntryLba * kGptBlockSize, array.data(), array.size()))

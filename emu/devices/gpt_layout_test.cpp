@@ -130,6 +130,12 @@ TEST(GptLayout, ReadRefusesDamagedTables) {
          d.Write(512 + 72, &v, 8);
          Reseal(d, false);
        }, "overlap the partition table"},
+      {"last usable on the backup header", [](BlockStore& d) {
+         uint64_t v = (64ull << 20) / 512 - 1;
+         d.Write(512 + 48, &v, 8);
+         d.Write(2 * 512 + 40, &v, 8);  // the ESP ends there too
+         Reseal(d, true);
+       }, "overlap the partition table"},
       {"partition end", [](BlockStore& d) {
          uint64_t v = (64ull << 20) / 512 - 1;
          d.Write(2 * 512 + 40, &v, 8);
