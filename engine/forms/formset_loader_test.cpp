@@ -9,6 +9,7 @@
 #include "engine/forms/control_defaults.h"
 #include "engine/forms/form_strings.h"
 #include "engine/forms/ifr_test_support.h"
+#include "engine/forms/question_conditions.h"
 #include "engine/forms/setup_pages.h"
 #include "uefi/protocol/hii_database.h"
 
@@ -173,6 +174,25 @@ TEST_F(LoaderTest, DatabaseConditionBeforeItsQuestionIsRelocated) {
   ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
   EXPECT_EQ(gDynamicPageCount, 0u) << "the database page is used";
   EXPECT_EQ(UINT64(Control(1, 0)->Condition), reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + subtitle));
+}
+
+TEST_F(LoaderTest, RootLinkConditionOffsetIsNotKept) {
+  // The root formset holds nothing but its REFs: a condition offset stored
+  // with a root-page control leads nowhere and is not followed.
+  Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  std::string db = DatabaseFor(forms.size(), FindOp(forms, EFI_IFR_CHECKBOX_OP));
+  size_t at = db.find("opcode=27");
+  ASSERT_NE(at, std::string::npos);
+  db.insert(at + 9, " condition=40");
+  ASSERT_EQ(LoadDescription(db), EFI_SUCCESS);
+  Publish(forms);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  const PAGE_RECORD* root = MergedPage(0);
+  ASSERT_EQ(root->ControlCount, 1u);
+  CONTROL_RECORD* link = reinterpret_cast<CONTROL_RECORD*>(gSetupControlBlob + PageControlOffset(root, 0));
+  EXPECT_EQ(UINT64(link->Opcode), reinterpret_cast<UINT64>(gRootFormsetBuffer + 27));
+  EXPECT_EQ(UINT64(link->Condition), 0u);
+  EXPECT_EQ(ControlEvalConditions(link), kConditionShown);
 }
 
 struct ChangedCase {

@@ -296,8 +296,10 @@ VOID RelocateControl(CONTROL_RECORD* C, UINTN F) {
 }
 
 // Binds a root-page control to the root link whose REF it names.
+// The root formset holds only its REFs: a stored condition leads nowhere.
 VOID BindRootControl(CONTROL_RECORD* C, const UINTN* Slots, UINTN SlotCount) {
   C->Flags &= ~CONTROL_FLAG_PARSED;
+  C->Condition = 0;
   for (UINTN K = 0; K < SlotCount; K++) {
     if (Slots[K] == RootIndex() || C->Opcode != kRootFormsetHeader + kRefSize * K) continue;
     C->Opcode = reinterpret_cast<UINT64>(gRootFormsetBuffer + kRootFormsetHeader + kRefSize * K);
