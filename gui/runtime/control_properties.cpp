@@ -92,7 +92,9 @@ VOID CControl::ApplyProperty(const PROPERTY_ENTRY* Entry) {
         break;
       case kPropText:
         PoolFree(TextData);
-        TextData = CopyValue(Entry, sizeof(CHAR16), 0);  // always ends in a 0 character
+        // Always ends in a 0 character: an odd-sized value gets its last
+        // character completed first.
+        TextData = CopyValue(Entry, sizeof(CHAR16) + (Entry->Size & 1u), 0);
         break;
       case kPropFontGuid:
         SetFontGuid(Entry->Size, PropertyValue(Entry));

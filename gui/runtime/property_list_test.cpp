@@ -174,6 +174,23 @@ TEST_F(PropertyListTest, BaseTagsReachTheControlAndItsView) {
   EXPECT_EQ(std::memcmp(C->TextData, "H\0i\0\0\0", 6), 0) << "copied, with a terminating character";
 }
 
+TEST_F(PropertyListTest, TextOfAnOddSizeStillEndsInAZeroCharacter) {
+  CControl* C = Make();
+  for (std::vector<UINT8> Bytes : {std::vector<UINT8>{'A'}, std::vector<UINT8>{'A', 0, 'B'}}) {
+    ListBuilder L;
+    L.Raw(308, Bytes);
+    C->SetProperties(L.Head);
+    ASSERT_NE(C->TextData, nullptr);
+    // Read as text up to its terminator, within the buffer (checked by the
+    // address sanitizer).
+    const CHAR16* Text = static_cast<const CHAR16*>(C->TextData);
+    size_t Length = 0;
+    while (Text[Length] != 0) Length++;
+    EXPECT_EQ(Length, (Bytes.size() + 1) / 2) << Bytes.size() << " bytes";
+    EXPECT_EQ(std::memcmp(C->TextData, Bytes.data(), Bytes.size()), 0);
+  }
+}
+
 TEST_F(PropertyListTest, FlagTagsTakeAnyNonZeroByteAndZeroClears) {
   CControl* C = Make();
   for (UINT8 Byte : {UINT8{1}, UINT8{0x80}, UINT8{0}}) {
