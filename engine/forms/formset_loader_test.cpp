@@ -195,6 +195,30 @@ TEST_F(LoaderTest, RootLinkConditionOffsetIsNotKept) {
   EXPECT_EQ(ControlEvalConditions(link), kConditionShown);
 }
 
+TEST_F(LoaderTest, DatabaseQuestionNearThePackageEndIsReadWithinIt) {
+  // A GUID opcode whose last byte reads as ONE_OF just before the final
+  // END: an opcode offset there names a question whose length runs past
+  // the package; its varstore field is not read.
+  Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  Bytes guid(20, 0);
+  guid[0] = EFI_IFR_GUID_OP;
+  guid[1] = 20;
+  guid[19] = EFI_IFR_ONE_OF_OP;
+  forms.insert(forms.end() - 2, guid.begin(), guid.end());
+  forms[0] = uint8_t(forms.size());
+  forms[1] = uint8_t(forms.size() >> 8);
+  forms[2] = uint8_t(forms.size() >> 16);
+  std::string db = DatabaseFor(forms.size(), forms.size() - 3);
+  size_t var = db.find(" var=1");
+  ASSERT_NE(var, std::string::npos);
+  db.erase(var, 6);
+  ASSERT_EQ(LoadDescription(db), EFI_SUCCESS);
+  Publish(forms);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  EXPECT_EQ(gDynamicPageCount, 0u) << "the database page is used";
+  EXPECT_EQ(UINT64(Control(1, 0)->Opcode), reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + forms.size() - 3));
+}
+
 struct ChangedCase {
   const char* Name;
   int LengthDelta;

@@ -259,9 +259,9 @@ const UINT8* FindRefreshId(const UINT8* Op, const UINT8* End) {
   return nullptr;
 }
 
-// True for a question opcode whose header names a varstore.
-BOOLEAN IsStorageQuestion(const UINT8* Op) {
-  return IsQuestionOpcode(IfrOpCode(Op)) && IfrOpLength(Op) >= 11 && IfrU16(Op, 8) != 0;
+// True for a question opcode, whole before End, whose header names a varstore.
+BOOLEAN IsStorageQuestion(const UINT8* Op, const UINT8* End) {
+  return QuestionOpFits(Op, End) && IsQuestionOpcode(IfrOpCode(Op)) && IfrOpLength(Op) >= 11 && IfrU16(Op, 8) != 0;
 }
 
 // Relocates a copy of a database control into formset F's package copy.
@@ -286,7 +286,7 @@ VOID RelocateControl(CONTROL_RECORD* C, UINTN F) {
   if (C->Condition != 0) C->Condition += Op != nullptr ? C->Opcode : reinterpret_cast<UINT64>(Package);
   // Index 0 stands for "no storage" as well: only a question that names a
   // varstore binds variable 0.
-  BOOLEAN HasStorage = C->VariableIndex != 0 || (Op != nullptr && IsStorageQuestion(Op));
+  BOOLEAN HasStorage = C->VariableIndex != 0 || (Op != nullptr && IsStorageQuestion(Op, End));
   if (HasStorage && C->VariableIndex < SetupTableListCount(gVariableList)) {
     UINT32 Offset;
     MemCopy(&Offset, gVariableList.Base + 4 + 4 * C->VariableIndex, sizeof Offset);
