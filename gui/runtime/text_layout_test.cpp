@@ -265,3 +265,27 @@ TEST_F(TextLayoutTest, SurrogatePairsAreDrawnWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts cut in the middle of a character or an escape, in every wrap mode
+// and with the caret at their end, draw within their bounds.
+TEST_F(TextLayoutTest, TextsCutMidCharacterOrMidEscapeDrawWithinBounds) {
+  const std::u16string Texts[] = {
+      u"ab\xD83D",          u"\xD83D",       u"\xDE00\xD83D", u"ab\x1b[",     u"ab\x1b[0;31", u"\x1b[0;31;40",
+      u"ab\\x1b[0;3",       u"ab\\x1b",      u"\x1b",         u"a\n",         u"\n\xD83D",    u"\t\r\n\x1b[0;3",
+      u"wide words wrapping here and there and then more words \xD83D",
+  };
+  for (UINT8 Mode : {kTextWrapWords, kTextWrapChars, kTextWrapOneLineWords, kTextWrapOneLineChars}) {
+    for (const std::u16string& Text : Texts) {
+      Layout.WrapMode = Mode;
+      Layout.CaretVisible = TRUE;
+      Layout.CaretIndex = Text.size();
+      Draw(Text, 60, 280);
+      EXPECT_LE(Layout.PlainLength, Text.size());
+      EXPECT_GE(MeasureLayoutHeight(&Layout), 0.0f);
+    }
+  }
+}
+
+}  // namespace
