@@ -195,15 +195,24 @@ TEST_F(LoaderTest, RootLinkConditionOffsetIsNotKept) {
   EXPECT_EQ(ControlEvalConditions(link), kConditionShown);
 }
 
-TEST_F(LoaderTest, DatabaseQuestionNearThePackageEndIsReadWithinIt) {
-  // A GUID opcode whose last byte reads as ONE_OF just before the final
-  // END: an opcode offset there names a question whose length runs past
-  // the package; its varstore field is not read.
+// A GUID opcode whose last byte reads as an opcode just before the final
+// END: a database opcode offset there names an opcode whose length runs
+// past the package; nothing past the package is read.
+struct TailCase {
+  const char* Name;
+  uint8_t Opcode;
+  uint32_t Flags;
+};
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.Name; }
+
+class OpcodeAtThePackageTail : public LoaderTest, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(OpcodeAtThePackageTail, IsReadWithinThePackage) {
   Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
   Bytes guid(20, 0);
   guid[0] = EFI_IFR_GUID_OP;
   guid[1] = 20;
-  guid[19] = EFI_IFR_ONE_OF_OP;
+  guid[19] = GetParam().Opcode;
   forms.insert(forms.end() - 2, guid.begin(), guid.end());
   forms[0] = uint8_t(forms.size());
   forms[1] = uint8_t(forms.size() >> 8);
@@ -211,13 +220,18 @@ TEST_F(LoaderTest, DatabaseQuestionNearThePackageEndIsReadWithinIt) {
   std::string db = DatabaseFor(forms.size(), forms.size() - 3);
   size_t var = db.find(" var=1");
   ASSERT_NE(var, std::string::npos);
-  db.erase(var, 6);
+  db.replace(var, 6, " flags=" + std::to_string(GetParam().Flags));
   ASSERT_EQ(LoadDescription(db), EFI_SUCCESS);
   Publish(forms);
   ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
   EXPECT_EQ(gDynamicPageCount, 0u) << "the database page is used";
   EXPECT_EQ(UINT64(Control(1, 0)->Opcode), reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + forms.size() - 3));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tails, OpcodeAtThePackageTail,
+                         ::testing::Values(TailCase{"QuestionVarstore", EFI_IFR_ONE_OF_OP, 0},
+                                           TailCase{"RefreshGroup", EFI_IFR_REFRESH_ID_OP, CONTROL_FLAG_REFRESH_ID}),
+                         [](const ::testing::TestParamInfo<TailCase>& i) { return std::string(i.param.Name); });
 
 struct ChangedCase {
   const char* Name;

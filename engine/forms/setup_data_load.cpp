@@ -250,11 +250,11 @@ BOOLEAN FormsetUnchanged(UINTN F) {
   return Unchanged;
 }
 
-// The REFRESH_ID in the scope of the control's opcode.
+// The REFRESH_ID, whole before End, in the scope of the control's opcode.
 const UINT8* FindRefreshId(const UINT8* Op, const UINT8* End) {
   UINTN Length = IfrScopeLength(Op, End);
   for (const UINT8* At = Op; At < Op + Length; At += IfrOpLength(At)) {
-    if (IfrOpCode(At) == EFI_IFR_REFRESH_ID_OP) return At;
+    if (IfrOpCode(At) == EFI_IFR_REFRESH_ID_OP && QuestionOpFits(At, End)) return At;
   }
   return nullptr;
 }
