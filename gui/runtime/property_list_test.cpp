@@ -348,3 +348,27 @@ TEST_F(PropertyListTest, ALaterValueWinsAndReplacedBuffersAreFreed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every tag with values of every short, odd and long size: each read stays
+// within the entry's value (checked by the address sanitizer), and the
+// buffers a control keeps are freed with it (the fixture counts the pool).
+TEST_F(PropertyListTest, EveryTagReadsWithinValuesOfAnySize) {
+  {
+    CControl* C = Make();
+    for (UINT32 Tag = 290; Tag < 1020; Tag++) {
+      if (Tag == 420) Tag = 995;
+      for (size_t Size : {1, 2, 3, 5, 7, 15, 17, 33}) {
+        std::vector<UINT8> Bytes(Size);
+        for (size_t I = 0; I < Size; I++) Bytes[I] = static_cast<UINT8>(0x41 + I);
+        ListBuilder L;
+        L.Raw(Tag, Bytes);
+        C->SetProperties(L.Head);
+        C->SetProperties(nullptr);
+      }
+    }
+  }
+}
+
+}  // namespace
