@@ -190,3 +190,43 @@ TEST_F(GfxDrawTextTest, NothingToDrawIsNoError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The font file cut short and with bytes of its table directory and tables
+// changed: refused, or measured and drawn within its own bytes.
+TEST_F(GfxTypefaceTest, CutAndChangedFontFilesStayWithinTheirBytes) {
+  std::vector<std::vector<uint8_t>> Files;
+  for (uint32_t Part = 1; Part < 16; Part++)
+    Files.emplace_back(gBuiltinFontData, gBuiltinFontData + (uint64_t)gBuiltinFontSize * Part / 16);
+  uint32_t State = 99;
+  for (int Round = 0; Round < 24; Round++) {
+    std::vector<uint8_t> Bytes(gBuiltinFontData, gBuiltinFontData + gBuiltinFontSize);
+    for (int Change = 0; Change < 8; Change++) {
+      State = State * 1103515245u + 12345u;
+      size_t At = (State >> 8) % (Round % 2 == 0 ? 512 : Bytes.size());
+      Bytes[At] = (uint8_t)(State >> 20);
+    }
+    Files.push_back(Bytes);
+  }
+  GfxBitmap* Bitmap = GfxBitmap::Create(GfxPixelFormat::Argb8888, 64, 32);
+  ASSERT_NE(Bitmap, nullptr);
+  GfxCanvas* Canvas = GfxCanvas::Create(Bitmap);
+  ASSERT_NE(Canvas, nullptr);
+  for (const std::vector<uint8_t>& File : Files) {
+    GfxTypeface* Face = GfxTypeface::CreateFromMemory(File.data(), File.size());
+    if (Face == nullptr) continue;
+    GfxTextPaint Other(Paint);
+    Other.SetTypeface(Face);
+    std::u16string Text = u"Wg\u00E9\u4E2D\xD83D\xDE00";
+    EXPECT_GE(Measure(Text, &Other), 0);
+    GfxDrawText(Canvas, Wide(Text), Text.size(), 2, 20, Other);
+    Other.Reset();
+    Face->Release();
+  }
+  delete Canvas;
+  delete Bitmap;
+  EXPECT_EQ(GfxTypeface::LiveCount(), 1u) << "only the fixture's";
+}
+
+}  // namespace
