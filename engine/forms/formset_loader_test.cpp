@@ -202,6 +202,7 @@ struct TailCase {
   const char* Name;
   uint8_t Opcode;
   uint32_t Flags;
+  const char* Type = "checkbox";
 };
 void PrintTo(const TailCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -221,6 +222,9 @@ TEST_P(OpcodeAtThePackageTail, IsReadWithinThePackage) {
   size_t var = db.find(" var=1");
   ASSERT_NE(var, std::string::npos);
   db.replace(var, 6, " flags=" + std::to_string(GetParam().Flags));
+  size_t type = db.find("type=checkbox");
+  ASSERT_NE(type, std::string::npos);
+  db.replace(type + 5, 8, GetParam().Type);
   ASSERT_EQ(LoadDescription(db), EFI_SUCCESS);
   Publish(forms);
   ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
@@ -230,7 +234,8 @@ TEST_P(OpcodeAtThePackageTail, IsReadWithinThePackage) {
 
 INSTANTIATE_TEST_SUITE_P(Tails, OpcodeAtThePackageTail,
                          ::testing::Values(TailCase{"QuestionVarstore", EFI_IFR_ONE_OF_OP, 0},
-                                           TailCase{"RefreshGroup", EFI_IFR_REFRESH_ID_OP, CONTROL_FLAG_REFRESH_ID}),
+                                           TailCase{"RefreshGroup", EFI_IFR_REFRESH_ID_OP, CONTROL_FLAG_REFRESH_ID},
+                                           TailCase{"CrossFormsetRef", EFI_IFR_REF_OP, 0, "goto"}),
                          [](const ::testing::TestParamInfo<TailCase>& i) { return std::string(i.param.Name); });
 
 struct ChangedCase {

@@ -8,6 +8,7 @@
 #include "engine/forms/ifr_parser.h"
 #include "engine/forms/ifr_walk.h"
 #include "engine/forms/page_device_path.h"
+#include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_tables.h"
 #include "engine/forms/variable_cache.h"
@@ -120,6 +121,9 @@ UINT16 FindPageByFormsetForm(const EFI_GUID* Guid, UINT16 FormId) {
 VOID ResolveCrossFormsetRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control) {
   const UINT8* Op = reinterpret_cast<const UINT8*>(Control->Opcode);
   if (Op == nullptr || IfrOpCode(Op) != EFI_IFR_REF_OP) return;
+  // A REF of a formset's package is read only when it lies whole in it.
+  const UINT8* End = QuestionStreamEnd(Op);
+  if (End != nullptr && !QuestionOpFits(Op, End)) return;
   UINTN Length = IfrOpLength(Op);
   if (Length < 17) {
     ResolveStoredRef(Page, Control, Op);
