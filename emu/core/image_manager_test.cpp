@@ -456,7 +456,7 @@ TEST_F(ImageTest, SimulatedImagesByTheirTextMarker) {
     std::vector<uint8_t> bytes(c.Text.begin(), c.Text.end());
     EFI_HANDLE image = nullptr;
     EXPECT_EQ(Load(bytes, &image), c.Want) << c.Text;
-    if (image) EXPECT_EQ(Bs()->StartImage(image, nullptr, nullptr), EFI_SUCCESS);
+    if (image) { EXPECT_EQ(Bs()->StartImage(image, nullptr, nullptr), EFI_SUCCESS); }
   }
 }
 

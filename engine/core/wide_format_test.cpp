@@ -196,7 +196,7 @@ TEST(StatusNamesTest, EveryErrorFromOneToThirtyTwoHasTheNameOfItsCode) {
     const CHAR8* Name = EfiStatusName(EncodeError(Code));
     ASSERT_NE(Name, nullptr) << Code;
     EXPECT_EQ(std::string(Name).rfind("EFI_", 0), 0u);
-    if (Some[Code] != nullptr) EXPECT_STREQ(Name, Some[Code]);
+    if (Some[Code] != nullptr) { EXPECT_STREQ(Name, Some[Code]); }
   }
 }
 

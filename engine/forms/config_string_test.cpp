@@ -133,8 +133,8 @@ TEST_F(ConfigStringTest, ResultsThatDoNotAnswerTheRequestAreRefused) {
     SCOPED_TRACE(std::string(c.Results.begin(), c.Results.end()));
     Driver_.ResultOverride = c.Results;
     Bytes v = Extract(kVarBuffer, 2, 4, c.Status);
-    if (c.Status == EFI_SUCCESS) EXPECT_EQ(v.size(), 4u);
-    if (c.Status != EFI_SUCCESS) EXPECT_TRUE(v.empty());
+    if (c.Status == EFI_SUCCESS) { EXPECT_EQ(v.size(), 4u); }
+    if (c.Status != EFI_SUCCESS) { EXPECT_TRUE(v.empty()); }
   }
   Driver_.ResultOverride = h + u"&OFFSET=2&WIDTH=4&VALUE=12";
   EXPECT_EQ(Extract(kVarBuffer, 2, 4), (Bytes{0x12, 0, 0, 0}));

@@ -179,7 +179,7 @@ TEST_F(ParserInputTest, ByteChangesAnywhereNeverEscapeThePackage) {
       ResetParser();
       EFI_STATUS st = Parse(p);
       if (EFI_ERROR(st)) refused++;
-      if (st == EFI_VOLUME_CORRUPTED) EXPECT_EQ(gPageList.Base, nullptr) << "at " << at;
+      if (st == EFI_VOLUME_CORRUPTED) { EXPECT_EQ(gPageList.Base, nullptr) << "at " << at; }
     }
   }
   EXPECT_GT(refused, 0u);

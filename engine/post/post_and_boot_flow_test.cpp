@@ -137,9 +137,9 @@ TEST_F(PostFlowTest, UserAccessKeepsSetupClosedAndTriesALegacyBoot) {
     StopAt(Now() + 500 * kMs);
     RunFlow();
     EXPECT_EQ(gSetupGuiSessionPlaceholderRuns > 0, c.Setup) << (int)c.Access << c.UpdateFlag;
-    if (c.Legacy) EXPECT_GT(gBootFlowPlaceholderRuns.LocateLegacyBios, 0u);
-    if (c.Setup) EXPECT_TRUE(Launches().empty()) << "setup waits for ESC before any boot";
-    if (!c.Setup) EXPECT_GT(Launches().size(), 1u) << "the boot order is tried again and again";
+    if (c.Legacy) { EXPECT_GT(gBootFlowPlaceholderRuns.LocateLegacyBios, 0u); }
+    if (c.Setup) { EXPECT_TRUE(Launches().empty()) << "setup waits for ESC before any boot"; }
+    if (!c.Setup) { EXPECT_GT(Launches().size(), 1u) << "the boot order is tried again and again"; }
     TearDown();
   }
 }
@@ -367,7 +367,7 @@ TEST_F(PostFlowTest, FailurePromptOpensSetupWhenTheUserAsksAndClearsTheCmosFlag)
     EXPECT_EQ(FailurePrompt::Prompts, c.Prompts) << c.Name;
     EXPECT_EQ(FailurePrompt::Refreshes, c.Refreshes) << c.Name;
     EXPECT_EQ(gSetupGuiSessionPlaceholderRuns > 0 && Launches().empty(), c.Setup) << c.Name;
-    if (c.StoredFlowSeven) EXPECT_EQ(state.ShowPrompt, 0) << c.Name;
+    if (c.StoredFlowSeven) { EXPECT_EQ(state.ShowPrompt, 0) << c.Name; }
     Bytes cmos;
     ASSERT_TRUE(GetVar(u"CMOSfailflag", gCmosFailFlagVariableGuid, &cmos));
     EXPECT_EQ(cmos, (c.Prompts > 0 ? Bytes{0, 0} : Bytes{0, 1})) << c.Name;

@@ -34,7 +34,7 @@ inline std::string Xy(INT32 X, INT32 Y) { return "(" + std::to_string(X) + "," +
 // in Handles.
 class RecordingView : public CView {
  public:
-  RecordingView(Log* L, std::string Name, CView* Parent = nullptr) : CView(Parent), L(L), Name(std::move(Name)) {}
+  RecordingView(Log* L, std::string Name, CView* Parent = nullptr) : CView(Parent), Name(std::move(Name)), L(L) {}
 
   VOID FirePointerDown(INT32 X, INT32 Y, UINT32 B, CView* Hit) override { Add("down", X, Y, Hit); }
   VOID FirePointerUp(INT32 X, INT32 Y, UINT32 B, CView* Hit) override { Add("up", X, Y, Hit); }
