@@ -88,3 +88,16 @@ BOOLEAN HiiConfigRoutingFound() {
   SyncWithStart();
   return gHii.ConfigRoutingFound;
 }
+
+EFI_STATUS HiiPackageListDriver(EFI_HII_HANDLE HiiHandle, EFI_HANDLE* DriverHandle) {
+  if (HiiHandle == nullptr || DriverHandle == nullptr) return EFI_INVALID_PARAMETER;
+  if (HiiDatabaseProtocol() == nullptr) HiiLocateProtocols();
+  EFI_HII_DATABASE_PROTOCOL* Database = HiiDatabaseProtocol();
+  if (Database == nullptr) return EFI_NOT_FOUND;
+  EFI_HANDLE Driver = nullptr;
+  EFI_STATUS Status = Database->GetPackageListHandle(Database, HiiHandle, &Driver);
+  if (EFI_ERROR(Status)) return Status;
+  if (Driver == nullptr) return EFI_NOT_FOUND;
+  *DriverHandle = Driver;
+  return EFI_SUCCESS;
+}

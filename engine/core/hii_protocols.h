@@ -20,3 +20,11 @@ EFI_HII_DATABASE_PROTOCOL* HiiDatabaseProtocol();
 EFI_HII_STRING_PROTOCOL* HiiStringProtocol();
 EFI_HII_CONFIG_ROUTING_PROTOCOL* HiiConfigRoutingProtocol();
 BOOLEAN HiiConfigRoutingFound();
+
+// The handle of the driver that published the package list HiiHandle
+// (the Database protocol is located first when it is not known yet).
+// @retval EFI_SUCCESS            *DriverHandle is the driver's handle.
+// @retval EFI_INVALID_PARAMETER  HiiHandle or DriverHandle is null.
+// @retval EFI_NOT_FOUND          No Database protocol, or no driver handle.
+// Otherwise the status of GetPackageListHandle.
+EFI_STATUS HiiPackageListDriver(EFI_HII_HANDLE HiiHandle, EFI_HANDLE* DriverHandle);

@@ -256,19 +256,7 @@ EFI_STATUS BuildConfigHeader(CHAR16* Buffer, UINTN* Size, const EFI_GUID* Guid, 
 
 EFI_STATUS ConfigDriverHandle(const VARIABLE_RECORD* Record, EFI_HANDLE* DriverHandle) {
   if (Record == nullptr || DriverHandle == nullptr) return EFI_INVALID_PARAMETER;
-  EFI_HII_DATABASE_PROTOCOL* Database = HiiDatabaseProtocol();
-  if (Database == nullptr) {
-    HiiLocateProtocols();
-    Database = HiiDatabaseProtocol();
-  }
-  if (Database == nullptr) return EFI_NOT_FOUND;
-  EFI_HANDLE Driver = nullptr;
-  EFI_STATUS Status = Database->GetPackageListHandle(
-      Database, reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Record->HiiHandle)), &Driver);
-  if (EFI_ERROR(Status)) return Status;
-  if (Driver == nullptr) return EFI_NOT_FOUND;
-  *DriverHandle = Driver;
-  return EFI_SUCCESS;
+  return HiiPackageListDriver(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Record->HiiHandle)), DriverHandle);
 }
 
 EFI_STATUS ConfigHeaderForVariable(const VARIABLE_RECORD* Record, CHAR16** Header, UINTN* Size) {

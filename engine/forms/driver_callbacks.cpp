@@ -226,16 +226,9 @@ VOID SwapSavedCopies(SAVED_COPIES* Other) {
 
 EFI_STATUS FindConfigAccess(EFI_HII_HANDLE HiiHandle, EFI_HII_CONFIG_ACCESS_PROTOCOL** Access) {
   if (HiiHandle == nullptr || Access == nullptr) return EFI_INVALID_PARAMETER;
-  EFI_HII_DATABASE_PROTOCOL* Database = HiiDatabaseProtocol();
-  if (Database == nullptr) {
-    HiiLocateProtocols();
-    Database = HiiDatabaseProtocol();
-  }
-  if (Database == nullptr) return EFI_NOT_FOUND;
   EFI_HANDLE Driver = nullptr;
-  EFI_STATUS Status = Database->GetPackageListHandle(Database, HiiHandle, &Driver);
+  EFI_STATUS Status = HiiPackageListDriver(HiiHandle, &Driver);
   if (EFI_ERROR(Status)) return Status;
-  if (Driver == nullptr) return EFI_NOT_FOUND;
   VOID* Interface = nullptr;
   Status = gBS->HandleProtocol(Driver, GuidPtr(gEfiHiiConfigAccessProtocolGuid), &Interface);
   if (EFI_ERROR(Status)) return Status;

@@ -31,11 +31,8 @@ BOOLEAN PageDriverReads(UINTN PageId, const CHAR16* Text) {
 
 EFI_DEVICE_PATH_PROTOCOL* HiiHandleDevicePath(EFI_HII_HANDLE Handle) {
   if (Handle == nullptr || gBS == nullptr) return nullptr;
-  if (HiiDatabaseProtocol() == nullptr) HiiLocateProtocols();
-  EFI_HII_DATABASE_PROTOCOL* Db = HiiDatabaseProtocol();
-  if (Db == nullptr) return nullptr;
   EFI_HANDLE Driver = nullptr;
-  if (EFI_ERROR(Db->GetPackageListHandle(Db, Handle, &Driver)) || Driver == nullptr) return nullptr;
+  if (EFI_ERROR(HiiPackageListDriver(Handle, &Driver))) return nullptr;
   VOID* Path = nullptr;
   if (EFI_ERROR(gBS->HandleProtocol(Driver, GuidPtr(gEfiDevicePathProtocolGuid), &Path))) return nullptr;
   return static_cast<EFI_DEVICE_PATH_PROTOCOL*>(Path);
