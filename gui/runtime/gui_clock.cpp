@@ -49,6 +49,20 @@ UINT64 Calibrate() {
   return Ticks > kMaxUint64 / kStallsPerSecond ? kMaxUint64 : Ticks * kStallsPerSecond;
 }
 
+// Ticks as UnitsPerSecond units: whole seconds, then the remainder shifted
+// down to at most HighBit + 1 bits so that its product with UnitsPerSecond
+// fits in 64 bits (the shifted frequency is never 0: Remainder < Frequency).
+UINT64 TicksToUnits(UINT64 Ticks, UINT64 UnitsPerSecond, INT32 HighBit) {
+  UINT64 Frequency = GetTscFrequency();
+  UINT64 Seconds = Ticks / Frequency;
+  UINT64 Remainder = Ticks % Frequency;
+  INT32 Shift = HighestSetBit(Remainder) - HighBit;
+  if (Shift < 0) {
+    Shift = 0;
+  }
+  return Seconds * UnitsPerSecond + (Remainder >> Shift) * UnitsPerSecond / (Frequency >> Shift);
+}
+
 }  // namespace
 
 VOID SetGuiClockSource(const GUI_CLOCK_SOURCE* Source) {
@@ -71,18 +85,11 @@ UINT64 GetTscFrequency() {
   return gTscFrequency;
 }
 
-UINT64 TicksToMilliseconds(UINT64 Ticks) {
-  UINT64 Frequency = GetTscFrequency();
-  UINT64 Seconds = Ticks / Frequency;
-  UINT64 Remainder = Ticks % Frequency;
-  // Remainder < Frequency, so after the shift the remainder has at most 34
-  // bits (its product with 1000 fits) and the shifted frequency is not 0.
-  INT32 Shift = HighestSetBit(Remainder) - 33;
-  if (Shift < 0) {
-    Shift = 0;
-  }
-  return Seconds * 1000 + (Remainder >> Shift) * 1000 / (Frequency >> Shift);
-}
+// At most 34 bits of remainder times 1000.
+UINT64 TicksToMilliseconds(UINT64 Ticks) { return TicksToUnits(Ticks, 1000, 33); }
+
+// At most 33 bits of remainder times 10^9 (under 2^30).
+UINT64 TicksToNanoseconds(UINT64 Ticks) { return TicksToUnits(Ticks, 1000000000ULL, 32); }
 
 UINT64 GetMilliseconds() {
   GetTscFrequency();  // a first call calibrates before it reads the counter

@@ -43,6 +43,8 @@ UINT64 GetTscFrequency();
 // frequency shifted right together just enough that the product stays in 64
 // bits. A value of exactly k times the frequency gives k x 1000.
 UINT64 TicksToMilliseconds(UINT64 Ticks);
+// The same conversion to nanoseconds.
+UINT64 TicksToNanoseconds(UINT64 Ticks);
 
 // The GUI clock: milliseconds of the current counter reading.
 UINT64 GetMilliseconds();

@@ -18,19 +18,6 @@ INT32 Distance(INT32 A, INT32 B) { return A > B ? A - B : B - A; }
 
 }  // namespace
 
-UINT64 TicksToNanoseconds(UINT64 Ticks) {
-  constexpr UINT64 kNsPerSecond = 1000000000ULL;
-  UINT64 Frequency = GetTscFrequency();
-  UINT64 Seconds = Ticks / Frequency;
-  UINT64 Remainder = Ticks % Frequency;
-  // With at most 33 bits left the product with 10^9 (under 2^30) fits.
-  INT32 Shift = HighestSetBit(Remainder) - 32;
-  if (Shift < 0) {
-    Shift = 0;
-  }
-  return Seconds * kNsPerSecond + (Remainder >> Shift) * kNsPerSecond / (Frequency >> Shift);
-}
-
 INT32 ClampToBounds(INT32 Value, INT32 Min, INT32 Max) {
   if (Min != kTrackUnbounded && Value < Min) {
     Value = Min;

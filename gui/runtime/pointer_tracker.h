@@ -21,10 +21,6 @@ constexpr UINT32 kVelocitySamples = 5;
 // A release this close to the press (in x and in y) has no velocity.
 constexpr INT32 kVelocityMinDistance = 10;
 
-// Counter ticks as nanoseconds: the conversion of TicksToMilliseconds with
-// 1,000,000,000 in place of 1000.
-UINT64 TicksToNanoseconds(UINT64 Ticks);
-
 // Clamps Value to Min, then to Max, each unless it is kTrackUnbounded.
 INT32 ClampToBounds(INT32 Value, INT32 Min, INT32 Max);
 
