@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "emu/console/png_file.h"
+#include "emu/core/device_path_util.h"
 #include "emu/console/sdl_backend.h"
 #include "uefi/protocol/console_control.h"
 #include "uefi/protocol/device_path.h"
@@ -22,12 +23,6 @@ uint64_t WallNs() {
   return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-template <typename T>
-void AppendNode(std::vector<uint8_t>* out, const T& node) {
-  const uint8_t* p = (const uint8_t*)&node;
-  out->insert(out->end(), p, p + sizeof node);
 }
 
 // Movement piles up until a reader takes it; it saturates instead of
@@ -136,27 +131,17 @@ void Consoles::UninstallAll() {
 void Consoles::BuildDevicePath() {
   DevicePath_.clear();
   ACPI_HID_DEVICE_PATH root{};
-  root.Header.Type = ACPI_DEVICE_PATH;
-  root.Header.SubType = ACPI_DP;
-  SetDevicePathNodeLength(&root.Header, sizeof root);
   root.HID = EISA_PNP_ID(0x0A03);
   root.UID = 0;
-  AppendNode(&DevicePath_, root);
+  AppendDevicePathNode(&DevicePath_, root, ACPI_DEVICE_PATH, ACPI_DP);
   PCI_DEVICE_PATH pci{};
-  pci.Header.Type = HARDWARE_DEVICE_PATH;
-  pci.Header.SubType = HW_PCI_DP;
-  SetDevicePathNodeLength(&pci.Header, sizeof pci);
   pci.Function = 0;
   pci.Device = 1;
-  AppendNode(&DevicePath_, pci);
+  AppendDevicePathNode(&DevicePath_, pci, HARDWARE_DEVICE_PATH, HW_PCI_DP);
   ACPI_ADR_DEVICE_PATH adr{};
-  adr.Header.Type = ACPI_DEVICE_PATH;
-  adr.Header.SubType = ACPI_ADR_DP;
-  SetDevicePathNodeLength(&adr.Header, sizeof adr);
   adr.ADR = 0x80010100;
-  AppendNode(&DevicePath_, adr);
-  EFI_DEVICE_PATH_PROTOCOL end{END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}};
-  AppendNode(&DevicePath_, end);
+  AppendDevicePathNode(&DevicePath_, adr, ACPI_DEVICE_PATH, ACPI_ADR_DP);
+  AppendDevicePathEnd(&DevicePath_);
 }
 
 void Consoles::FillSystemTable() {

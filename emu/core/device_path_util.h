@@ -27,4 +27,14 @@ std::vector<uint8_t> CopyDevicePath(const EFI_DEVICE_PATH_PROTOCOL* path, size_t
 // Appends an end-of-entire-path node.
 void AppendDevicePathEnd(std::vector<uint8_t>* path);
 
+// Appends Node as a node of this type and subtype, its length its size.
+template <typename T>
+void AppendDevicePathNode(std::vector<uint8_t>* path, T node, uint8_t type, uint8_t subType) {
+  node.Header.Type = type;
+  node.Header.SubType = subType;
+  SetDevicePathNodeLength(&node.Header, sizeof node);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(&node);
+  path->insert(path->end(), p, p + sizeof node);
+}
+
 }  // namespace emu

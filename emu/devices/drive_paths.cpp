@@ -10,24 +10,15 @@ namespace emu {
 
 namespace {
 
-template <typename T>
-void AppendNode(std::vector<uint8_t>* out, T node, UINT8 type, UINT8 subType) {
-  node.Header.Type = type;
-  node.Header.SubType = subType;
-  SetDevicePathNodeLength(&node.Header, sizeof node);
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(&node);
-  out->insert(out->end(), p, p + sizeof node);
-}
-
 void AppendControllerPrefix(std::vector<uint8_t>* out, UINT8 pciDevice) {
   ACPI_HID_DEVICE_PATH root{};
   root.HID = EISA_PNP_ID(0x0A03);
   root.UID = 0;
-  AppendNode(out, root, ACPI_DEVICE_PATH, ACPI_DP);
+  AppendDevicePathNode(out, root, ACPI_DEVICE_PATH, ACPI_DP);
   PCI_DEVICE_PATH pci{};
   pci.Device = pciDevice;
   pci.Function = 0;
-  AppendNode(out, pci, HARDWARE_DEVICE_PATH, HW_PCI_DP);
+  AppendDevicePathNode(out, pci, HARDWARE_DEVICE_PATH, HW_PCI_DP);
 }
 
 UINT8 ControllerDevice(DriveKind kind) {
@@ -41,7 +32,7 @@ void AppendDriveNodes(std::vector<uint8_t>* out, DriveKind kind) {
       NVME_NAMESPACE_DEVICE_PATH ns{};
       ns.NamespaceId = 1;
       ns.NamespaceUuid = kNvmeNamespaceEui64;
-      AppendNode(out, ns, MESSAGING_DEVICE_PATH, MSG_NVME_NAMESPACE_DP);
+      AppendDevicePathNode(out, ns, MESSAGING_DEVICE_PATH, MSG_NVME_NAMESPACE_DP);
       break;
     }
     case DriveKind::Sata: {
@@ -50,7 +41,7 @@ void AppendDriveNodes(std::vector<uint8_t>* out, DriveKind kind) {
       sata.HBAPortNumber = 0;
       sata.PortMultiplierPortNumber = 0xFFFF;  // directly attached
       sata.Lun = 0;
-      AppendNode(out, sata, MESSAGING_DEVICE_PATH, MSG_SATA_DP);
+      AppendDevicePathNode(out, sata, MESSAGING_DEVICE_PATH, MSG_SATA_DP);
       break;
     }
     case DriveKind::Usb: {
@@ -58,7 +49,7 @@ void AppendDriveNodes(std::vector<uint8_t>* out, DriveKind kind) {
       USB_DEVICE_PATH usb{};
       usb.ParentPortNumber = kUsbStickPort;
       usb.InterfaceNumber = 0;
-      AppendNode(out, usb, MESSAGING_DEVICE_PATH, MSG_USB_DP);
+      AppendDevicePathNode(out, usb, MESSAGING_DEVICE_PATH, MSG_USB_DP);
       break;
     }
   }
@@ -90,7 +81,7 @@ std::vector<uint8_t> PartitionDevicePath(DriveKind kind, const GptPartition& par
   memcpy(hd.Signature, &partition.UniqueGuid, sizeof hd.Signature);
   hd.MBRType = MBR_TYPE_EFI_PARTITION_TABLE_HEADER;
   hd.SignatureType = SIGNATURE_TYPE_GUID;
-  AppendNode(&out, hd, MEDIA_DEVICE_PATH, MEDIA_HARDDRIVE_DP);
+  AppendDevicePathNode(&out, hd, MEDIA_DEVICE_PATH, MEDIA_HARDDRIVE_DP);
   AppendDevicePathEnd(&out);
   return out;
 }

@@ -3,40 +3,34 @@
 
 #include <cstring>
 
+#include "emu/core/device_path_util.h"
 #include "emu/fv/fv_volume_instance.h"
 #include "uefi/protocol/device_path.h"
 
 namespace emu {
 namespace {
 
-void AppendNode(std::vector<uint8_t>& path, uint8_t subType, const EFI_GUID& g) {
-  MEDIA_FW_VOL_DEVICE_PATH node;  // the file node has the same layout
-  node.Header.Type = MEDIA_DEVICE_PATH;
-  node.Header.SubType = subType;
-  SetDevicePathNodeLength(&node.Header, sizeof node);
+// The volume and file nodes share one layout: a GUID after the header.
+void AppendGuidNode(std::vector<uint8_t>& path, uint8_t subType, const EFI_GUID& g) {
+  MEDIA_FW_VOL_DEVICE_PATH node;
   node.FvName = g;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(&node);
-  path.insert(path.end(), p, p + sizeof node);
-}
-
-void AppendEnd(std::vector<uint8_t>& path) {
-  path.insert(path.end(), {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
+  AppendDevicePathNode(&path, node, MEDIA_DEVICE_PATH, subType);
 }
 
 }  // namespace
 
 std::vector<uint8_t> FvVolumeDevicePath(const EFI_GUID& fvName) {
   std::vector<uint8_t> path;
-  AppendNode(path, MEDIA_PIWG_FW_VOL_DP, fvName);
-  AppendEnd(path);
+  AppendGuidNode(path, MEDIA_PIWG_FW_VOL_DP, fvName);
+  AppendDevicePathEnd(&path);
   return path;
 }
 
 std::vector<uint8_t> FvFileDevicePath(const EFI_GUID& fvName, const EFI_GUID& fileName) {
   std::vector<uint8_t> path;
-  AppendNode(path, MEDIA_PIWG_FW_VOL_DP, fvName);
-  AppendNode(path, MEDIA_PIWG_FW_FILE_DP, fileName);
-  AppendEnd(path);
+  AppendGuidNode(path, MEDIA_PIWG_FW_VOL_DP, fvName);
+  AppendGuidNode(path, MEDIA_PIWG_FW_FILE_DP, fileName);
+  AppendDevicePathEnd(&path);
   return path;
 }
 
