@@ -23,11 +23,14 @@ BOOLEAN IfrStreamValid(const UINT8* Ops, UINTN Length) {
 }
 
 UINTN IfrScopeLength(const UINT8* Op, const UINT8* End) {
-  if (Op >= End) return 0;
-  if (!IfrOpScope(Op)) return IfrOpLength(Op);
+  // Never reads or reaches past End, even from an opcode that is not where
+  // a valid stream would have one (a damaged database's offset).
+  if (Op >= End || End - Op < 2) return 0;
+  UINTN Available = static_cast<UINTN>(End - Op);
+  if (!IfrOpScope(Op)) return IfrOpLength(Op) <= Available ? IfrOpLength(Op) : Available;
   UINTN Depth = 0;
   const UINT8* At = Op;
-  while (At < End && IfrOpLength(At) >= 2) {
+  while (End - At >= 2 && IfrOpLength(At) >= 2 && IfrOpLength(At) <= static_cast<UINTN>(End - At)) {
     if (IfrOpCode(At) == EFI_IFR_END_OP && Depth > 0) Depth--;
     if (IfrOpScope(At)) Depth++;
     At += IfrOpLength(At);

@@ -43,5 +43,6 @@ BOOLEAN IfrStreamValid(const UINT8* Ops, UINTN Length);
 
 // The length from Op (an opcode that opens a scope, inside a valid stream
 // that ends at End) to and including the END that closes it; the opcode's
-// own length when it opens no scope.
+// own length when it opens no scope. Bounded by End: an opcode that does
+// not fit ends the walk there, and a stray start one byte before End gives 0.
 UINTN IfrScopeLength(const UINT8* Op, const UINT8* End);
