@@ -9,8 +9,6 @@
 
 namespace {
 
-INT32 HighestSetBit(UINT64 Value) { return Value == 0 ? -1 : 63 - __builtin_clzll(Value); }
-
 INT32 ParentAbsX(CView* View) { return View->GetParent() != nullptr ? View->GetParent()->GetAbsX() : 0; }
 INT32 ParentAbsY(CView* View) { return View->GetParent() != nullptr ? View->GetParent()->GetAbsY() : 0; }
 
