@@ -9,15 +9,15 @@
 #include <memory>
 
 #include "emu/testing/driver_test_platform.h"
-#include "gui/runtime/control.h"
-#include "gui/runtime/gui_application.h"
-#include "gui/runtime/input_dispatcher.h"
-#include "gui/runtime/pointer_device.h"
-#include "gui/runtime/render_manager.h"
-#include "gui/runtime/screen_buffer.h"
-#include "gui/runtime/update_queue.h"
-#include "gui/runtime/view.h"
-#include "gui/runtime/view_services.h"
+#include "gui/runtime/app/gui_application.h"
+#include "gui/runtime/app/input_dispatcher.h"
+#include "gui/runtime/app/pointer_device.h"
+#include "gui/runtime/control/control.h"
+#include "gui/runtime/draw/render_manager.h"
+#include "gui/runtime/draw/screen_buffer.h"
+#include "gui/runtime/draw/update_queue.h"
+#include "gui/runtime/view/view.h"
+#include "gui/runtime/view/view_services.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "emu/testing/driver_test_platform.h"
 #include "gui/gfx/gfx_bitmap.h"
-#include "gui/runtime/file_stream.h"
-#include "gui/runtime/image_cache.h"
-#include "gui/runtime/image_decoder_choice.h"
-#include "gui/runtime/image_test_support.h"
+#include "gui/runtime/image/file_stream.h"
+#include "gui/runtime/image/image_cache.h"
+#include "gui/runtime/image/image_decoder_choice.h"
+#include "gui/runtime/image/testing/image_test_support.h"
 #include "uefi/protocol/image_source.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/post/post_flow_state.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
-#include "gui/runtime/memory_file_system_test_support.h"
+#include "gui/runtime/image/testing/memory_file_system_test_support.h"
 #include "uefi/protocol/block_io.h"
 #include "uefi/protocol/loaded_image.h"
 

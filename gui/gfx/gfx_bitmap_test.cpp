@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gui/gfx/gfx_canvas.h"
-#include "gui/gfx/gfx_test_support.h"
+#include "gui/gfx/testing/gfx_test_support.h"
 
 namespace {
 

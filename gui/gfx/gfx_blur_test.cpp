@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/gfx/gfx_mask_filter.h"
-#include "gui/gfx/gfx_test_support.h"
+#include "gui/gfx/testing/gfx_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/gfx/gfx_canvas_guard.h"
-#include "gui/gfx/gfx_test_support.h"
+#include "gui/gfx/testing/gfx_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "gui/gfx/gfx_blur.h"
 #include "gui/gfx/gfx_canvas.h"
 #include "gui/gfx/gfx_canvas_guard.h"
-#include "gui/gfx/gfx_test_support.h"
+#include "gui/gfx/testing/gfx_test_support.h"
 
 namespace {
 

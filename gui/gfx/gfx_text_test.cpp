@@ -5,7 +5,7 @@
 
 #include "gui/gfx/gfx_bitmap.h"
 #include "gui/gfx/gfx_font_library.h"
-#include "gui/runtime/text_test_support.h"
+#include "gui/runtime/text/testing/text_test_support.h"
 
 namespace {
 

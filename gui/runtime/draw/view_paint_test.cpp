@@ -1,0 +1,261 @@
+// The render and paint passes checked on the screen: solid fills, alpha
+// down the tree, a rotated view (whole and partly repainted), clipping of
+// children, the colour matrix, the subtree cache, content kept between
+// passes, and a test page written as a screenshot.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gui/gfx/gfx_bitmap.h"
+#include "gui/gfx/gfx_canvas.h"
+#include "gui/gfx/gfx_paint.h"
+#include "gui/runtime/draw/testing/render_test_support.h"
+#include "gui/runtime/view/gui_object.h"
+#include "gui/runtime/view/view_services.h"
+
+namespace {
+
+using namespace rendertest;
+
+using ViewPaintTest = RenderFixture;
+
+TEST_F(ViewPaintTest, ASolidViewFillsExactlyItsBounds) {
+  MakeView(Root, 10, 20, 40, 30, 0xFFFF0000);
+  Frame();
+  EXPECT_EQ(Fb(10, 20), 0xFF0000u);
+  EXPECT_EQ(Fb(49, 49), 0xFF0000u);
+  EXPECT_EQ(Fb(9, 20), 0u);
+  EXPECT_EQ(Fb(50, 20), 0u);
+  EXPECT_EQ(Fb(10, 50), 0u);
+}
+
+struct AlphaCase {
+  UINT8 ParentAlpha;
+  UINT8 ChildAlpha;
+  uint32_t Want;  // at a pixel of the child
+};
+
+TEST_F(ViewPaintTest, AlphaMultipliesDownTheTree) {
+  // A white parent and a red child, each with its alpha, over black.
+  const AlphaCase Cases[] = {
+      {255, 255, 0xFF0000},
+      {255, 128, 0xFF7F7F},  // red half over white
+      {128, 255, 0xC04040},  // red at 128 over the grey parent
+      {128, 128, 0xA06060},  // child at 64 over the grey parent
+  };
+  for (const AlphaCase& Case : Cases) {
+    CView* P = MakeView(Root, 100, 100, 60, 60, 0xFFFFFFFF);
+    CView* C = MakeView(P, 10, 10, 20, 20, 0xFFFF0000);
+    P->SetAlpha(Case.ParentAlpha);
+    C->SetAlpha(Case.ChildAlpha);
+    Frame();
+    EXPECT_TRUE(Near(Fb(115, 115), Case.Want, 3)) << int(Case.ParentAlpha) << "/" << int(Case.ChildAlpha);
+    uint32_t Grey = (Case.ParentAlpha * 255 / 255) & 0xFF;
+    EXPECT_TRUE(Near(Fb(150, 150), Grey * 0x010101u, 2));
+    Root->RemoveChild(P);
+    Frame();
+  }
+}
+
+TEST_F(ViewPaintTest, ARotatedViewIsDrawnTurnedAboutItsPivot) {
+  CView* V = MakeView(Root, 100, 100, 100, 20, 0xFFFF0000);
+  V->SetPivotX(50);
+  V->SetPivotY(10);
+  V->SetRotation(90);  // now x 140..160, y 60..160
+  Frame();
+  EXPECT_EQ(Fb(150, 65), 0xFF0000u);
+  EXPECT_EQ(Fb(150, 155), 0xFF0000u);
+  EXPECT_EQ(Fb(105, 110), 0u) << "the unrotated place stays empty";
+  EXPECT_EQ(Fb(165, 110), 0u);
+}
+
+TEST_F(ViewPaintTest, ARotatedViewIsRightWhenOnlyPartOfItIsRepainted) {
+  CView* Under = MakeView(Root, 145, 62, 10, 10, 0xFF0000FF);
+  CView* V = MakeView(Root, 100, 100, 100, 20, 0xFFFF0000);
+  V->SetPivotX(50);
+  V->SetPivotY(10);
+  V->SetRotation(90);
+  Frame();
+  ASSERT_EQ(Fb(150, 65), 0xFF0000u);
+  Under->SetBackgroundColour(0xFF00FF00);  // dirties 145..155 x 62..72 only
+  Frame();
+  EXPECT_EQ(Fb(150, 65), 0xFF0000u) << "the rotated view still covers the view under it";
+  EXPECT_EQ(Fb(146, 63), 0xFF0000u);
+}
+
+TEST_F(ViewPaintTest, ClipChildrenCutsChildrenToTheParent) {
+  for (BOOLEAN Clip : {FALSE, TRUE}) {
+    CView* P = MakeView(Root, 50, 50, 100, 100);
+    P->SetClipChildren(Clip);
+    MakeView(P, 80, 80, 100, 100, 0xFFFF0000);  // 130..230 on the screen
+    Frame();
+    EXPECT_EQ(Fb(140, 140), 0xFF0000u);
+    EXPECT_EQ(Fb(160, 160), Clip ? 0u : 0xFF0000u) << "clip " << int(Clip);
+    Root->RemoveChild(P);
+    Frame();
+  }
+}
+
+TEST_F(ViewPaintTest, TheColourMatrixFiltersTheSurface) {
+  CView* V = MakeView(Root, 10, 10, 20, 20, 0xFFFF0000);
+  const float Swap[20] = {0, 0, 1, 0, 0,  0, 1, 0, 0, 0,  1, 0, 0, 0, 0,  0, 0, 0, 1, 0};
+  V->SetColorMatrix(Swap);
+  V->SetUseColorMatrix(TRUE);
+  Frame();
+  EXPECT_EQ(Fb(15, 15), 0x0000FFu);
+}
+
+TEST_F(ViewPaintTest, ACachedSubtreeIsDrawnWithTheCachedViewsAlphaOnce) {
+  CView* P = MakeView(Root, 100, 100, 60, 60);
+  MakeView(P, 10, 10, 20, 20, 0xFFFFFFFF);
+  P->SetCacheEnabled(TRUE);
+  P->SetAlpha(128);
+  Frame();
+  ASSERT_NE(P->GetCacheBitmap(), nullptr);
+  EXPECT_TRUE(P->GetCacheValid());
+  EXPECT_TRUE(Near(Fb(115, 115), 0x808080, 2));
+  // Drawn from the cache: changing the child's pixels behind its back does
+  // not show until the child re-renders.
+  P->SetAlpha(255);
+  Frame();
+  EXPECT_EQ(Fb(115, 115), 0xFFFFFFu);
+}
+
+TEST_F(ViewPaintTest, KeepContentsLeavesEarlierDrawingUnder) {
+  class Stripe : public CGuiObject {
+   public:
+    VOID OnDraw(GfxCanvas* Canvas) override {
+      GfxPaint Paint;
+      Paint.SetColor(0xFF00FF00);
+      Canvas->DrawRect(GfxRect::MakeXywh(static_cast<float>(X), 0, 5, 10), Paint);
+    }
+    INT32 X = 0;
+  };
+  for (BOOLEAN Keep : {FALSE, TRUE}) {
+    CView* V = MakeView(Root, 10, 10, 20, 10);
+    auto* S = new Stripe();
+    V->SetListener(S);
+    S->Release();
+    V->SetHasContent(TRUE);
+    V->SetKeepContents(Keep);
+    V->RequestLayout();
+    Frame();
+    S->X = 10;
+    V->RequestLayout();
+    Frame();
+    EXPECT_EQ(Fb(22, 12), 0x00FF00u);
+    EXPECT_EQ(Fb(12, 12), Keep ? 0x00FF00u : 0u) << "keep " << int(Keep);
+    Root->RemoveChild(V);
+    Frame();
+  }
+}
+
+class CountingDraw : public CGuiObject {
+ public:
+  VOID OnDraw(GfxCanvas* Canvas) override {
+    Draws++;
+    Canvas->DrawColor(0xFFFFFFFF);
+  }
+  int Draws = 0;
+};
+
+TEST_F(ViewPaintTest, AlphaOnlyRepaintsAndColourRerenders) {
+  CView* V = MakeView(Root, 10, 10, 20, 20);
+  auto* D = new CountingDraw();
+  V->SetListener(D);
+  D->Release();
+  V->SetHasContent(TRUE);
+  V->RequestLayout();
+  Frame();
+  ASSERT_EQ(D->Draws, 1);
+  V->SetAlpha(128);
+  EXPECT_FALSE(V->IsLayoutPending());
+  Frame();
+  EXPECT_EQ(D->Draws, 1) << "the surface is reused";
+  EXPECT_TRUE(Near(Fb(15, 15), 0x808080, 2));
+  V->SetBackgroundColour(0xFF00FF00);
+  Frame();
+  EXPECT_EQ(D->Draws, 2);
+}
+
+TEST_F(ViewPaintTest, ADirtyRectangleOfNoWidthPaintsNothing) {
+  MakeView(Root, 0, 0, 50, 50, 0xFFFF0000);
+  GetRenderManager()->OnEvent(kRenderEventLayout, 0);
+  GfxBitmap* Back = GetRenderManager()->GetBackBuffer();
+  Back->Erase(0xFF000000);
+  GUI_RECT Rects[] = {{10, 10, 10, 40}, {-5, 20, -10, 30}};
+  GUI_RECT Clip = {0, 0, static_cast<float>(Width), static_cast<float>(Height)};
+  Root->Paint(GetRenderManager()->GetCanvas(), 2, Rects, &Clip, 0, 0);
+  EXPECT_EQ(Back->GetPixel(10, 20), 0xFF000000u);
+  EXPECT_EQ(Back->GetPixel(9, 20), 0xFF000000u);
+  GUI_RECT One[] = {{10, 10, 11, 40}};
+  Root->Paint(GetRenderManager()->GetCanvas(), 1, One, &Clip, 0, 0);
+  EXPECT_EQ(Back->GetPixel(10, 20), 0xFFFF0000u);
+  EXPECT_EQ(Back->GetPixel(11, 20), 0xFF000000u);
+}
+
+// Images from memory for the test page: raw unpremultiplied ARGB pixels.
+class MemoryImages : public CViewImageSource {
+ public:
+  ~MemoryImages() {
+    for (GfxBitmap* B : Bitmaps) delete B;
+  }
+  GfxBitmap* FindImageByName(const CHAR8*) override { return nullptr; }
+  GfxBitmap* FindImageById(const EFI_GUID*, UINT16) override { return nullptr; }
+  GfxBitmap* LoadImageFromMemory(const VOID* Data, UINTN Size, INT32 W, INT32 H, const EFI_GUID*) override {
+    if (Size < static_cast<UINTN>(W) * H * 4) return nullptr;
+    GfxBitmap* B = GfxBitmap::Create(GfxPixelFormat::Argb8888, W, H);
+    const UINT32* P = static_cast<const UINT32*>(Data);
+    for (INT32 Y = 0; Y < H; Y++)
+      for (INT32 X = 0; X < W; X++) B->SetPixel(X, Y, GfxPremultiply(P[Y * W + X]));
+    B->NotifyPixelsChanged();
+    Bitmaps.push_back(B);
+    return B;
+  }
+  std::vector<GfxBitmap*> Bitmaps;
+};
+
+TEST_F(ViewPaintTest, TestPageScreenshot) {
+  MemoryImages Images;
+  SetViewImageSource(&Images);
+  CView* Page = MakeView(Root, 0, 0, Width, Height, 0xFF203040);
+  CView* Bar = MakeView(Page, 0, 0, Width, 60, 0xFF8A1020);
+  MakeView(Bar, 20, 15, 200, 30, 0xFFE0E0E0);
+  CView* Panel = MakeView(Page, 60, 120, 400, 300, 0xFF406080);
+  MakeView(Panel, 20, 20, 160, 100, 0xFFFFC000);
+  CView* Glass = MakeView(Panel, 120, 80, 200, 150, 0xFFFFFFFF);
+  Glass->SetAlpha(96);
+  // A 128 x 128 gradient image (images from memory have the view's size).
+  std::vector<UINT32> Pixels(128 * 128);
+  for (int Y = 0; Y < 128; Y++)
+    for (int X = 0; X < 128; X++) Pixels[Y * 128 + X] = 0xFF000000u | (X * 2) << 16 | (Y * 2) << 8 | 0x80;
+  CView* Picture = MakeView(Page, 520, 120, 128, 128);
+  Picture->SetImageFromMemory(Pixels.data(), Pixels.size() * 4, &gEfiGraphicsOutputProtocolGuid);
+  Picture->SetBackgroundImageEnabled(TRUE);
+  Picture->SetHasContent(TRUE);
+  CView* Turned = MakeView(Page, 560, 400, 200, 60, 0xFF30C060);
+  Turned->SetPivotX(100);
+  Turned->SetPivotY(30);
+  Turned->SetRotation(30);
+  Frame();
+
+  EXPECT_EQ(Fb(5, 5), 0x8A1020u);
+  EXPECT_EQ(Fb(30, 20), 0xE0E0E0u);
+  EXPECT_EQ(Fb(100, 160), 0xFFC000u);
+  EXPECT_TRUE(Near(Fb(300, 300), 0x889CB0, 3)) << "white at 96 over the panel";
+  EXPECT_TRUE(Near(Fb(520 + 64, 120 + 64), 0x808080, 4)) << "the middle of the gradient";
+  EXPECT_EQ(Fb(660, 430), 0x30C060u);
+  EXPECT_EQ(Fb(561, 430), 0x203040u) << "the left end turned away";
+
+  std::string Path = ::testing::TempDir() + "render_test_page.png";
+  std::string Error;
+  ASSERT_TRUE(Platform->consoles().Screenshot(Path, &Error)) << Error;
+  FILE* F = std::fopen(Path.c_str(), "rb");
+  ASSERT_NE(F, nullptr);
+  std::fclose(F);
+  std::printf("test page: %s\n", Path.c_str());
+  Root->RemoveChild(Page);
+  SetViewImageSource(nullptr);
+}
+
+}  // namespace
