@@ -3,6 +3,7 @@
 // release of a holder by kind.
 #pragma once
 
+#include "gui/runtime/control/question_data_release.h"
 #include "uefi/uefi_base.h"
 
 // Holder kinds; 0 means no holder.
@@ -84,9 +85,3 @@ struct QUESTION_DATA_NUMERIC64 {
   UINT32 Step;
   UINT8 DisplayFlags;
 };
-
-// Frees a pool-allocated holder of Kind 201 to 211; a null holder or any
-// other kind frees nothing. A one-of holder (202) first frees its option
-// texts and option array (when OptionCount is not 0) and its display text;
-// a lone option entry (203) frees its text. No result.
-VOID FreeQuestionDataHolder(VOID* Holder, UINT32 Kind);

@@ -6,10 +6,10 @@
 
 #include "engine/core/pool_memory.h"
 #include "gui/runtime/app/gui_application.h"
+#include "gui/runtime/control/question_data_release.h"
 #include "gui/runtime/draw/render_manager.h"
 #include "gui/runtime/view/view.h"
 #include "gui/runtime/view/view_services.h"
-#include "gui/widgets/question_data.h"
 
 CView* CurrentFocusView = nullptr;
 

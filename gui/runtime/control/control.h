@@ -8,6 +8,7 @@
 
 #include "gui/runtime/control/widget.h"
 #include "gui/runtime/time/animation.h"
+#include "gui/runtime/view/gui_image_package.h"
 
 struct CONTROL_EVENT;    // the widget library's event record
 struct GUI_KEY_RECORD;   // the application's last key
@@ -41,13 +42,6 @@ enum : UINT32 {
   kControlEventNavHome = 0x9012,
   kControlEventNavEnd = 0x9013,
 };
-
-// The image package of the runtime's own images (the pointer images among
-// them): {CC5840D2-D8EA-459E-BAF4-349AC710EBBE}.
-inline constexpr EFI_GUID gGuiImagePackageGuid = {
-    0xCC5840D2, 0xD8EA, 0x459E, {0xBA, 0xF4, 0x34, 0x9A, 0xC7, 0x10, 0xEB, 0xBE}};
-constexpr UINT16 kGuiPointerImageArrow = 2560;
-constexpr UINT16 kGuiPointerImageHand = 2561;
 
 constexpr UINT32 kControlImageRecordCount = 10;
 constexpr UINT32 kControlMetricCount = 8;

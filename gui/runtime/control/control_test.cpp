@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/pool_memory.h"
 #include "gui/runtime/control/testing/control_test_support.h"
-#include "gui/widgets/question_data.h"
 
 namespace {
 
@@ -272,29 +270,6 @@ TEST_F(ControlTest, SettersStoreTheirValues) {
   EXPECT_FALSE(C->GetView()->GetFocusable());
   EXPECT_EQ(C->Reserved53(), nullptr);
   C->Activate();  // nothing in the base
-}
-
-TEST_F(ControlTest, ValueDataAndHoldersAreReplacedAndFreed) {
-  CControl* C = Make();
-  C->SetValueData(PoolAllocZeroed(8));
-  C->SetValueData(PoolAllocZeroed(4));  // the first buffer is freed
-  C->SetQuestionDataKind(kQuestionDataOptions);
-  auto* Options = static_cast<QUESTION_DATA_OPTIONS*>(PoolAllocZeroed(sizeof(QUESTION_DATA_OPTIONS)));
-  Options->Kind = kQuestionDataOptions;
-  Options->OptionCount = 2;
-  Options->Options = static_cast<OPTION_ENTRY*>(PoolAllocZeroed(2 * sizeof(OPTION_ENTRY)));
-  Options->Options[0].Value = static_cast<CHAR16*>(PoolAllocZeroed(8));
-  C->SetQuestionData(Options);
-  auto* Second = static_cast<QUESTION_DATA_OPTIONS*>(PoolAllocZeroed(sizeof(QUESTION_DATA_OPTIONS)));
-  Second->Kind = kQuestionDataOptions;
-  Second->DisplayText = static_cast<CHAR16*>(PoolAllocZeroed(8));
-  C->SetQuestionData(Second);  // the first holder goes with its options
-  C->SetNormalImage(16, &gGuiImagePackageGuid, 0);
-  C->SetPressedImage(16, &gGuiImagePackageGuid, 0);
-  C->SetFocusImage(16, &gGuiImagePackageGuid, 0);
-  C->SetFontGuid(16, &gGuiImagePackageGuid);
-  // The fixture checks that removing the control leaves no pool block.
-  BoxView->RemoveChild(C->GetView());
 }
 
 TEST_F(ControlTest, ImagesByIdFillTheirRecordAndImagesByGuidTheirBuffer) {

@@ -7,12 +7,6 @@
 
 constexpr UINT32 kMaxDirtyRects = 40;
 
-// The rectangle union: an empty side gives the other one.
-GUI_RECT GuiRectUnion(const GUI_RECT& A, const GUI_RECT& B);
-// The overlap of A and B; FALSE (and *Out untouched) when they do not
-// strictly overlap.
-BOOLEAN GuiRectIntersect(const GUI_RECT& A, const GUI_RECT& B, GUI_RECT* Out);
-
 class CDirtyRectList {
  public:
   // Adds Area (cut to Screen first; nothing when it does not overlap

@@ -3,7 +3,7 @@
 // pointer dispatcher moves the view and controls switch its image.
 #pragma once
 
-#include "gui/runtime/control/control.h"
+#include "gui/runtime/view/gui_image_package.h"
 #include "gui/runtime/view/gui_object.h"
 
 constexpr INT32 kCursorSize = 32;

@@ -1,6 +1,7 @@
 // Geometry records of the view tree: rectangles with float edges (the
-// view bounds and dirty areas, in screen pixels), points and sizes, and the
-// coordinate limits every position and size is clamped to.
+// view bounds and dirty areas, in screen pixels) with their union and
+// overlap, points and sizes, and the coordinate limits every position and
+// size is clamped to.
 #pragma once
 
 #include "uefi/uefi_base.h"
@@ -30,6 +31,12 @@ struct GUI_RECT {
     return Other.Left >= Left && Other.Top >= Top && Other.Right <= Right && Other.Bottom <= Bottom;
   }
 };
+
+// The rectangle union: an empty side gives the other one.
+GUI_RECT GuiRectUnion(const GUI_RECT& A, const GUI_RECT& B);
+// The overlap of A and B; FALSE (and *Out untouched) when they do not
+// strictly overlap.
+BOOLEAN GuiRectIntersect(const GUI_RECT& A, const GUI_RECT& B, GUI_RECT* Out);
 
 struct GUI_POINT {
   INT32 X;

@@ -9,7 +9,7 @@
 #include "gui/gfx/gfx_canvas_guard.h"
 #include "gui/gfx/gfx_color_filter.h"
 #include "gui/gfx/gfx_paint.h"
-#include "gui/runtime/draw/dirty_rects.h"
+#include "gui/runtime/view/gui_geometry.h"
 #include "gui/runtime/view/gui_object.h"
 #include "gui/runtime/view/view.h"
 #include "gui/runtime/view/view_services.h"
