@@ -16,7 +16,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/post/bmp_decoder.h"
 #include "engine/post/jpeg_decoder.h"
-#include "engine/post/testdata/image_tools.h"
+#include "engine/post/testing/image_tools.h"
 
 // After the UEFI types: XMD_H keeps jmorecfg.h from declaring its own INT16
 // and INT32 (they match ours); UINT8, UINT16, TRUE and FALSE agree.

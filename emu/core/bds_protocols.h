@@ -2,7 +2,7 @@
 // share with the setup driver. The platform never includes driver headers,
 // so these are copies: gPostManagerProtocolGuid and PostManagerCalls must
 // stay equal to the driver's POST_MANAGER_PROTOCOL GUID and first two slots
-// (engine/post/post_manager_protocol.h).
+// (engine/core/post_manager_protocol.h).
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 #include "engine/boot/boot_devices.h"
 
 #include "engine/boot/boot_options.h"
-#include "engine/boot/legacy_dev_order.h"
+#include "engine/core/legacy_dev_order.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/variable_cache.h"
 

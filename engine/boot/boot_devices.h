@@ -3,7 +3,7 @@
 // record order or in the order of the cached BootOrder.
 #pragma once
 
-#include "engine/boot/boot_option_record.h"
+#include "engine/core/boot_option_record.h"
 
 // Non-legacy options count 1, legacy options their member count.
 UINT16 CountBootDevices();

@@ -3,8 +3,8 @@
 // option whose members come from the cached LegacyDevOrder.
 #include "engine/boot/boot_devices.h"
 
-#include "engine/boot/boot_test_fixture.h"
-#include "engine/boot/legacy_dev_order.h"
+#include "engine/boot/testing/boot_test_fixture.h"
+#include "engine/core/legacy_dev_order.h"
 
 namespace boottest {
 namespace {

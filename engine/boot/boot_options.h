@@ -3,7 +3,7 @@
 // test that tells a legacy (BBS) option from the others.
 #pragma once
 
-#include "engine/boot/boot_option_record.h"
+#include "engine/core/boot_option_record.h"
 
 inline constexpr EFI_GUID gBootFlowVariableGuid = {
     0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};

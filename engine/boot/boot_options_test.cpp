@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/boot/boot_test_fixture.h"
+#include "engine/boot/testing/boot_test_fixture.h"
 
 namespace boottest {
 namespace {

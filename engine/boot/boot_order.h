@@ -3,7 +3,7 @@
 // and the variable names of the options.
 #pragma once
 
-#include "engine/boot/boot_option_record.h"
+#include "engine/core/boot_option_record.h"
 
 inline constexpr EFI_GUID gBootManagerVariableGuid = {
     0xB4909CF3, 0x7B93, 0x4751, {0x9B, 0xD8, 0x5B, 0xA8, 0x22, 0x0B, 0x9B, 0xB2}};

@@ -4,7 +4,7 @@
 #include "engine/boot/boot_order.h"
 
 #include "engine/boot/boot_devices.h"
-#include "engine/boot/boot_test_fixture.h"
+#include "engine/boot/testing/boot_test_fixture.h"
 
 namespace boottest {
 namespace {

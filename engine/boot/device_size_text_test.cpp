@@ -3,7 +3,7 @@
 // descriptions during enumeration.
 #include "engine/boot/device_size_text.h"
 
-#include "engine/boot/boot_test_fixture.h"
+#include "engine/boot/testing/boot_test_fixture.h"
 #include "engine/core/driver_globals.h"
 #include "uefi/protocol/block_io.h"
 

@@ -3,7 +3,7 @@
 // the BootOptionSupport bit.
 #include "engine/boot/key_options.h"
 
-#include "engine/boot/boot_test_fixture.h"
+#include "engine/boot/testing/boot_test_fixture.h"
 
 namespace boottest {
 namespace {

@@ -1,7 +1,10 @@
 // The driver's start-up and tear-down: the entry after the library
 // constructors, the console notifications that bring up the power-on screen
 // once the consoles exist, and the release routine used when start-up fails
-// or a setup session asks for it.
+// or a setup session asks for it. Declared here, below the engine's other
+// folders, because the power-on screen, the POST flow and the boot-flow table
+// share these records and call back into them; defined in
+// engine/start/driver_start.cpp.
 #pragma once
 
 #include "uefi/system_table.h"

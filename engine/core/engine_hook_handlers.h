@@ -1,6 +1,7 @@
 // Every handler that the engine hook table lists, in the shape of its hook.
-// The table is built from these names; each is defined by the module that
-// serves its hook, or, until that module exists, by hook_placeholders.cpp.
+// The table (engine/start/engine_hook_table.cpp) is built from these names;
+// each is defined by the module that serves its hook, or, until that module
+// exists, by hook_placeholders.cpp.
 #pragma once
 
 #include "engine/core/engine_hooks.h"

@@ -4,7 +4,7 @@
 // never routed, and results that are refused.
 #include "engine/forms/config_string.h"
 
-#include "engine/forms/question_value_test_support.h"
+#include "engine/forms/testing/question_value_test_support.h"
 #include "engine/forms/variable_store.h"
 
 namespace qtest {

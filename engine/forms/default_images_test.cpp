@@ -5,10 +5,10 @@
 #include "engine/forms/default_images.h"
 
 #include "engine/forms/default_legacy_order.h"
-#include "engine/forms/ifr_test_support.h"
-#include "engine/forms/nvar_store_test_support.h"
 #include "engine/forms/pending_default_links.h"
 #include "engine/forms/setup_pages.h"
+#include "engine/forms/testing/ifr_test_support.h"
+#include "engine/forms/testing/nvar_store_test_support.h"
 #include "uefi/protocol/device_path.h"
 
 namespace ifrtest {

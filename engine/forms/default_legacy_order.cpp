@@ -1,8 +1,8 @@
 // Mapping the default legacy device order onto the current one.
 #include "engine/forms/default_legacy_order.h"
 
-#include "engine/boot/legacy_dev_order.h"
 #include "engine/core/driver_globals.h"
+#include "engine/core/legacy_dev_order.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/variable_access.h"
 #include "engine/forms/pending_default_links.h"

@@ -4,10 +4,10 @@
 // question and the deferred refresh of refresh event groups.
 #include "engine/forms/driver_callbacks.h"
 
+#include "engine/forms/form_browser_placeholders.h"
 #include "engine/forms/question_value_storage.h"
-#include "engine/forms/question_value_test_support.h"
 #include "engine/forms/refresh_events.h"
-#include "engine/post/post_placeholders.h"
+#include "engine/forms/testing/question_value_test_support.h"
 
 namespace qtest {
 namespace {
@@ -233,11 +233,11 @@ TEST_F(DriverCallbacksTest, CallbackThatCallsIntoTheBrowserReturns) {
     inner = BrowserCallback(nullptr, &size, nullptr, TRUE, const_cast<EFI_GUID*>(&kStoreGuid), u"Buf");
     return EFI_SUCCESS;
   };
-  UINTN before = gPostPlaceholderRuns.BrowserCallback;
+  UINTN before = gFormBrowserPlaceholderRuns.BrowserCallback;
   EXPECT_EQ(ControlInvokeCallback(Q(0), 1, kEngineActionChange), EFI_SUCCESS);
   EXPECT_EQ(Driver_.Calls.size(), 2u);
   EXPECT_TRUE(flagsSeen) << "the browser finds the callback flags set";
-  EXPECT_EQ(gPostPlaceholderRuns.BrowserCallback, before + 2);
+  EXPECT_EQ(gFormBrowserPlaceholderRuns.BrowserCallback, before + 2);
   EXPECT_TRUE(EFI_ERROR(inner));
   EXPECT_FALSE(gInDriverCallback || gCallbacksRunning);
 }

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "emu/forms/package_blob_scan.h"
-#include "engine/forms/ifr_test_support.h"
 #include "engine/forms/setup_pages.h"
+#include "engine/forms/testing/ifr_test_support.h"
 #include "uefi/hii/ifr.h"
 #include "uefi/pi/firmware_section.h"
 

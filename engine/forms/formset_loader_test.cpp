@@ -8,9 +8,9 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/forms/control_defaults.h"
 #include "engine/forms/form_strings.h"
-#include "engine/forms/ifr_test_support.h"
 #include "engine/forms/question_conditions.h"
 #include "engine/forms/setup_pages.h"
+#include "engine/forms/testing/ifr_test_support.h"
 #include "uefi/protocol/hii_database.h"
 
 namespace ifrtest {

@@ -5,7 +5,7 @@
 // first statement of its scope.
 #include <gtest/gtest.h>
 
-#include "engine/forms/ifr_expression_test_support.h"
+#include "engine/forms/testing/ifr_expression_test_support.h"
 #include "hosttools/vfrc/vfr_compiler.h"
 
 namespace {

@@ -5,9 +5,9 @@
 // its own stack and depth guard, and the form-map evaluator.
 #include "engine/forms/ifr_expression_question.h"
 
-#include "engine/forms/ifr_expression_test_support.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/setup_session_flags.h"
+#include "engine/forms/testing/ifr_expression_test_support.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // earlier start left on the module-wide stacks, in its evaluation depth or
 // among its scratch strings is forgotten, not used or freed.
 #include "engine/forms/ifr_expression_internal.h"
-#include "engine/forms/forms_test_fixture.h"
 #include "engine/forms/ifr_expression_stack.h"
+#include "engine/forms/testing/forms_test_fixture.h"
 
 namespace formstest {
 namespace {

@@ -4,7 +4,7 @@
 // collation protocol when present, and the bounded scratch store.
 #include "engine/forms/ifr_expression_strings.h"
 
-#include "engine/forms/ifr_expression_test_support.h"
+#include "engine/forms/testing/ifr_expression_test_support.h"
 
 namespace {
 

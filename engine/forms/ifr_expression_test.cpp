@@ -5,7 +5,7 @@
 // and the stack bounds.
 #include "engine/forms/ifr_expression.h"
 
-#include "engine/forms/ifr_expression_test_support.h"
+#include "engine/forms/testing/ifr_expression_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // damaged forms packages (truncated, zero or short lengths, opcodes past
 // the end, unbalanced scopes, wrong package types) refused without harm,
 // with a sweep of byte changes over a whole package under the sanitizers.
-#include "engine/forms/ifr_test_support.h"
+#include "engine/forms/testing/ifr_test_support.h"
 
 namespace ifrtest {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
-#include "engine/forms/ifr_test_support.h"
+#include "engine/forms/testing/ifr_test_support.h"
 
 namespace ifrtest {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "engine/forms/nvar_store_test_support.h"
+#include "engine/forms/testing/nvar_store_test_support.h"
 
 namespace {
 

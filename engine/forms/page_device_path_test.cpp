@@ -5,8 +5,8 @@
 
 #include "emu/forms/form_drivers.h"
 #include "emu/hii/hii_test_util.h"
-#include "engine/forms/ifr_test_support.h"
 #include "engine/forms/setup_pages.h"
+#include "engine/forms/testing/ifr_test_support.h"
 
 namespace ifrtest {
 namespace {

@@ -10,10 +10,10 @@
 
 // The engine's phase (PostState) and its languages (EngineLanguageList).
 #include "engine/core/engine_language_list.h"
-#include "engine/post/post_flow_state.h"
+#include "engine/core/post_flow_state.h"
 
 // The boot and driver option records, their arrays and the free numbers.
-#include "engine/boot/boot_option_record.h"
+#include "engine/core/boot_option_record.h"
 
 // The edit of one entry of the current legacy group: a new image of the
 // whole LegacyDevOrder in *Image (the caller frees it) with *Size, *Offset

@@ -6,6 +6,8 @@
 #include "engine/core/driver_globals.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/post_flow_state.h"
+#include "engine/core/post_manager_protocol.h"
 #include "engine/forms/ifr_expression.h"
 #include "engine/forms/ifr_expression_question.h"
 #include "engine/forms/ifr_parser.h"
@@ -13,8 +15,6 @@
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/forms/variable_slice.h"
-#include "engine/post/post_flow_state.h"
-#include "engine/post/post_manager_protocol.h"
 
 namespace {
 

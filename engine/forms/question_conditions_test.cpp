@@ -4,8 +4,8 @@
 // defaults from default stores.
 #include "engine/forms/question_conditions.h"
 
-#include "engine/forms/question_value_test_support.h"
-#include "engine/post/post_manager_protocol.h"
+#include "engine/core/post_manager_protocol.h"
+#include "engine/forms/testing/question_value_test_support.h"
 
 namespace qtest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/forms/question_conditions.h"
 #include "engine/forms/question_value_storage.h"
-#include "engine/forms/question_value_test_support.h"
+#include "engine/forms/testing/question_value_test_support.h"
 
 namespace qtest {
 namespace {

@@ -1,8 +1,8 @@
 // Tests of the user-defaults image of variable #3: the round trip without
 // the password fields, matching records to moved variables, left-out
 // indices and large values, and damaged images.
-#include "engine/forms/forms_test_fixture.h"
 #include "engine/forms/saved_variable_image.h"
+#include "engine/forms/testing/forms_test_fixture.h"
 #include "engine/forms/variable_slice.h"
 #include "engine/forms/variable_store.h"
 

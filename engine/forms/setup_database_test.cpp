@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "emu/fv/image/fv_test_fixture.h"
-#include "engine/forms/forms_test_fixture.h"
 #include "engine/forms/saved_variable_image.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/special_control_record.h"
+#include "engine/forms/testing/forms_test_fixture.h"
 
 namespace formstest {
 namespace {

@@ -1,7 +1,7 @@
 // Tests of the parser's working tables: control record alignment, growth,
 // reuse of free records in a dynamic update, the page list's root slot,
 // page records under construction, and the reported limits.
-#include "engine/forms/forms_test_fixture.h"
+#include "engine/forms/testing/forms_test_fixture.h"
 
 namespace formstest {
 namespace {

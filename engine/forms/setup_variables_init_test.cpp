@@ -5,8 +5,8 @@
 #include "engine/forms/setup_variables_init.h"
 
 #include "engine/forms/default_images.h"
-#include "engine/forms/ifr_test_support.h"
-#include "engine/forms/nvar_store_test_support.h"
+#include "engine/forms/testing/ifr_test_support.h"
+#include "engine/forms/testing/nvar_store_test_support.h"
 
 extern UINTN gInitializeSetupVariablesRuns;
 

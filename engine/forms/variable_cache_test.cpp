@@ -1,8 +1,8 @@
 // Tests of the variable cache and variables by index: which store each
 // index reaches, slices, the language, change marking, the boot, driver
 // and legacy order placeholders and edits, and the NVRAM copy.
-#include "engine/forms/forms_test_fixture.h"
 #include "engine/forms/order_edit.h"
+#include "engine/forms/testing/forms_test_fixture.h"
 #include "engine/forms/variable_slice.h"
 #include "engine/forms/variable_store.h"
 

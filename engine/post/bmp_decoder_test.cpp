@@ -12,7 +12,7 @@
 
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/pool_memory.h"
-#include "engine/post/testdata/image_tools.h"
+#include "engine/post/testing/image_tools.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/core/hook_placeholders.h"
 #include "engine/core/stub_routines.h"
 #include "engine/forms/saved_variable_image.h"
-#include "engine/post/text_screen_test_fixture.h"
+#include "engine/post/testing/text_screen_test_fixture.h"
 
 namespace {
 

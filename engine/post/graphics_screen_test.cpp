@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/forms/saved_variable_image.h"
-#include "engine/post/text_screen_test_fixture.h"
+#include "engine/post/testing/text_screen_test_fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/pool_memory.h"
-#include "engine/post/testdata/image_tools.h"
-#include "engine/post/testdata/jpeg_builder.h"
+#include "engine/post/testing/image_tools.h"
+#include "engine/post/testing/jpeg_builder.h"
 
 namespace {
 

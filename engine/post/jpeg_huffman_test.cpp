@@ -12,7 +12,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/post/jpeg_decoder.h"
 #include "engine/post/jpeg_markers.h"
-#include "engine/post/testdata/jpeg_builder.h"
+#include "engine/post/testing/jpeg_builder.h"
 
 namespace {
 

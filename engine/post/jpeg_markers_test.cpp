@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/post/testdata/jpeg_builder.h"
+#include "engine/post/testing/jpeg_builder.h"
 
 namespace {
 

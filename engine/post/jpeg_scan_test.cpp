@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/post/jpeg_markers.h"
-#include "engine/post/testdata/jpeg_builder.h"
+#include "engine/post/testing/jpeg_builder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/post/post_and_boot_flow.h"
 
 #include "emu/forms/form_drivers.h"
-#include "engine/post/post_flow_test_fixture.h"
+#include "engine/post/testing/post_flow_test_fixture.h"
 
 namespace postflowtest {
 namespace {

@@ -4,9 +4,9 @@
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_language_list.h"
 #include "engine/core/hii_utilities.h"
+#include "engine/core/post_flow_state.h"
 #include "engine/forms/pending_engine_links.h"
 #include "engine/post/graphics_screen.h"
-#include "engine/post/post_flow_state.h"
 #include "engine/post/power_on_screen.h"
 
 POST_DISPLAY_OVERRIDE_PROTOCOL* gPostDisplayOverride = nullptr;

@@ -4,7 +4,7 @@
 // kept as opaque entries. The lookup that hands the engine's data over.
 #pragma once
 
-#include "engine/post/post_manager_protocol.h"
+#include "engine/core/post_manager_protocol.h"
 #include "uefi/system_table.h"
 
 inline constexpr EFI_GUID gPostDisplayOverrideProtocolGuid = {

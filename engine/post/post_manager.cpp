@@ -4,16 +4,16 @@
 // methods go to the POST display override when another driver installed
 // one; the engine's own popups are not built here (EFI_UNSUPPORTED, their
 // calls counted with the placeholders).
-#include "engine/post/post_manager_protocol.h"
+#include "engine/core/post_manager_protocol.h"
 
 #include "engine/core/driver_globals.h"
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/post_flow_state.h"
 #include "engine/post/graphics_screen.h"
 #include "engine/post/post_and_boot_flow.h"
 #include "engine/post/post_display_override.h"
-#include "engine/post/post_flow_state.h"
 #include "engine/post/post_message_area.h"
 #include "engine/post/post_placeholders.h"
 #include "engine/post/power_on_screen.h"

@@ -1,11 +1,11 @@
 // Tests of the POST manager's methods: the message methods, the graphics
 // text, the switch to the text screen, the cursor, the progress bar, the
 // popup methods without and with a POST display override.
-#include "engine/post/post_manager_protocol.h"
+#include "engine/core/post_manager_protocol.h"
 
 #include <vector>
 
-#include "engine/post/text_screen_test_fixture.h"
+#include "engine/post/testing/text_screen_test_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "engine/post/post_message_area.h"
 
 #include "engine/core/pool_memory.h"
+#include "engine/core/post_manager_protocol.h"
 #include "engine/core/wide_string.h"
-#include "engine/post/post_manager_protocol.h"
 #include "engine/post/text_screen_buffer.h"
 #include "engine/post/text_screen_flush.h"
 #include "engine/post/text_screen_writer.h"

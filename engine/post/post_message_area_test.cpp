@@ -2,7 +2,7 @@
 // at CR and LF, cutting at the limit, scrolling, placing and reflowing.
 #include "engine/post/post_message_area.h"
 
-#include "engine/post/text_screen_test_fixture.h"
+#include "engine/post/testing/text_screen_test_fixture.h"
 #include "engine/post/text_screen_writer.h"
 
 namespace {

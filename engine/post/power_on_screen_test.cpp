@@ -14,10 +14,10 @@
 #include "engine/core/firmware_support.h"
 #include "engine/core/hook_placeholders.h"
 #include "engine/post/boot_logo_table.h"
-#include "engine/post/key_code_test_support.h"
-#include "engine/post/engine_variable_test_support.h"
 #include "engine/post/power_on_placeholders.h"
-#include "engine/post/text_screen_test_fixture.h"
+#include "engine/post/testing/engine_variable_test_support.h"
+#include "engine/post/testing/key_code_test_support.h"
+#include "engine/post/testing/text_screen_test_fixture.h"
 #include "uefi/protocol/firmware_volume2.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/post/engine_variable_test_support.h"
+#include "engine/post/testing/engine_variable_test_support.h"
 
 namespace {
 

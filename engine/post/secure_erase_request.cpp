@@ -1,8 +1,8 @@
 // The secure-erase request: see secure_erase_request.h.
 #include "engine/post/secure_erase_request.h"
 
+#include "engine/core/post_flow_state.h"
 #include "engine/post/flag_variable.h"
-#include "engine/post/post_flow_state.h"
 
 VOID CheckSecureEraseRequest() {
   UINT8 flag = 0;

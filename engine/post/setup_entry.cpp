@@ -8,11 +8,11 @@
 #include "engine/core/firmware_support.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/post_flow_state.h"
 #include "engine/core/wide_format.h"
 #include "engine/core/wide_string.h"
 #include "engine/post/flag_variable.h"
 #include "engine/post/post_and_boot_flow.h"
-#include "engine/post/post_flow_state.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/setup_gui_session_placeholder.h"
 

@@ -3,8 +3,8 @@
 #include "engine/post/setup_entry.h"
 
 #include "engine/core/engine_language_list.h"
-#include "engine/post/post_flow_test_fixture.h"
 #include "engine/post/secure_erase_request.h"
+#include "engine/post/testing/post_flow_test_fixture.h"
 
 namespace postflowtest {
 namespace {

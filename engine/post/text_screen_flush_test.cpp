@@ -2,7 +2,7 @@
 // how few calls it takes, the bottom-right cell, clearing, save and restore.
 #include "engine/post/text_screen_flush.h"
 
-#include "engine/post/text_screen_test_fixture.h"
+#include "engine/post/testing/text_screen_test_fixture.h"
 #include "engine/post/text_screen_writer.h"
 
 namespace {

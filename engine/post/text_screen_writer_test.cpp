@@ -2,7 +2,7 @@
 // wide glyphs, clipping, alignment, areas, boxes, frames and wrapping.
 #include "engine/post/text_screen_writer.h"
 
-#include "engine/post/text_screen_test_fixture.h"
+#include "engine/post/testing/text_screen_test_fixture.h"
 
 namespace {
 

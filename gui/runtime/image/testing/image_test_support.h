@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/post/testdata/image_tools.h"
+#include "engine/post/testing/image_tools.h"
 
 namespace imagetest {
 

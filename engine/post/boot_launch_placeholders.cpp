@@ -1,0 +1,41 @@
+// Placeholders of the boot launch's callees: see boot_launch_placeholders.h.
+#include "engine/post/boot_launch_placeholders.h"
+
+BOOT_LAUNCH_PLACEHOLDER_STATE gBootLaunchPlaceholders = {0, 0, 0, 0, 0, 0, 0, EFI_UNSUPPORTED, EFI_SUCCESS,
+                                                         EFI_NOT_FOUND, EFI_SUCCESS};
+
+VOID ResetBootLaunchPlaceholders() {
+  gBootLaunchPlaceholders = {0, 0, 0, 0, 0, 0, 0, EFI_UNSUPPORTED, EFI_SUCCESS, EFI_NOT_FOUND, EFI_SUCCESS};
+}
+
+VOID ShowImageLoadViolation(EFI_STATUS Status) {
+  ++gBootLaunchPlaceholders.ShowImageLoadViolation;
+  gBootLaunchPlaceholders.LastViolationStatus = Status;
+}
+
+VOID ShowLegacyBootViolation(EFI_STATUS Status) {
+  ++gBootLaunchPlaceholders.ShowLegacyBootViolation;
+  gBootLaunchPlaceholders.LastViolationStatus = Status;
+}
+
+EFI_STATUS RepairBootDevice(const EFI_DEVICE_PATH_PROTOCOL* DevicePath) {
+  ++gBootLaunchPlaceholders.RepairBootDevice;
+  return gBootLaunchPlaceholders.RepairResult;
+}
+
+VOID HddFreezeAllDrives() { ++gBootLaunchPlaceholders.HddFreezeAllDrives; }
+
+EFI_STATUS PrepareLegacyBootPriorities(const BOOT_OPTION_RECORD* Option, const UINT16* OrderTail, UINTN Remaining) {
+  ++gBootLaunchPlaceholders.PrepareLegacyBootPriorities;
+  return gBootLaunchPlaceholders.PrioritiesResult;
+}
+
+EFI_STATUS PrioritizeLegacyMember(const BOOT_OPTION_RECORD* Option, UINTN MemberPosition) {
+  ++gBootLaunchPlaceholders.PrioritizeLegacyMember;
+  return gBootLaunchPlaceholders.PrioritiesResult;
+}
+
+EFI_STATUS LegacyBootDevicePath(const EFI_DEVICE_PATH_PROTOCOL* DevicePath) {
+  ++gBootLaunchPlaceholders.LegacyBootDevicePath;
+  return gBootLaunchPlaceholders.LegacyBootResult;
+}

@@ -1,0 +1,42 @@
+// Routines the boot launch calls whose own code (the security-violation
+// boxes, the driver-health repair, the drive freeze lock, the BBS
+// priorities and the legacy BIOS boot) is not built yet. Each counts its
+// runs; the statuses they return can be set by tests.
+#pragma once
+
+#include "engine/core/boot_option_record.h"
+#include "uefi/protocol/device_path.h"
+
+struct BOOT_LAUNCH_PLACEHOLDER_STATE {
+  UINTN ShowImageLoadViolation;
+  UINTN ShowLegacyBootViolation;
+  UINTN RepairBootDevice;
+  UINTN HddFreezeAllDrives;
+  UINTN PrepareLegacyBootPriorities;
+  UINTN PrioritizeLegacyMember;
+  UINTN LegacyBootDevicePath;
+  // Results (initially: no repair, priorities set, no legacy BIOS).
+  EFI_STATUS RepairResult;
+  EFI_STATUS PrioritiesResult;
+  EFI_STATUS LegacyBootResult;
+  // The last status shown by either violation box.
+  EFI_STATUS LastViolationStatus;
+};
+extern BOOT_LAUNCH_PLACEHOLDER_STATE gBootLaunchPlaceholders;
+// Puts counts and results back to their initial values.
+VOID ResetBootLaunchPlaceholders();
+
+// The box shown when an image could not be loaded for a security reason.
+VOID ShowImageLoadViolation(EFI_STATUS Status);
+// The box shown when a legacy boot was refused for a security reason.
+VOID ShowLegacyBootViolation(EFI_STATUS Status);
+// Repairs the device of the path through its Driver Health protocol.
+EFI_STATUS RepairBootDevice(const EFI_DEVICE_PATH_PROTOCOL* DevicePath);
+// Freeze-locks the security state of every drive once.
+VOID HddFreezeAllDrives();
+// The BBS priorities of the option and the options after it in BootOrder.
+EFI_STATUS PrepareLegacyBootPriorities(const BOOT_OPTION_RECORD* Option, const UINT16* OrderTail, UINTN Remaining);
+// Puts one member of a legacy option's group first.
+EFI_STATUS PrioritizeLegacyMember(const BOOT_OPTION_RECORD* Option, UINTN MemberPosition);
+// Locates the legacy BIOS and boots the BBS path with it (no options).
+EFI_STATUS LegacyBootDevicePath(const EFI_DEVICE_PATH_PROTOCOL* DevicePath);

@@ -1,0 +1,48 @@
+// Test support for driver start-up: the driver's globals outlive one test
+// (its platform and pool do not), so every test that starts the driver puts
+// them back to a fresh load's first, forgetting what pointed into the old
+// platform's pool.
+#pragma once
+
+#include "engine/core/driver_globals.h"
+#include "engine/core/driver_start.h"
+#include "engine/core/hii_utilities.h"
+#include "engine/core/post_flow_state.h"
+#include "engine/core/post_manager_protocol.h"
+#include "engine/forms/setup_database.h"
+#include "engine/forms/variable_cache.h"
+#include "engine/post/post_message_area.h"
+#include "engine/post/post_placeholders.h"
+#include "engine/post/power_on_screen.h"
+#include "engine/post/text_screen_buffer.h"
+
+inline void ResetDriverStartGlobals() {
+  for (CONSOLE_NOTIFY_RECORD& r : gConsoleNotifyRecords) {
+    r.Handle = nullptr;
+    r.Event = nullptr;
+    r.Registration = nullptr;
+    r.Interface = nullptr;
+  }
+  gConsoleArrivalMask = 0;
+  gPostInputStarted = 0;
+  gConsoleControl = nullptr;
+  gGraphicsOutput = nullptr;
+  gHotKeyTimer = gPostTimer = nullptr;
+  gLogoScreenShown = 0;
+  gPendingScreen = gShownScreen = nullptr;
+  ResetMessageArea();
+  gPostManagerHandle = nullptr;
+  gPostPlaceholderRuns = {};
+  EngineHiiHandle = nullptr;
+  PostState = 0;
+  gPostScreenState = nullptr;
+  gSetupDatabase = SETUP_DATABASE{};
+  gSetupPageBlob = nullptr;
+  gSetupPageTable = nullptr;
+  gSetupControlBlob = nullptr;
+  gSetupVariableTable = nullptr;
+  gFormsetClassList = nullptr;
+  gFirstFormsetClassRecord = nullptr;
+  gCurrentValues = gMfgDefaultValues = gStdDefaultValues = gNvramValues = nullptr;
+  gCurrentValueCount = gMfgDefaultValueCount = gStdDefaultValueCount = gNvramValueCount = 0;
+}
