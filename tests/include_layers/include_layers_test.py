@@ -42,6 +42,17 @@ CASES = {
         {"gui/widgets/button.h": "#pragma once\n",
          "gui/runtime/view.cpp": '#include "gui/widgets/button.h"\n'},
         1, "gui/runtime/view.cpp"),
+    "a runtime room reaching a later room fails": (
+        {"gui/runtime/app/application.h": "#pragma once\n",
+         "gui/runtime/text/text_layout.cpp": '#include "gui/runtime/app/application.h"\n'},
+        1, "gui/runtime/text/text_layout.cpp"),
+    "runtime rooms reaching earlier rooms pass": (
+        {"gui/runtime/view/view.h": "#pragma once\n",
+         "gui/runtime/time/timer.h": '#include "gui/runtime/view/view.h"\n',
+         "gui/runtime/app/application.cpp": '#include "gui/runtime/time/timer.h"\n#include "gui/runtime/view/view.h"\n',
+         "gui/runtime/control/control.cpp": '#include "gui/runtime/app/application.h"\n',
+         "gui/runtime/app/application.h": "#pragma once\n"},
+        0, None),
     "widgets reaching setup fails": (
         {"setup/page.h": "#pragma once\n",
          "gui/widgets/button.cpp": '#include "setup/page.h"\n'},
@@ -76,17 +87,6 @@ CASES = {
 }
 
 
-def check_module():
-    """The check's own tables, read from the script."""
-    import importlib.machinery
-    import importlib.util
-    loader = importlib.machinery.SourceFileLoader("check_include_layers", CHECK)
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
 def write_tree(root, files):
     for path, text in files.items():
         full = os.path.join(root, path)
@@ -100,31 +100,12 @@ class CheckIncludeLayersTest(unittest.TestCase):
         for name, (files, status, named) in CASES.items():
             with self.subTest(name), tempfile.TemporaryDirectory(prefix="include_layers_") as root:
                 write_tree(root, files)
-                run = subprocess.run([sys.executable, CHECK, "--no-pending", root], capture_output=True, text=True)
+                run = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
                 self.assertEqual(run.returncode, status, f"{name}:\n{run.stdout}{run.stderr}")
                 if named is None:
                     self.assertEqual(run.stdout, "", name)
                 else:
                     self.assertIn(named + ":", run.stdout, name)
-
-    def test_pending_crossings_pass_while_they_occur_and_fail_once_gone(self):
-        # The PENDING list of the check names crossings that a restructure in
-        # progress removes: accepted while they occur, an error once they do not.
-        pending = check_module().PENDING.split()
-        pairs = list(zip(pending[0::2], pending[1::2]))
-        if not pairs:
-            self.skipTest("no pending crossings left")
-        with tempfile.TemporaryDirectory(prefix="include_layers_") as root:
-            write_tree(root, {path: f'#include "{target}"\n' for path, target in pairs})
-            write_tree(root, {target: "#pragma once\n" for _, target in pairs})
-            run = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
-            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-            write_tree(root, {pairs[0][0]: "\n"})
-            run = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
-            self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-            self.assertIn(f"{pairs[0][0]}: no longer includes {pairs[0][1]}; remove it from PENDING", run.stdout)
-            run = subprocess.run([sys.executable, CHECK, "--no-pending", root], capture_output=True, text=True)
-            self.assertEqual(run.returncode, 1, "without PENDING the crossings themselves are reported")
 
     def test_a_wrong_command_line_is_an_error(self):
         run = subprocess.run([sys.executable, CHECK, "--bogus"], capture_output=True, text=True)
