@@ -12,8 +12,10 @@ using ControlTest = controltest::ControlFixture;
 
 TEST_F(ControlTest, ValueDataAndHoldersAreReplacedAndFreed) {
   CControl* C = Make();
-  C->SetValueData(PoolAllocZeroed(8));
-  C->SetValueData(PoolAllocZeroed(4));  // the first buffer is freed
+  C->SetValueData(PoolAllocZeroed(8), 8);
+  EXPECT_EQ(C->ValueSize, 8u);
+  C->SetValueData(PoolAllocZeroed(4), 4);  // the first buffer is freed
+  EXPECT_EQ(C->ValueSize, 4u);
   C->SetQuestionDataKind(kQuestionDataOptions);
   auto* Options = static_cast<QUESTION_DATA_OPTIONS*>(PoolAllocZeroed(sizeof(QUESTION_DATA_OPTIONS)));
   Options->Kind = kQuestionDataOptions;

@@ -228,7 +228,8 @@ VOID CControl::SetValueKind(UINT32 Kind) { ValueKind = Kind; }
 VOID CControl::SetQuestionDataKind(UINT32 Kind) { QuestionDataKind = Kind; }
 VOID CControl::SetEventCallback(CONTROL_EVENT_CALLBACK Callback) { EventCallback = Callback; }
 
-VOID CControl::SetValueData(VOID* Buffer) {
+VOID CControl::SetValueData(VOID* Buffer, UINTN Size) {
+  ValueSize = Buffer != nullptr ? Size : 0;
   if (Buffer == ValueData) {
     return;
   }

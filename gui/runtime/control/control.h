@@ -118,8 +118,9 @@ class CControl : public CWidget {
   virtual VOID SetValueKind(UINT32 Kind);                                     // slot 44
   virtual VOID SetQuestionDataKind(UINT32 Kind);                              // slot 45
   virtual VOID SetEventCallback(CONTROL_EVENT_CALLBACK Callback);             // slot 46
-  // Slot 47: frees the old ValueData (a pool buffer) and takes Buffer.
-  virtual VOID SetValueData(VOID* Buffer);                                    // slot 47
+  // Slot 47: frees the old ValueData (a pool buffer) and takes Buffer with
+  // its Size in bytes (ValueSize), the bound of every read of the value.
+  virtual VOID SetValueData(VOID* Buffer, UINTN Size);                        // slot 47
   // Slot 48: state 2 hides the view, others show it; only state 0 leaves it
   // Enabled.
   virtual VOID SetState(UINT32 NewState);                                     // slot 48
@@ -183,6 +184,7 @@ class CControl : public CWidget {
   UINT32 QuestionDataKind = 0;
   CONTROL_EVENT_CALLBACK EventCallback = nullptr;
   VOID* ValueData = nullptr;       // owned pool buffer
+  UINTN ValueSize = 0;             // bytes of ValueData
   VOID* QuestionData = nullptr;    // owned holder
   PROPERTY_ENTRY* PropertyList = nullptr;  // the last list applied (not owned)
   UINT32 TextColour = 0xFF404040;  // 305
