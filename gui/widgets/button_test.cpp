@@ -3,7 +3,7 @@
 // and a button destroyed by its own activation.
 #include "gui/widgets/button.h"
 
-#include "gui/runtime/text_label.h"
+#include "gui/runtime/text/text_label.h"
 #include "gui/widgets/testing/widget_test_fixture.h"
 #include "gui/widgets/widget_property_tags.h"
 

@@ -2,7 +2,7 @@
 // text, the colour rule by state, and clicks while disabled.
 #include "gui/widgets/static_text.h"
 
-#include "gui/runtime/text_label.h"
+#include "gui/runtime/text/text_label.h"
 #include "gui/widgets/testing/widget_test_fixture.h"
 #include "gui/widgets/widget_property_tags.h"
 

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "engine/core/pool_memory.h"
-#include "gui/runtime/animation_manager.h"
-#include "gui/runtime/gui_application_test_support.h"
-#include "gui/runtime/gui_font_table.h"
-#include "gui/runtime/gui_scale.h"
-#include "gui/runtime/property_list.h"
-#include "gui/runtime/render_manager.h"
-#include "gui/runtime/screen_buffer.h"
-#include "gui/runtime/text_test_support.h"
-#include "gui/runtime/timer_manager.h"
-#include "gui/runtime/view.h"
+#include "gui/runtime/time/animation_manager.h"
+#include "gui/runtime/app/testing/gui_application_test_support.h"
+#include "gui/runtime/text/gui_font_table.h"
+#include "gui/runtime/view/gui_scale.h"
+#include "gui/runtime/control/property_list.h"
+#include "gui/runtime/draw/render_manager.h"
+#include "gui/runtime/draw/screen_buffer.h"
+#include "gui/runtime/text/testing/text_test_support.h"
+#include "gui/runtime/time/timer_manager.h"
+#include "gui/runtime/view/view.h"
 #include "gui/widgets/control_event.h"
 
 namespace widgettest {
