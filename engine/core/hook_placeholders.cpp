@@ -45,7 +45,6 @@ enum PlaceholderIndex : UINTN {
   kCallKeyPollInterface,
   kCheckSetupRequestHob,
   kEncodePasswordDefault,
-  kLoadDefaultsHandler,
   kMapKeyToActionDefault,
   kGetDefaultColorScheme,
   kMapClickToActionDefault,
@@ -141,8 +140,6 @@ UINTN CheckSetupRequestHob(UINTN, UINTN) { return CountRun(kCheckSetupRequestHob
 
 UINTN EncodePasswordDefault(UINTN, UINTN) { return CountRun(kEncodePasswordDefault, 0); }
 
-UINTN LoadDefaultsHandler(UINTN, UINTN) { return CountRun(kLoadDefaultsHandler, EFI_SUCCESS); }
-
 UINT32 MapKeyToActionDefault(HOOK_KEY_RECORD*) { return (UINT32)CountRun(kMapKeyToActionDefault, 0); }
 
 EFI_STATUS GetDefaultColorScheme(UINT8**) { return CountRun(kGetDefaultColorScheme, EFI_SUCCESS); }
@@ -192,7 +189,6 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"CallKeyPollInterface", ENGINE_HOOK_WORD(&CallKeyPollInterface)},
     {"CheckSetupRequestHob", ENGINE_HOOK_WORD(&CheckSetupRequestHob)},
     {"EncodePasswordDefault", ENGINE_HOOK_WORD(&EncodePasswordDefault)},
-    {"LoadDefaultsHandler", ENGINE_HOOK_WORD(&LoadDefaultsHandler)},
     {"MapKeyToActionDefault", ENGINE_HOOK_WORD(&MapKeyToActionDefault)},
     {"GetDefaultColorScheme", ENGINE_HOOK_WORD(&GetDefaultColorScheme)},
     {"MapClickToActionDefault", ENGINE_HOOK_WORD(&MapClickToActionDefault)},

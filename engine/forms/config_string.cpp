@@ -9,7 +9,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_format.h"
 #include "engine/core/wide_string.h"
-#include "engine/forms/pending_question_links.h"
+#include "engine/forms/callback_context.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_session_flags.h"
 #include "uefi/protocol/hii_config_access.h"
@@ -133,8 +133,9 @@ EFI_STATUS AskOwner(const VARIABLE_RECORD* Record, CHAR16* Request, CHAR16** Res
     if (Router == nullptr) return EFI_NOT_FOUND;
   }
   BOOLEAN WasInCallback = gInDriverCallback;
-  CallbackContextPushPop(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Record->HiiHandle)),
-                         VariableIndexOf(Record));
+  EFI_STATUS Pushed = CallbackContextPushPop(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Record->HiiHandle)),
+                                             VariableIndexOf(Record));
+  if (EFI_ERROR(Pushed)) return Pushed;
   gInDriverCallback = TRUE;
   EFI_STRING Progress = nullptr;
   EFI_STRING Raw = nullptr;

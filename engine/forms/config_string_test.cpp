@@ -61,8 +61,7 @@ TEST_F(ConfigStringTest, BufferStoreSliceIsReadThroughRouting) {
   ASSERT_EQ(Driver_.Requests.size(), 1u);
   EXPECT_NE(Driver_.Requests[0].find(u"&PATH=" + Path() + u"&OFFSET=2&WIDTH=4"), std::u16string::npos);
   EXPECT_FALSE(gInDriverCallback) << "the flag is restored after the call";
-  EXPECT_EQ(gPendingQuestionLinkCalls.ContextPushes, 1u);
-  EXPECT_EQ(gPendingQuestionLinkCalls.ContextPops, 1u);
+  EXPECT_EQ(gCallbackContextDepth, 0u) << "the context of the request is popped";
 }
 
 TEST_F(ConfigStringTest, BufferStoreWriteSendsValueLastByteFirst) {

@@ -10,7 +10,9 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
-#include "engine/forms/pending_question_links.h"
+#include "engine/forms/callback_context.h"
+#include "engine/forms/form_browser_actions.h"
+#include "engine/forms/package_change_queue.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/question_value_storage.h"
 #include "engine/forms/refresh_events.h"
@@ -193,8 +195,10 @@ EFI_STATUS WriteBackValue(CONTROL_RECORD* Control, const UINT8* Op, CALLBACK_VAL
 
 EFI_STATUS CallWithContext(CONTROL_RECORD* Control, UINT16 QuestionId, UINT8 Type, EFI_IFR_TYPE_VALUE* Value,
                            EFI_BROWSER_ACTION Action) {
-  CallbackContextPushPop(HandleOf(Control), Control->VariableIndex);
-  EFI_STATUS Status = ConfigAccessCallback(HandleOf(Control), QuestionId, Type, Value, Action);
+  // A context nested deeper than the stack holds is refused.
+  EFI_STATUS Status = CallbackContextPushPop(HandleOf(Control), Control->VariableIndex);
+  if (EFI_ERROR(Status)) return Status;
+  Status = ConfigAccessCallback(HandleOf(Control), QuestionId, Type, Value, Action);
   CallbackContextPushPop(nullptr, 0);
   return Status;
 }

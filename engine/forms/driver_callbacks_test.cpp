@@ -82,8 +82,7 @@ TEST_F(DriverCallbacksTest, ChangeCallsChangingThenChangedWithTheOldValueInStora
   EXPECT_EQ(gSavedOldValue, nullptr) << "the saved value lives until the callback";
   EXPECT_TRUE(Driver_.Calls[0].InCallback && Driver_.Calls[0].Running);
   EXPECT_FALSE(gInDriverCallback || gCallbacksRunning) << "the flags are restored";
-  EXPECT_EQ(gPendingQuestionLinkCalls.ContextPushes, 2u);
-  EXPECT_EQ(gPendingQuestionLinkCalls.ContextPops, 2u);
+  EXPECT_EQ(gCallbackContextDepth, 0u) << "every context pushed for a call is popped";
 }
 
 TEST_F(DriverCallbacksTest, ValueReturnedByTheDriverIsWrittenBack) {
@@ -199,18 +198,19 @@ TEST_F(DriverCallbacksTest, ActionRequestsAreCarriedOutAndDiscardKeepsTheValue) 
     return EFI_SUCCESS;
   };
   EXPECT_EQ(ControlInvokeCallback(Q(0), 1, kEngineActionRetrieve), EFI_SUCCESS);
-  EXPECT_EQ(gPendingQuestionLinkCalls.BrowserApplyActionRequest, 1u);
-  EXPECT_EQ(gPendingQuestionLinkCalls.LastActionRequest, EFI_BROWSER_ACTION_REQUEST_SUBMIT);
   EXPECT_EQ(Slice(kVarEfi, 0, 2), (Bytes{77, 0}));
+  EXPECT_FALSE(gDiscardedByDriver);
   SetCached(kVarEfi, 0, {9, 0});
   EXPECT_EQ(ControlInvokeCallback(Q(0), 1, kEngineActionFormClose), EFI_SUCCESS);
-  EXPECT_EQ(gPendingQuestionLinkCalls.LastActionRequest, EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD);
+  EXPECT_TRUE(gDiscardedByDriver) << "the discard request was carried out";
   EXPECT_EQ(Slice(kVarEfi, 0, 2), (Bytes{9, 0})) << "a discarding driver's value is not written";
 }
 
 TEST_F(DriverCallbacksTest, FailedCallbackWritesNothingExceptAfterNotFound) {
   for (EFI_STATUS status : {EFI_DEVICE_ERROR, EFI_NOT_FOUND}) {
     SCOPED_TRACE(status);
+    gSetupDynamicUpdate = TRUE;
+    gDynamicPendingHandle = Hii_;
     SetCached(kVarEfi, 0, {9, 0});
     Driver_.Calls.clear();
     Driver_.OnCallback = [status](const CallRecord&, EFI_IFR_TYPE_VALUE* v, EFI_BROWSER_ACTION_REQUEST*) {
@@ -220,7 +220,7 @@ TEST_F(DriverCallbacksTest, FailedCallbackWritesNothingExceptAfterNotFound) {
     EXPECT_EQ(ControlInvokeCallback(Q(0), 1, kEngineActionChange), status);
     EXPECT_EQ(Driver_.Calls.size(), 1u) << "no changed call after a failure";
     EXPECT_EQ(Slice(kVarEfi, 0, 2), status == EFI_NOT_FOUND ? (Bytes{44, 0}) : (Bytes{9, 0}));
-    EXPECT_EQ(gPendingQuestionLinkCalls.ApplyPendingSetupChanges, 0u);
+    EXPECT_TRUE(gSetupDynamicUpdate) << "a failed callback applies no pending formset change";
   }
 }
 
@@ -314,12 +314,15 @@ TEST_F(DriverCallbacksTest, RefreshOfAChangedValueDoesNotMarkTheValuesChanged) {
 
 TEST_F(DriverCallbacksTest, RefAndChangedCallsReachTheDriver) {
   Ifr ref;  // a REF in a stream of its own is enough for its prompt
+  gSetupDynamicUpdate = TRUE;
+  gDynamicPendingHandle = Hii_;
   EXPECT_EQ(DriverCallbackChanged(Hii_, 42, 0x1122334455667788ull), EFI_SUCCESS);
   ASSERT_EQ(Driver_.Calls.size(), 1u);
   EXPECT_EQ(Driver_.Calls[0].Action, EFI_BROWSER_ACTION_CHANGED);
   EXPECT_EQ(Driver_.Calls[0].Type, EFI_IFR_TYPE_NUM_SIZE_64);
   EXPECT_EQ(Bytes(Driver_.Calls[0].Value.begin(), Driver_.Calls[0].Value.begin() + 8), LeN(0x1122334455667788ull, 8));
-  EXPECT_EQ(gPendingQuestionLinkCalls.ApplyPendingSetupChanges, 1u);
+  EXPECT_FALSE(gSetupDynamicUpdate) << "the pending formset change is applied after the callback";
+  EXPECT_EQ(gDynamicPendingHandle, nullptr);
   EXPECT_EQ(ActionRouteConfig(Q(7)), EFI_INVALID_PARAMETER) << "its string is no configuration the router takes";
   EXPECT_EQ(ActionRouteConfig(nullptr), EFI_UNSUPPORTED);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/forms/control_defaults.h"
 #include "engine/forms/form_strings.h"
+#include "engine/forms/package_change_queue.h"
 #include "engine/forms/question_conditions.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/testing/ifr_test_support.h"
@@ -111,17 +112,22 @@ TEST_F(LoaderTest, RegistersFormsNotificationsUntilReleased) {
   ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
   for (EFI_HANDLE h : gFormsNotifyHandles) EXPECT_NE(h, nullptr);
   EFI_HII_HANDLE h = Publish(FormsWith("subtitle text = 4;"));
-  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 1u);
-  EXPECT_EQ(gPendingIfrCalls.LastNotifyType, EFI_HII_DATABASE_NOTIFY_NEW_PACK);
+  ASSERT_EQ(gPackageChangeQueue.Count, 1u);
+  EXPECT_EQ(gPackageChangeQueue.Last->NotifyType, EFI_HII_DATABASE_NOTIFY_NEW_PACK);
+  EXPECT_EQ(gPackageChangeQueue.Last->Handle, h);
+  EXPECT_NE(gPackageChangeQueue.Last->FormsPackage, nullptr) << "a new list's forms travel with the change";
+  EXPECT_TRUE(gPackageChangePending);
   ASSERT_EQ(Db()->RemovePackageList(Db(), h), EFI_SUCCESS);
-  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 2u);
-  EXPECT_EQ(gPendingIfrCalls.LastNotifyType, EFI_HII_DATABASE_NOTIFY_REMOVE_PACK);
+  ASSERT_EQ(gPackageChangeQueue.Count, 2u);
+  EXPECT_EQ(gPackageChangeQueue.Last->NotifyType, EFI_HII_DATABASE_NOTIFY_REMOVE_PACK);
+  EXPECT_EQ(gPackageChangeQueue.Last->FormsPackage, nullptr);
   Publish(Bytes{});  // no forms package: no notification
-  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 2u);
+  EXPECT_EQ(gPackageChangeQueue.Count, 2u);
   ASSERT_EQ(SetupTablesRelease(), EFI_SUCCESS);
   for (EFI_HANDLE n : gFormsNotifyHandles) EXPECT_EQ(n, nullptr);
   Publish(FormsWith("subtitle text = 4;"));
-  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 2u) << "unregistered";
+  EXPECT_EQ(gPackageChangeQueue.Count, 2u) << "unregistered";
+  PackageQueueClear();
 }
 
 TEST_F(LoaderTest, SecondLoadReleasesTheFirst) {
@@ -131,7 +137,8 @@ TEST_F(LoaderTest, SecondLoadReleasesTheFirst) {
   EXPECT_EQ(gSetupPageTable->Count, 2u);
   EXPECT_EQ(gFormsetCount, 2u);
   Publish(FormsWith("subtitle text = 4;"));
-  EXPECT_EQ(gPendingIfrCalls.HiiPackageNotify, 1u) << "one set of notifications";
+  EXPECT_EQ(gPackageChangeQueue.Count, 1u) << "one set of notifications";
+  PackageQueueClear();
 }
 
 TEST_F(LoaderTest, UnchangedFormsetTakesTheDatabasePages) {

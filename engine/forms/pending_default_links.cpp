@@ -8,9 +8,20 @@ BOOLEAN LegacyBiosPresent() {
   return FALSE;
 }
 
+EFI_HANDLE* gStandInBbsDevices;
+UINTN gStandInBbsDeviceCount;
+
 EFI_STATUS LegacyBbsDeviceHandle(UINTN BbsIndex, EFI_HANDLE* Handle) {
-  (VOID) BbsIndex;
-  (VOID) Handle;
   gPendingDefaultLinkCalls.LegacyBbsDeviceHandle++;
-  return EFI_NOT_FOUND;
+  if (Handle == nullptr || gStandInBbsDevices == nullptr || BbsIndex >= gStandInBbsDeviceCount ||
+      gStandInBbsDevices[BbsIndex] == nullptr)
+    return EFI_NOT_FOUND;
+  *Handle = gStandInBbsDevices[BbsIndex];
+  return EFI_SUCCESS;
+}
+
+VOID RebuildLegacyDevOrder(VOID* Target, const VOID* Source) {
+  (VOID) Target;
+  (VOID) Source;
+  gPendingDefaultLinkCalls.RebuildLegacyDevOrder++;
 }

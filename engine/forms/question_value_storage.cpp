@@ -9,7 +9,7 @@
 #include "engine/core/wide_string.h"
 #include "engine/forms/config_string.h"
 #include "engine/forms/driver_callbacks.h"
-#include "engine/forms/pending_question_links.h"
+#include "engine/forms/package_change_queue.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"

@@ -7,6 +7,7 @@
 #include "engine/forms/formset_loader.h"
 #include "engine/forms/ifr_parse_state.h"
 #include "engine/forms/ifr_walk.h"
+#include "engine/forms/package_change_queue.h"
 #include "engine/forms/pending_ifr_links.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/refresh_events.h"

@@ -10,6 +10,7 @@
 #include "engine/forms/formset_loader.h"
 #include "engine/forms/ifr_parse_state.h"
 #include "engine/forms/ifr_parser.h"
+#include "engine/forms/package_change_queue.h"
 #include "engine/forms/pending_ifr_links.h"
 #include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_table_merge.h"
@@ -148,7 +149,9 @@ class IfrTest : public formstest::FormsTest {
     gSendFormRunning = FALSE;
     gSendFormFormsetGuid = nullptr;
     gAddedFormsetParentPage = 0;
-    gPendingIfrCalls = {};
+    gPackageChangeQueue = {};
+    gPackageChangePending = FALSE;
+    gDynamicPendingHandle = nullptr;
     memset(&gIfrParse, 0, sizeof gIfrParse);
   }
 

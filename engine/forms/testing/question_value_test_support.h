@@ -26,12 +26,15 @@
 #include "engine/forms/ifr_expression_stack.h"
 #include "engine/forms/pending_engine_links.h"
 #include "engine/forms/pending_expression_links.h"
-#include "engine/forms/pending_question_links.h"
+#include "engine/forms/callback_context.h"
+#include "engine/forms/form_browser_actions.h"
+#include "engine/forms/package_change_queue.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/setup_session_flags.h"
+#include "engine/forms/setup_tables.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/forms/variable_slice.h"
 #include "uefi/hii/hii_package.h"
@@ -278,7 +281,11 @@ class QuestionWorld : public ::testing::Test {
     EngineLanguageList = nullptr;
     EngineLanguageCount = 0;
     gPendingLinkCalls = {};
-    gPendingQuestionLinkCalls = {};
+    CallbackContextReset();
+    gGuiCurrentPageId = 0;
+    gSetupLeaveRequested = FALSE;
+    gSetupDynamicUpdate = FALSE;
+    gDynamicPendingHandle = nullptr;
     gResetOnExit = gChangesSaved = gValuesChanged = gInDriverCallback = gCallbacksRunning = FALSE;
     gCurrentPageIndex = 0;
     gDiscardedByDriver = FALSE;
