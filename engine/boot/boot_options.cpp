@@ -258,32 +258,6 @@ VOID FreeLoadOptions() {
   gNextFreeDriverOptionNumber = 0xFFFF;
 }
 
-BOOT_OPTION_RECORD* FindBootOption(UINT16 OptionNumber) {
-  for (UINTN i = 0; gBootOptions != nullptr && i < gBootOptionCount; ++i) {
-    if (gBootOptions[i].OptionNumber == OptionNumber) return &gBootOptions[i];
-  }
-  return nullptr;
-}
-
-BOOT_OPTION_RECORD* FindDriverOption(UINT16 OptionNumber) {
-  for (UINTN i = 0; gDriverOptions != nullptr && i < gDriverOptionCount; ++i) {
-    if (gDriverOptions[i].OptionNumber == OptionNumber) return &gDriverOptions[i];
-  }
-  return nullptr;
-}
-
-BOOLEAN IsLegacyOption(const BOOT_OPTION_RECORD* Record) {
-  if (Record == nullptr || Record->DevicePath == nullptr) return FALSE;
-  const UINT8* node = Record->DevicePath;
-  UINTN length = (UINTN)node[2] | ((UINTN)node[3] << 8);
-  return (node[0] & 0x7F) == BBS_DEVICE_PATH && node[1] == BBS_BBS_DP && length >= 6;
-}
-
-UINT16 LegacyOptionDeviceType(const BOOT_OPTION_RECORD* Record) {
-  if (!IsLegacyOption(Record)) return 0;
-  return (UINT16)(Record->DevicePath[4] | (Record->DevicePath[5] << 8));
-}
-
 const CHAR16* GetBootOptionDisplayName(const BOOT_OPTION_RECORD* Record) {
   if (Record == nullptr) return nullptr;
   if (IsLegacyOption(Record)) {

@@ -25,19 +25,11 @@ EFI_STATUS EnumerateLoadOptions();
 // Releases both arrays and resets the counts and free numbers (tear-down).
 VOID FreeLoadOptions();
 
-// The record of that option number, or null.
-BOOT_OPTION_RECORD* FindBootOption(UINT16 OptionNumber);
-BOOT_OPTION_RECORD* FindDriverOption(UINT16 OptionNumber);
 
 // The highest number, counting down from 0xFFFF, that none of the Count
 // records uses.
 UINT16 ComputeNextFreeOptionNumber(const BOOT_OPTION_RECORD* Records, UINTN Count);
 
-// True when the first node of the record's device path is a BBS node
-// (type 5 with the top bit masked, subtype 1) long enough for its type.
-BOOLEAN IsLegacyOption(const BOOT_OPTION_RECORD* Record);
-// The BBS device type of a legacy option; 0 for any other.
-UINT16 LegacyOptionDeviceType(const BOOT_OPTION_RECORD* Record);
 
 // The name a list shows: a legacy option's first group member, else the
 // description. Null for null or a legacy option without members.

@@ -44,3 +44,13 @@ VOID FreeBootOptionRecord(BOOT_OPTION_RECORD* Record);
 
 // Releases Count records of *Array, the array itself, and clears *Array.
 VOID FreeBootOptionArray(BOOT_OPTION_RECORD** Array, UINTN Count);
+
+// The record of that option number, or null.
+BOOT_OPTION_RECORD* FindBootOption(UINT16 OptionNumber);
+BOOT_OPTION_RECORD* FindDriverOption(UINT16 OptionNumber);
+
+// True when the first node of the record's device path is a BBS node
+// (type 5 with the top bit masked, subtype 1) long enough for its type.
+BOOLEAN IsLegacyOption(const BOOT_OPTION_RECORD* Record);
+// The BBS device type of a legacy option; 0 for any other.
+UINT16 LegacyOptionDeviceType(const BOOT_OPTION_RECORD* Record);

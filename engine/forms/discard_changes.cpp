@@ -1,5 +1,5 @@
 // Throwing the edits of a setup session away, and leaving without saving.
-#include "engine/boot/current_legacy_group.h"
+#include "engine/forms/current_legacy_group.h"
 #include "engine/core/engine_hooks.h"
 #include "engine/core/firmware_support.h"
 #include "engine/forms/default_images.h"

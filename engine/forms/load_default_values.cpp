@@ -1,5 +1,5 @@
 // Putting a default image into the current values, question by question.
-#include "engine/boot/current_legacy_group.h"
+#include "engine/forms/current_legacy_group.h"
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/core/engine_hooks.h"
 #include "engine/core/firmware_support.h"

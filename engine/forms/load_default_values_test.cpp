@@ -4,8 +4,8 @@
 // the orders replaced whole, the confirmation and the hook's default.
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/forms/exit_actions.h"
-#include "engine/forms/question_value_test_support.h"
-#include "engine/forms/signal_counter_test_support.h"
+#include "engine/forms/testing/question_value_test_support.h"
+#include "engine/forms/testing/signal_counter_test_support.h"
 
 #include <set>
 

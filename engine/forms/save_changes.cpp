@@ -1,8 +1,8 @@
 // Saving the setup values: every cached variable to its store, the boot
 // and driver orders with their options' attributes, and the legacy device
 // order with the devices of disabled group members.
-#include "engine/boot/boot_options.h"
-#include "engine/boot/legacy_dev_order.h"
+#include "engine/core/boot_option_record.h"
+#include "engine/core/legacy_dev_order.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_hooks.h"
 #include "engine/core/firmware_support.h"

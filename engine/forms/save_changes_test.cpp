@@ -3,11 +3,11 @@
 // legacy device order with its disabled devices, the reset flag, a store
 // that fails, the confirmation answered by a test box, and what a discard
 // keeps.
-#include "engine/boot/current_legacy_group.h"
+#include "engine/forms/current_legacy_group.h"
 #include "engine/forms/exit_actions.h"
-#include "engine/forms/forms_test_fixture.h"
+#include "engine/forms/testing/forms_test_fixture.h"
 #include "engine/forms/pending_default_links.h"
-#include "engine/forms/signal_counter_test_support.h"
+#include "engine/forms/testing/signal_counter_test_support.h"
 #include "engine/forms/variable_slice.h"
 #include "uefi/load_option.h"
 #include "uefi/protocol/device_path.h"
@@ -36,15 +36,6 @@ std::string SaveDescription() {
        {8, "name=LegacyDevOrder guid=A56074DB-65FE-45F7-BD21-2D2BDD8E9652 size=0 attributes=nv|bs|rt"},
        {23, "name=DriverOrder guid=8BE4DF61-93CA-11D2-AA0D-00E098032B8C size=0 attributes=nv|bs|rt"},
        {30, "name=Var30 guid=3C1F5A20-7B44-4D0E-9A61-2E881047C53B size=4 varstore=0xF017 flags=efi"}})));
-}
-
-Bytes U16s(std::initializer_list<uint16_t> values) {
-  Bytes b;
-  for (uint16_t v : values) {
-    b.push_back((uint8_t)v);
-    b.push_back((uint8_t)(v >> 8));
-  }
-  return b;
 }
 
 // A load option: attributes, path length, description "O", path.

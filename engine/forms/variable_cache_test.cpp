@@ -39,15 +39,6 @@ bool DirectByRule(size_t i, bool efiFlag) {
   return efiFlag || (i >= 1 && i <= 15) || (i >= 22 && i <= 25) || (i >= 47 && i <= 54);
 }
 
-Bytes U16s(std::initializer_list<uint16_t> values) {
-  Bytes b;
-  for (uint16_t v : values) {
-    b.push_back((uint8_t)v);
-    b.push_back((uint8_t)(v >> 8));
-  }
-  return b;
-}
-
 class VariableCacheTest : public FormsTest {
  protected:
   void SetUp() override {

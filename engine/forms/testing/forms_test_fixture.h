@@ -61,6 +61,16 @@ inline std::string Description(const std::string& variables, const std::string& 
          variables + pages;
 }
 
+// Little-endian u16 values, as BootOrder and the other orders hold them.
+inline Bytes U16s(std::initializer_list<uint16_t> values) {
+  Bytes b;
+  for (uint16_t v : values) {
+    b.push_back((uint8_t)v);
+    b.push_back((uint8_t)(v >> 8));
+  }
+  return b;
+}
+
 inline std::u16string VarName(size_t i) {
   std::string n = "Var" + std::to_string(i);
   return std::u16string(n.begin(), n.end());

@@ -1,7 +1,7 @@
 // The current legacy group (see current_legacy_group.h).
-#include "engine/boot/current_legacy_group.h"
+#include "engine/forms/current_legacy_group.h"
 
-#include "engine/boot/boot_options.h"
+#include "engine/core/boot_option_record.h"
 #include "engine/forms/variable_slice.h"
 
 BOOT_OPTION_RECORD* gCurrentLegacyGroup;

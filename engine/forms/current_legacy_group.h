@@ -3,7 +3,7 @@
 // since the record it points at can move).
 #pragma once
 
-#include "engine/boot/boot_option_record.h"
+#include "engine/core/boot_option_record.h"
 
 // Null when no legacy group is chosen.
 extern BOOT_OPTION_RECORD* gCurrentLegacyGroup;
