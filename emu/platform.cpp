@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "emu/board/board.h"
+#include "emu/board/fan_hardware.h"
 #include "emu/board_post_messages.h"
 #include "emu/console/consoles.h"
 #include "emu/core/bds_protocols.h"
@@ -114,6 +115,7 @@ BootEnd Platform::RunOneBoot() {
   boardCfg.LogStatusCodes = Cfg_.LogStatusCodes;
   boardCfg.CmosImage = Cmos_;
   Board board(core, boardCfg);
+  FanHardware fans(core, board);
   Hii hii(core);
   ImageSourceService imageSource(core, ImageSourceService::DirectoryBeside(Cfg_.BoardDesc.FirmwareImage));
   // The board's form drivers publish their forms before any driver runs.

@@ -41,7 +41,6 @@ enum PlaceholderIndex : UINTN {
   kPatchGuiPageCallbacks,
   kFindAmdSetupCopy,
   kUpdateCsmVgaFlags,
-  kInstallSetupExtension,
   kCallKeyPollInterface,
   kCheckSetupRequestHob,
   kEncodePasswordDefault,
@@ -132,8 +131,6 @@ UINTN FindAmdSetupCopy() { return CountRun(kFindAmdSetupCopy, EFI_SUCCESS); }
 
 UINTN UpdateCsmVgaFlags() { return CountRun(kUpdateCsmVgaFlags, EFI_SUCCESS); }
 
-UINTN InstallSetupExtension() { return CountRun(kInstallSetupExtension, EFI_SUCCESS); }
-
 UINTN CallKeyPollInterface(UINTN, UINTN) { return CountRun(kCallKeyPollInterface, EFI_SUCCESS); }
 
 UINTN CheckSetupRequestHob(UINTN, UINTN) { return CountRun(kCheckSetupRequestHob, 0); }
@@ -185,7 +182,6 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"PatchGuiPageCallbacks", ENGINE_HOOK_WORD(&PatchGuiPageCallbacks)},
     {"FindAmdSetupCopy", ENGINE_HOOK_WORD(&FindAmdSetupCopy)},
     {"UpdateCsmVgaFlags", ENGINE_HOOK_WORD(&UpdateCsmVgaFlags)},
-    {"InstallSetupExtension", ENGINE_HOOK_WORD(&InstallSetupExtension)},
     {"CallKeyPollInterface", ENGINE_HOOK_WORD(&CallKeyPollInterface)},
     {"CheckSetupRequestHob", ENGINE_HOOK_WORD(&CheckSetupRequestHob)},
     {"EncodePasswordDefault", ENGINE_HOOK_WORD(&EncodePasswordDefault)},
