@@ -12,8 +12,6 @@
 #include "engine/forms/variable_store.h"
 #include "gui/widgets/widget_state.h"
 
-EFI_HANDLE gSetupExtensionHandle = nullptr;
-
 namespace {
 
 BOOLEAN SameName(const CHAR16* Stored, UINTN Capacity, const CHAR16* Name) {
@@ -84,12 +82,12 @@ EFI_STATUS EFIAPI SetupExtFindVariable(const CHAR16* Name, const EFI_GUID* Vendo
 
 UINTN InstallSetupExtension() {
   if (gBS == nullptr) return EFI_NOT_READY;
-  if (gSetupExtensionHandle == nullptr) {
+  VOID* Installed = nullptr;
+  if (EFI_ERROR(gBS->HandleProtocol(gImageHandle, GuidPtr(gSetupExtensionProtocolGuid), &Installed))) {
     EFI_HANDLE Handle = gImageHandle;
     const EFI_STATUS Status = gBS->InstallProtocolInterface(&Handle, GuidPtr(gSetupExtensionProtocolGuid),
                                                             EFI_NATIVE_INTERFACE, &gSetupExtension);
     if (EFI_ERROR(Status)) return Status;
-    gSetupExtensionHandle = Handle;
   }
   SignalProtocolListeners(&gSetupExtensionReadyGuid);
   return EFI_SUCCESS;

@@ -12,7 +12,6 @@
 // @retval EFI_INVALID_PARAMETER  A pointer is null.
 EFI_STATUS EFIAPI SetupExtFindVariable(const CHAR16* Name, const EFI_GUID* VendorGuid, VOID** Buffer, UINTN* Size);
 
-// The interface the engine installs.
+// The interface the engine installs on the driver's image handle (once;
+// a later start of the graphical setup only signals its listeners again).
 extern SETUP_EXTENSION_PROTOCOL gSetupExtension;
-// The handle it was installed on, or null.
-extern EFI_HANDLE gSetupExtensionHandle;

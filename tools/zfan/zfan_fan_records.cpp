@@ -90,26 +90,37 @@ VOID RebuildConfigCurves(const ZFAN_BYTES& Config, const ZFAN_FAN_LAYOUT& L, UIN
   }
 }
 
+// The manual curve's first point (the row's minimum) and last point (the
+// manual top temperature at full duty).
+VOID SetManualEnds(const ZFAN_FAN_LAYOUT& L, ZFAN_FAN_RECORD* Row) {
+  ZFAN_CURVE* Manual = &Row->Curves[ZFAN_CURVE_MANUAL];
+  Manual->Temperature[0] = IsExtension(L) ? 0 : Row->MinimumTemperature;
+  Manual->Duty[0] = Row->MinimumDuty;
+  Manual->Temperature[4] = L.ManualTop;
+  Manual->Duty[4] = kManualTopDutyRaw;
+}
+
 // Step 5.7: the manual curve of one row from its positions of the block
 // (Half 0 DC, 1 PWM).
 VOID RebuildManualCurve(const UINT8* Block, const ZFAN_FAN_LAYOUT& L, UINTN Half, ZFAN_FAN_RECORD* Row) {
   ZFAN_CURVE* Manual = &Row->Curves[ZFAN_CURVE_MANUAL];
-  Manual->Temperature[0] = IsExtension(L) ? 0 : Row->MinimumTemperature;
-  Manual->Duty[0] = Row->MinimumDuty;
+  SetManualEnds(L, Row);
   Manual->Temperature[1] = Block[ZFAN_BLOCK_T1 + Half];
   Manual->Temperature[2] = Block[ZFAN_BLOCK_T2 + Half];
   Manual->Temperature[3] = Block[ZFAN_BLOCK_T3 + Half];
   Manual->Duty[1] = ZfanPercentToRaw(Block[ZFAN_BLOCK_D1 + Half]);
   Manual->Duty[2] = ZfanPercentToRaw(Block[ZFAN_BLOCK_D2 + Half]);
   Manual->Duty[3] = ZfanPercentToRaw(Block[ZFAN_BLOCK_D3 + Half]);
-  Manual->Temperature[4] = L.ManualTop;
-  Manual->Duty[4] = kManualTopDutyRaw;
 }
 
 // Step 5 for one fan.
 VOID RebuildTemplateRows(const LOAD_INPUT& In, const ZFAN_FAN_LAYOUT& L) {
   const UINT8* Block = ZfanBlock(In.Zfan, L);
-  if (Block == nullptr) return;
+  if (Block == nullptr) {
+    SetManualEnds(L, DcRow(L));
+    SetManualEnds(L, PwmRow(L));
+    return;
+  }
   const UINT8 Control = ControlOf(Block);
   const BOOLEAN Pwm = DecidesPwm(In, L, Control);
   ZFAN_FAN_RECORD* Dc = DcRow(L);
