@@ -13,7 +13,7 @@
 #include "emu/board/fan_hardware.h"
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/driver_start.h"
-#include "engine/core/driver_start_test_support.h"
+#include "engine/start/testing/driver_start_test_support.h"
 #include "engine/core/engine_hooks.h"
 #include "engine/forms/setup_extension_protocol.h"
 #include "gtest/gtest.h"
