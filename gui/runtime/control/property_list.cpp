@@ -34,22 +34,23 @@ EFI_STATUS PropertyListAppendScaled(PROPERTY_ENTRY** List, UINT32 Tag, UINT16 Si
   }
   UINT32 Raw;
   MemCopy(&Raw, Value, sizeof(Raw));
-  UINT32 Scaled;
+  UINT32 Scaled = ScalePropertyLength(Scale, Raw);
+  return PropertyListAppend(List, Tag, Size, &Scaled);
+}
+
+UINT32 ScalePropertyLength(PropertyScale Scale, UINT32 Raw) {
   switch (Scale) {
     case PropertyScale::HorizontalSigned:
-      Scaled = static_cast<UINT32>(GuiScaleSigned(static_cast<INT32>(Raw), GuiScaleX));
-      break;
+      return static_cast<UINT32>(GuiScaleSigned(static_cast<INT32>(Raw), GuiScaleX));
     case PropertyScale::VerticalSigned:
-      Scaled = static_cast<UINT32>(GuiScaleSigned(static_cast<INT32>(Raw), GuiScaleY));
-      break;
+      return static_cast<UINT32>(GuiScaleSigned(static_cast<INT32>(Raw), GuiScaleY));
     case PropertyScale::HorizontalUnsigned:
-      Scaled = GuiScaleUnsigned(Raw, GuiScaleX);
-      break;
+      return GuiScaleUnsigned(Raw, GuiScaleX);
+    case PropertyScale::VerticalUnsigned:
+      return GuiScaleUnsigned(Raw, GuiScaleY);
     default:
-      Scaled = GuiScaleUnsigned(Raw, GuiScaleY);
-      break;
+      return Raw;
   }
-  return PropertyListAppend(List, Tag, Size, &Scaled);
 }
 
 VOID FreePropertyList(PROPERTY_ENTRY* Head) {

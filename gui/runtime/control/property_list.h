@@ -30,6 +30,10 @@ EFI_STATUS PropertyListAppend(PROPERTY_ENTRY** List, UINT32 Tag, UINT16 Size, co
 // truncated; other tags and sizes are appended as they are.
 EFI_STATUS PropertyListAppendScaled(PROPERTY_ENTRY** List, UINT32 Tag, UINT16 Size, const VOID* Value);
 
+// A 4-byte length value scaled by its axis and signedness (Raw as it is for
+// PropertyScale::None).
+UINT32 ScalePropertyLength(PropertyScale Scale, UINT32 Raw);
+
 // Frees every element from Head on; null does nothing.
 VOID FreePropertyList(PROPERTY_ENTRY* Head);
 
