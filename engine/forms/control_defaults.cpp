@@ -3,6 +3,7 @@
 
 #include "engine/forms/control_record.h"
 #include "engine/forms/ifr_walk.h"
+#include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/variable_slice.h"
@@ -14,8 +15,7 @@ VOID WriteControlDefault(VARIABLE_CACHE_ENTRY* Cache, CONTROL_RECORD* Control, U
   if (Control->Width == 0 || Control->Opcode == 0 || Control->VariableIndex >= GetVariableCount()) return;
   const VARIABLE_RECORD* Record = GetVariableRecord(Control->VariableIndex);
   if (Record == nullptr || IsDirectVariable(Control->VariableIndex, Record)) return;
-  const UINT8* Op = reinterpret_cast<const UINT8*>(Control->Opcode);
-  UINTN Offset = IfrU16(Op, 10);  // the question's VarOffset
+  UINTN Offset = ControlVarOffset(Control);
   UINT8* Value = (Flags & kCollectManufacturingDefaults) ? ControlMfgDefault(Control) : ControlStdDefault(Control);
   AccessVariableSlice(TRUE, Cache, Control->VariableIndex, Offset, Control->Width, Value);
 }

@@ -38,7 +38,7 @@ VOID WritePageDefaults(UINTN Page, UINTN FirstNewIndex, BOOLEAN ToCurrent) {
     CONTROL_RECORD* Control = nullptr;
     if (EFI_ERROR(GetPageControl(Page, I, &Control)) || !TakesControlDefaults(Control)) continue;
     UINTN Index = Control->VariableIndex;
-    UINTN Offset = QuestionVarOffset(ControlOpcode(Control));
+    UINTN Offset = ControlVarOffset(Control);
     AccessVariableSlice(TRUE, gMfgDefaultValues, Index, Offset, Control->Width, ControlMfgDefault(Control));
     AccessVariableSlice(TRUE, gStdDefaultValues, Index, Offset, Control->Width, ControlStdDefault(Control));
     if (ToCurrent && Index > FirstNewIndex && gCurrentValues != nullptr) {

@@ -106,7 +106,7 @@ EFI_STATUS PrepareValue(CONTROL_RECORD* Control, const UINT8* Op, UINTN Action, 
   if (Action == kEngineActionFormOpen) {
     Value->Type = EFI_IFR_TYPE_UNDEFINED;
   } else if (Op[0] != EFI_IFR_ACTION_OP && Op[0] != EFI_IFR_REF_OP) {
-    Value->Offset = QuestionVarOffset(Op);
+    Value->Offset = ControlVarOffset(Control);
     Value->Width = CallbackValueWidth(Control, Op);
   }
   UINTN Room = Value->Width + 2 > sizeof(EFI_IFR_TYPE_VALUE) ? Value->Width + 2 : sizeof(EFI_IFR_TYPE_VALUE);
@@ -327,7 +327,7 @@ VOID ControlSaveOldValue(CONTROL_RECORD* Control) {
   if (Width == 0) return;
   VOID* Copy = PoolAllocZeroed(Width);
   if (Copy == nullptr) return;
-  if (EFI_ERROR(ReadVariableSlice(Control->VariableIndex, QuestionVarOffset(Op), Width, Copy, FALSE))) {
+  if (EFI_ERROR(ReadVariableSlice(Control->VariableIndex, ControlVarOffset(Control), Width, Copy, FALSE))) {
     PoolFree(Copy);
     return;
   }

@@ -47,7 +47,11 @@ EFI_STATUS SetupTablesRelease();
 // forms package before its end package whose opcodes hold together and
 // start with FORM_SET. *Size (optional) receives the exported size.
 UINT8* FormsetExportForms(EFI_HII_HANDLE Handle, UINT64* Size);
-// Class and subclass of a formset from its GUID opcodes.
+// Class and subclass of a formset from its GUID opcodes (0 when none).
+// The package is meant to hold a validated stream (FormsetExportForms);
+// whatever its bytes, the walk stays inside it: it covers only the whole
+// opcodes of the FORM_SET's scope (IfrScopeLength) and reads their fields
+// through the bounded field readers.
 VOID FormsetReadClass(FORMSET_RECORD* Formset);
 // The handles to load (SendForm's, else every package list) in a new
 // buffer; *Count of them.

@@ -203,8 +203,10 @@ TEST_F(LoaderTest, RootLinkConditionOffsetIsNotKept) {
 }
 
 // A GUID opcode whose last byte reads as an opcode just before the final
-// END: a database opcode offset there names an opcode whose length runs
-// past the package; nothing past the package is read.
+// END: a database opcode offset there names no whole opcode of the stream
+// (read from there, its length would run past the package). The database
+// page is not used: the formset is parsed, and nothing past the package
+// is read.
 struct TailCase {
   const char* Name;
   uint8_t Opcode;
@@ -235,8 +237,20 @@ TEST_P(OpcodeAtThePackageTail, IsReadWithinThePackage) {
   ASSERT_EQ(LoadDescription(db), EFI_SUCCESS);
   Publish(forms);
   ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
-  EXPECT_EQ(gDynamicPageCount, 0u) << "the database page is used";
-  EXPECT_EQ(UINT64(Control(1, 0)->Opcode), reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + forms.size() - 3));
+  EXPECT_EQ(gDynamicPageCount, 1u) << "the formset is parsed instead";
+  const UINT8* package = gFormsets[0].FormsPackage;
+  size_t checked = 0;
+  for (UINTN id = 1; id < gSetupPageTable->Count; id++) {
+    if (MergedPage(id)->HiiHandle != gFormsets[0].HiiHandle) continue;
+    for (UINTN i = 0; i < MergedPage(id)->ControlCount; i++) {
+      const UINT8* op = reinterpret_cast<const UINT8*>(Control(id, i)->Opcode);
+      if (op == nullptr) continue;
+      ASSERT_GE(op, package + 4);
+      EXPECT_LE(op + (op[1] & 0x7F), package + forms.size()) << "every control names a whole opcode";
+      checked++;
+    }
+  }
+  EXPECT_GE(checked, 2u) << "the subtitle and the checkbox";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, OpcodeAtThePackageTail,

@@ -39,16 +39,17 @@ VOID TakeStorage(QUESTION_WALK* W, const UINT8* Op, BOOLEAN WithInfo) {
 }
 
 // Copies a value of Size bytes as default Id (standard or manufacturing).
+// A default of any store sizes the record: the width of its defaults is
+// the question's (or the value's while the question's is unknown), so
+// that a default of a custom store alone is kept as well.
 VOID StoreDefault(QUESTION_WALK* W, UINT16 Id, const UINT8* Value, UINTN Size) {
   QUESTION_DEFAULTS* Out = W->Out;
   UINT8* Target = nullptr;
   if (Id == 0) Target = Out->Std;
   if (Id == kManufacturingDefaultId || Id == kStandardManufacturingDefaultId) Target = Out->Mfg;
-  if (Target != nullptr) {
-    MemCopy(Target, Value, Size);
-    UINTN Width = W->QuestionWidth != 0 ? W->QuestionWidth : Size;
-    if (Width > Out->Width) Out->Width = static_cast<UINT16>(Width);
-  }
+  if (Target != nullptr) MemCopy(Target, Value, Size);
+  UINTN Width = W->QuestionWidth != 0 ? W->QuestionWidth : Size;
+  if (Width > Out->Width) Out->Width = static_cast<UINT16>(Width);
 }
 
 VOID AddExtraDefault(QUESTION_DEFAULTS* Out, UINT16 Id, const UINT8* Value, UINTN Size) {
@@ -67,10 +68,13 @@ VOID TakeDefault(QUESTION_WALK* W, const UINT8* Op) {
   if (Type == EFI_IFR_TYPE_BUFFER) Size = Length > 5 ? Length - 5 : 0;
   if (Type == EFI_IFR_TYPE_REF) Size = sizeof(EFI_HII_REF);
   UINT8 Value[kDefaultBufferSize] = {};
-  if (IfrOpScope(Op) && Type > EFI_IFR_TYPE_BUFFER) {
+  if (IfrOpScope(Op) && Type > EFI_IFR_TYPE_BUFFER && Type != EFI_IFR_TYPE_OTHER) {
     W->Out->Flags |= CONTROL_FLAG_DEFAULT_EXPRESSION;
   } else {
-    if (Length > 5) IfrReadDefaultValue(Type, Op + 5, &Size, Value, Op, gIfrParse.PackageEnd);
+    // An expression default (type OTHER, a VALUE in its scope) that holds a
+    // constant is that constant; any other expression is evaluated later.
+    if (Length > 5 || Type == EFI_IFR_TYPE_OTHER)
+      IfrReadDefaultValue(Type, Op + 5, &Size, Value, Op, gIfrParse.PackageEnd);
     // A value must lie inside the opcode (an OTHER value comes from its scope).
     if (Type != EFI_IFR_TYPE_OTHER && 5 + Size > Length) Size = Length > 5 ? Length - 5 : 0;
     if (Type == EFI_IFR_TYPE_OTHER && Size == 0) {

@@ -6,6 +6,7 @@
 #include "engine/forms/ifr_expression.h"
 #include "engine/forms/ifr_expression_internal.h"
 #include "engine/forms/ifr_expression_strings.h"
+#include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/variable_slice.h"
@@ -26,11 +27,14 @@ BOOLEAN IsCheckRecord(const CONTROL_RECORD* Control) {
 }
 
 // The question-id field names a question (not a rule, a default id or a
-// statement).
-BOOLEAN HoldsQuestion(const CONTROL_RECORD* Control, UINT16 QuestionId) {
+// statement). Check records carry question id 0 (THIS inside a check asks
+// for the context's id, which is the check's own): in the page of the
+// current check they match id 0, through MatchesInPage.
+BOOLEAN HoldsQuestion(const CONTROL_RECORD* Control, UINT16 QuestionId, BOOLEAN InPage) {
   ControlType Type = ControlTypeOf(Control);
-  return Control->HiiHandle != kControlHandleFree && Control->QuestionId == QuestionId && QuestionId != 0 &&
-         Type != ControlType::Rule && Type != ControlType::ResetButton;
+  if (Control->HiiHandle == kControlHandleFree || Control->QuestionId != QuestionId) return FALSE;
+  if (QuestionId == 0) return InPage && IsCheckRecord(Control) && gIfrCurrentCheck != 0;
+  return Type != ControlType::Rule && Type != ControlType::ResetButton;
 }
 
 BOOLEAN MatchesInPage(const CONTROL_RECORD* Control) {
@@ -57,7 +61,7 @@ EFI_STATUS FindQuestion(UINT16 QuestionId, UINT16 PageId, FOUND_QUESTION* Found)
     for (UINTN Index = 0; Index < Count; Index++) {
       CONTROL_RECORD* Control = nullptr;
       if (EFI_ERROR(GetPageControl(PageId, Index, &Control))) break;
-      if (HoldsQuestion(Control, QuestionId) && MatchesInPage(Control)) {
+      if (HoldsQuestion(Control, QuestionId, TRUE) && MatchesInPage(Control)) {
         *Found = {Control, PageId, Index};
         return EFI_SUCCESS;
       }
@@ -71,7 +75,7 @@ EFI_STATUS FindQuestion(UINT16 QuestionId, UINT16 PageId, FOUND_QUESTION* Found)
     for (UINTN Index = 0; Index < Count; Index++) {
       CONTROL_RECORD* Control = nullptr;
       if (EFI_ERROR(GetPageControl(Other, Index, &Control))) break;
-      if (HoldsQuestion(Control, QuestionId)) {
+      if (HoldsQuestion(Control, QuestionId, FALSE)) {
         *Found = {Control, Other, Index};
         return EFI_SUCCESS;
       }
@@ -161,7 +165,7 @@ EFI_STATUS IfrQuestionStorage(const CONTROL_RECORD* Control, UINT8* Type, UINTN*
   if (Op == nullptr) return EFI_UNSUPPORTED;
   UINTN Length = EfiIfrOpLength(Op);
   if (Length < kQuestionHeaderEnd) return EFI_VOLUME_CORRUPTED;
-  *Offset = IfrReadU16(Op + 10);
+  *Offset = ControlVarOffset(Control);
   *Type = IFR_TYPE_UINT64;
   *Width = Control->Width;
   UINT8 Opcode = EfiIfrOpCode(Op);

@@ -140,9 +140,10 @@ UINT16 QuestionStorageWidth(const UINT8* Question) {
       return sizeof(EFI_HII_DATE);
     case EFI_IFR_TIME_OP:
       return sizeof(EFI_HII_TIME);
-    case EFI_IFR_STRING_OP:
-    case EFI_IFR_PASSWORD_OP:
-      return static_cast<UINT16>(IfrU16(Question, 14) * sizeof(CHAR16));
+    case EFI_IFR_STRING_OP:  // MaxSize: 8 bits at 14
+      return static_cast<UINT16>(IfrU8(Question, 14) * sizeof(CHAR16));
+    case EFI_IFR_PASSWORD_OP:  // MaxSize: 16 bits at 15
+      return static_cast<UINT16>(IfrU16(Question, 15) * sizeof(CHAR16));
     default:
       return 0;
   }

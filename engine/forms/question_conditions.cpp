@@ -4,6 +4,7 @@
 #include "engine/forms/question_conditions.h"
 
 #include "engine/core/driver_globals.h"
+#include "engine/core/firmware_support.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/post_flow_state.h"
@@ -185,23 +186,34 @@ UINT8 ApplyAccessAttribute(const CONTROL_RECORD* Control, UINT8 Class) {
   }
 }
 
-// READ, WRITE and VALUE expressions of a question on a form-map page.
+// READ, WRITE and VALUE expressions of a question on a form-map page: each
+// runs from its own opcode to the END of its scope (the whole expression,
+// not its first operand). A READ's value is stored into the question; a
+// store that fails leaves the question's value as it was.
 VOID EvalFormMapExpressions(CONTROL_RECORD* Control) {
   const UINT8* Question = ControlOpcode(Control);
   if (Question == nullptr || !IfrOpScope(Question)) return;
   const UINT8* End = QuestionSkipScope(Question);
   if (End == nullptr) return;
   BOOLEAN AfterDefault = FALSE;
-  for (const UINT8* Op = Question + IfrOpLength(Question); Op < End && IfrOpLength(Op) >= 2; Op += IfrOpLength(Op)) {
+  const UINT8* Op = Question + IfrOpLength(Question);
+  while (Op < End && IfrOpLength(Op) >= 2) {
     IFR_VALUE Value = {};
-    const UINT8* Expression = Op + IfrOpLength(Op);
-    if (Op[0] == EFI_IFR_READ_OP) {
-      if (!EFI_ERROR(EvalMapExpression(Expression, Control, &Value)) && Value.Type != EFI_IFR_TYPE_UNDEFINED)
-        QuestionStoreById(Control->QuestionId, Control->PageId, &Value);
-    } else if (Op[0] == EFI_IFR_WRITE_OP || (Op[0] == EFI_IFR_VALUE_OP && AfterDefault)) {
-      EvalMapExpression(Expression, Control, &Value);
+    BOOLEAN Read = Op[0] == EFI_IFR_READ_OP;
+    BOOLEAN Evaluated = Read || Op[0] == EFI_IFR_WRITE_OP || (Op[0] == EFI_IFR_VALUE_OP && AfterDefault);
+    if (Evaluated) {
+      EFI_STATUS Status = EvalMapExpression(Op, Control, &Value);
+      if (Read && !EFI_ERROR(Status) && Value.Type != EFI_IFR_TYPE_UNDEFINED) {
+        Status = QuestionStoreById(Control->QuestionId, Control->PageId, &Value);
+        if (EFI_ERROR(Status)) ReportDebugText(u"A form-map READ value could not be stored\n");
+      }
     }
     AfterDefault = Op[0] == EFI_IFR_DEFAULT_OP;
+    // An evaluated expression is passed over whole; any other opcode is
+    // entered, so that expressions inside nested scopes are found too.
+    const UINT8* Next = Evaluated ? QuestionSkipScope(Op) : Op + IfrOpLength(Op);
+    if (Next == nullptr || Next <= Op) return;
+    Op = Next;
   }
 }
 
@@ -341,7 +353,7 @@ EFI_STATUS PageApplyDefaultStore(CONTROL_RECORD* Control, UINT16 DefaultId) {
   for (UINTN I = 0; I < Page->ControlCount; I++) {
     CONTROL_RECORD* Item = nullptr;
     if (EFI_ERROR(GetPageControl(Control->PageId, I, &Item)) || ControlOpcode(Item) == nullptr) continue;
-    UINTN Offset = QuestionVarOffset(ControlOpcode(Item));
+    UINTN Offset = ControlVarOffset(Item);
     for (UINTN D = 0; D < Item->ExtraDefaultCount && Item->Width != 0; D++) {
       UINT8* Entry = ExtraDefault(Item, D);
       if (QuestionRead16(Entry, 0) == DefaultId) Status = WriteVariableSlice(Item->VariableIndex, Offset, Item->Width, Entry + 2);

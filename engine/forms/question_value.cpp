@@ -62,7 +62,8 @@ EFI_STATUS GrowOptions(UINT16** Prompts, UINT64** Values, UINTN Count, UINTN* Ca
 }
 
 // Walks the question's scope and calls Visit for every ONE_OF_OPTION that
-// no SUPPRESS_IF hides; Visit returns FALSE to stop the walk.
+// no SUPPRESS_IF hides (grayed ones included); Visit returns FALSE to stop
+// the walk.
 template <typename VISIT>
 EFI_STATUS WalkShownOptions(CONTROL_RECORD* Control, VISIT Visit) {
   const UINT8* Question = ControlOpcode(Control);
@@ -83,7 +84,8 @@ EFI_STATUS WalkShownOptions(CONTROL_RECORD* Control, VISIT Visit) {
         Suppress = Op;
         SuppressDepth = Depth + 1;
       } else if (Op[0] == EFI_IFR_ONE_OF_OPTION_OP) {
-        BOOLEAN Hidden = Suppress != nullptr && EvalConditionAt(Control, Suppress, Op) != kConditionShown;
+        // Only a condition that hides counts: a grayed option is still offered.
+        BOOLEAN Hidden = Suppress != nullptr && EvalConditionAt(Control, Suppress, Op) == kConditionHidden;
         if (!Hidden && !Visit(Op)) return EFI_SUCCESS;
       }
       if (IfrOpScope(Op)) Depth++;
@@ -240,10 +242,16 @@ UINTN QuestionValueWidth(const UINT8* Opcode) {
   }
 }
 
-UINT16 QuestionVarOffset(const UINT8* Opcode) {
+UINT16 QuestionVarOffset(const UINT8* Opcode) { return QuestionVarOffsetOnPage(Opcode, gCurrentPageIndex); }
+
+UINT16 ControlVarOffset(const CONTROL_RECORD* Control) {
+  return Control == nullptr ? 0 : QuestionVarOffsetOnPage(ControlOpcode(Control), Control->PageId);
+}
+
+UINT16 QuestionVarOffsetOnPage(const UINT8* Opcode, UINTN PageId) {
   if (Opcode == nullptr || (Opcode[0] != EFI_IFR_RESET_BUTTON_OP && !IsQuestionOpcode(Opcode[0]))) return 0;
   PAGE_RECORD* Page = nullptr;
-  if (!EFI_ERROR(GetPageRecord(gCurrentPageIndex, &Page))) {
+  if (!EFI_ERROR(GetPageRecord(PageId, &Page))) {
     UINT16 VarStoreId = Field16(Opcode, 8);
     UINTN Count = GetVariableCount();
     for (UINTN I = 0; I < Count; I++) {
@@ -328,6 +336,15 @@ EFI_STATUS QuestionCollectOptions(CONTROL_RECORD* Control, UINT16** Prompts, UIN
     return TRUE;
   });
   return EFI_ERROR(Grow) ? Grow : Status;
+}
+
+UINTN ControlOptionCount(CONTROL_RECORD* Control) {
+  UINTN Count = 0;
+  if (Control != nullptr) WalkShownOptions(Control, [&](const UINT8*) {
+      Count++;
+      return TRUE;
+    });
+  return Count;
 }
 
 VOID QuestionFirstOptionType(CONTROL_RECORD* Control, UINT8* Type, UINTN* Size) {

@@ -46,8 +46,14 @@ UINT64 QuestionStep(const UINT8* Opcode);
 // 1, PASSWORD and STRING MaxSize x 2, DATE 4, TIME 3.
 UINTN QuestionValueWidth(const UINT8* Opcode);
 // VarStoreInfo of a question; 0 for a name/value store of the current
-// page's formset.
+// page's formset (gCurrentPageIndex: the default builder's page walk).
 UINT16 QuestionVarOffset(const UINT8* Opcode);
+// The same resolved through page PageId's formset.
+UINT16 QuestionVarOffsetOnPage(const UINT8* Opcode, UINTN PageId);
+// The offset of a control's value in its variable, resolved through the
+// control's own page: 0 for a question of a name/value store (each name is
+// a variable of its own), else its VarStoreInfo.
+UINT16 ControlVarOffset(const CONTROL_RECORD* Control);
 // True for the opcodes that carry a question header.
 BOOLEAN IsQuestionOpcode(UINT8 Op);
 
@@ -71,6 +77,8 @@ EFI_STATUS QuestionCollectOptions(CONTROL_RECORD* Control, UINT16** Prompts, UIN
 // The value type of the first shown option and its size (1 and 2 bytes, 2
 // and 4, 3 and 8, otherwise 0 and 1).
 VOID QuestionFirstOptionType(CONTROL_RECORD* Control, UINT8* Type, UINTN* Size);
+// The number of options QuestionCollectOptions would give (no allocation).
+UINTN ControlOptionCount(CONTROL_RECORD* Control);
 // The string ids of the checkbox options in the engine's package.
 constexpr EFI_STRING_ID kStringDisabled = 0x0006;  // STR_DISABLED
 constexpr EFI_STRING_ID kStringEnabled = 0x02D0;  // STR_ENABLED

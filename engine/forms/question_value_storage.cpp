@@ -118,7 +118,7 @@ EFI_STATUS DateTimeQuestionRead(CONTROL_RECORD* Control, EFI_TIME* Time) {
     case kStorageVariable: {
       UINT8 Bytes[kDateBytes] = {};
       BOOLEAN Date = IsDate(Control);
-      Status = ReadVariableSlice(Control->VariableIndex, QuestionVarOffset(ControlOpcode(Control)),
+      Status = ReadVariableSlice(Control->VariableIndex, ControlVarOffset(Control),
                                  Date ? kDateBytes : kTimeBytes, Bytes, FALSE);
       if (Date) {
         Value.Year = static_cast<UINT16>(Bytes[0] | (Bytes[1] << 8));
@@ -178,19 +178,21 @@ EFI_STATUS DateTimeQuestionWrite(CONTROL_RECORD* Control, const EFI_TIME* Time) 
     Bytes[2] = Value.Second;
     Size = kTimeBytes;
   }
-  return WriteVariableSlice(Control->VariableIndex, QuestionVarOffset(ControlOpcode(Control)), Size, Bytes);
+  return WriteVariableSlice(Control->VariableIndex, ControlVarOffset(Control), Size, Bytes);
 }
 
 EFI_STATUS ControlRefreshValue(CONTROL_RECORD* Control) {
   if (Control == nullptr) return EFI_INVALID_PARAMETER;
   const UINT8* Op = ControlOpcode(Control);
-  UINTN Offset = QuestionVarOffset(Op);
+  UINTN Offset = ControlVarOffset(Control);
   UINTN Length, Width;
   if (ControlTypeOf(Control) == ControlType::OrderedList) {
+    // One entry per option of this list (what another list last recorded
+    // says nothing of it).
     UINT8 Type = 0;
     UINTN Size = 0;
     QuestionFirstOptionType(Control, &Type, &Size);
-    Length = Width = Size * gOrderedListEntryCount;
+    Length = Width = Size * ControlOptionCount(Control);
   } else {
     Length = QuestionValueWidth(Op);
     Width = ControlStorageWidth(Control);

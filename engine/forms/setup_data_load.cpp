@@ -211,24 +211,42 @@ EFI_STATUS AppendDatabaseVariablesAndClasses() {
   return EFI_SUCCESS;
 }
 
-// True when every control of the database page lies inside the package:
-// its opcode offset, and its condition from the opcode (or the package).
-// A condition usually encloses its question and so lies before it: the
-// offset from the opcode wraps around, as the relocation's addition does.
-BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, UINT32 Length) {
-  if (Length < sizeof(EFI_HII_PACKAGE_HEADER) + 2) return FALSE;
+// One bit per byte of a forms package: set where an opcode of its stream
+// starts (the stream was validated when the package was exported).
+UINT8* OpcodeStartMap(const UINT8* Package, UINT32 Length) {
+  UINT8* Map = static_cast<UINT8*>(PoolAllocZeroed(Length / 8 + 1));
+  if (Map == nullptr) return nullptr;
+  const UINT8* End = Package + Length;
+  for (const UINT8* Op = Package + sizeof(EFI_HII_PACKAGE_HEADER); QuestionOpFits(Op, End); Op += IfrOpLength(Op)) {
+    UINTN At = static_cast<UINTN>(Op - Package);
+    Map[At / 8] = static_cast<UINT8>(Map[At / 8] | (1u << (At % 8)));
+  }
+  return Map;
+}
+
+BOOLEAN OpcodeStartsAt(const UINT8* Map, UINT32 Length, UINT64 Offset) {
+  return Offset < Length && (Map[Offset / 8] & (1u << (Offset % 8))) != 0;
+}
+
+// True when every control of the database page names whole opcodes of the
+// package: its opcode offset, and its condition from the opcode (or the
+// package), each the start of an opcode of the package's stream, so that
+// the question readers never leave the package. A condition usually
+// encloses its question and so lies before it: the offset from the opcode
+// wraps around, as the relocation's addition does.
+BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, const UINT8* Map, UINT32 Length) {
   for (UINTN I = 0; I < Page->ControlCount; I++) {
     const CONTROL_RECORD* C = DbControl(Page, I);
-    if (C->Opcode != 0 && (C->Opcode < sizeof(EFI_HII_PACKAGE_HEADER) || C->Opcode > Length - 2)) return FALSE;
+    if (C->Opcode != 0 && !OpcodeStartsAt(Map, Length, C->Opcode)) return FALSE;
     UINT64 Condition = C->Opcode + C->Condition;  // from the package start
-    if (C->Condition != 0 && (Condition < sizeof(EFI_HII_PACKAGE_HEADER) || Condition > Length - 2)) return FALSE;
+    if (C->Condition != 0 && !OpcodeStartsAt(Map, Length, Condition)) return FALSE;
   }
   return TRUE;
 }
 
 // Whether the database's pages of formset F may be used: its class record's
 // build-time package length equals the package's, and every control of
-// every page of it lies inside the package.
+// every page of it names whole opcodes of the package.
 BOOLEAN FormsetUnchanged(UINTN F) {
   if (gFormsetDbState[F] != 0) return gFormsetDbState[F] == 1;
   const FORMSET_RECORD& Formset = gFormsets[F];
@@ -243,10 +261,13 @@ BOOLEAN FormsetUnchanged(UINTN F) {
     MemCopy(&Aux, gSetupDatabase.AuxBlock + (I - 1) * sizeof Aux, sizeof Aux);
     if (Aux.PackageLength != Length) Unchanged = FALSE;
   }
+  UINT8* Map = Unchanged ? OpcodeStartMap(Formset.FormsPackage, Length) : nullptr;
+  if (Map == nullptr) Unchanged = FALSE;
   for (UINTN J = 1; Unchanged && J < DbPageCount(); J++) {
     DB_PAGE P = DbPage(J);
-    if (PageFormset(J, P.Page) == F && !ControlsFitPackage(P.Page, Length)) Unchanged = FALSE;
+    if (PageFormset(J, P.Page) == F && !ControlsFitPackage(P.Page, Map, Length)) Unchanged = FALSE;
   }
+  PoolFree(Map);
   gFormsetDbState[F] = Unchanged ? 1 : 2;
   return Unchanged;
 }
@@ -296,18 +317,24 @@ VOID RelocateControl(CONTROL_RECORD* C, UINTN F) {
   }
 }
 
-// Binds a root-page control to the root link whose REF it names.
+// Binds a root-page control to the root link whose REF it names. A
+// control of type 0 (a spacer) takes the handle of the formsets of the
+// links as well, so that its record never looks free to a dynamic update.
 // The root formset holds only its REFs: a stored condition leads nowhere.
 VOID BindRootControl(CONTROL_RECORD* C, const UINTN* Slots, UINTN SlotCount) {
   C->Flags &= ~CONTROL_FLAG_PARSED;
   C->Condition = 0;
+  BOOLEAN Spacer = ControlTypeOf(C) == ControlType::None;
+  UINT64 Stored = C->Opcode;
+  C->Opcode = 0;  // unless its formset is present: no opcode to point at
   for (UINTN K = 0; K < SlotCount; K++) {
-    if (Slots[K] == RootIndex() || C->Opcode != kRootFormsetHeader + kRefSize * K) continue;
+    if (Slots[K] == RootIndex()) continue;
+    if (Spacer) C->HiiHandle = gFormsets[Slots[K]].HiiHandle;
+    if (Stored != kRootFormsetHeader + kRefSize * K) continue;
     C->Opcode = reinterpret_cast<UINT64>(gRootFormsetBuffer + kRootFormsetHeader + kRefSize * K);
     C->HiiHandle = gFormsets[Slots[K]].HiiHandle;
-    return;
+    if (!Spacer) return;
   }
-  C->Opcode = 0;  // its formset is absent: no opcode to point at
 }
 
 // A control of a page whose formset nobody published: its opcode and

@@ -5,6 +5,8 @@
 // database is refused or loaded without reading outside it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/forms/setup_database.h"
+#include "engine/forms/setup_variables_init.h"
 #include "hosttools/setupdb/engine_tables.h"
 
 namespace {
@@ -126,6 +130,105 @@ TEST(PreParsedPages, DamagedDatabasesAreRefusedOrLoadedWithinBounds) {
   }
   EXPECT_GT(refused, 0u);
   EXPECT_GT(loaded, 0u) << "damage inside records (ids, defaults) still loads";
+}
+
+// The forms package (header first) of a package list file.
+Bytes FormsPackageOf(const Bytes& list) {
+  for (size_t at = 20; at + 4 <= list.size();) {
+    uint32_t header = list[at] | list[at + 1] << 8 | list[at + 2] << 16 | uint32_t(list[at + 3]) << 24;
+    uint32_t length = header & 0xFFFFFF;
+    if (length < 4 || at + length > list.size()) break;
+    if ((header >> 24) == 2) return Bytes(list.begin() + at, list.begin() + at + length);
+    at += length;
+  }
+  return {};
+}
+
+// Where, in the database file, the first control of the first page of the
+// formset with the network-device package's GUID keeps its opcode offset.
+size_t FirstNetworkControlAt(const Bytes& db, uint64_t* opcode) {
+  Bytes forms = FormsPackageOf(ReadAll(BoardLists()[2]));
+  EXPECT_GT(forms.size(), 22u);
+  if (forms.size() <= 22) return 0;
+  EFI_GUID guid;
+  memcpy(&guid, forms.data() + 6, sizeof guid);
+  setupdb::EngineSession session;
+  std::string error;
+  EXPECT_TRUE(session.Load(db, BoardLists(), &error)) << error;
+  const SETUP_DATABASE& d = gSetupDatabase;
+  for (UINTN j = 1; d.PageList != nullptr && j < d.PageList->Count; j++) {
+    const PAGE_RECORD* page = reinterpret_cast<const PAGE_RECORD*>(d.Base + SetupListEntry(d.PageList, j));
+    const SETUP_DATA_LIST* classes = d.FormsetClassList;
+    if (page->ControlCount == 0 || classes == nullptr || page->FormsetClassIndex >= classes->Count) continue;
+    const FORMSET_CLASS_RECORD* c = reinterpret_cast<const FORMSET_CLASS_RECORD*>(
+        reinterpret_cast<const UINT8*>(classes) + SetupListEntry(classes, page->FormsetClassIndex));
+    if (memcmp(&c->FormsetGuid, &guid, sizeof guid) != 0) continue;
+    const UINT8* control = d.ControlBlock + PageControlOffset(page, 0);
+    memcpy(opcode, control + offsetof(CONTROL_RECORD, Opcode), sizeof *opcode);
+    return static_cast<size_t>(control + offsetof(CONTROL_RECORD, Opcode) - d.Section);
+  }
+  ADD_FAILURE() << "no page of the network-device formset";
+  return 0;
+}
+
+// A database whose control offsets no longer name whole opcodes of a
+// package that kept its length: the formset is parsed at run time, and the
+// first-boot defaults never read outside the package (AddressSanitizer).
+TEST(PreParsedPages, ControlsThatNameNoWholeOpcodeMakeTheFormsetParsed) {
+  Bytes good = ReadAll(VELK_FORMS_REFERENCE_PAGES_DB);
+  uint64_t opcode = 0;
+  size_t at = FirstNetworkControlAt(good, &opcode);
+  ASSERT_NE(at, 0u);
+  ASSERT_EQ(opcode, 69u) << "the board's first network-device control";
+  struct Case {
+    const char* Name;
+    size_t Field;     // offset of the control record field changed
+    uint64_t Value;
+  };
+  const Case cases[] = {
+      {"the opcode moved onto bytes inside an opcode that look like a long one-of", at, 185},
+      {"the opcode moved one byte into its own opcode", at, 70},
+      {"the opcode moved to the last byte of the package", at, 191},
+      {"the condition moved into the middle of an opcode", at + 8, uint64_t(-3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes bad = good;
+    memcpy(bad.data() + c.Field, &c.Value, sizeof c.Value);
+    setupdb::EngineSession session;
+    std::string error;
+    ASSERT_TRUE(session.Load(bad, BoardLists(), &error)) << error;
+    EXPECT_EQ(session.ParsedFormsets(), 1u) << "the changed formset is parsed, the others are used";
+    EXPECT_EQ(InitializeSetupVariables(), EFI_SUCCESS);
+  }
+  // Unchanged, no formset is parsed.
+  setupdb::EngineSession session;
+  std::string error;
+  ASSERT_TRUE(session.Load(good, BoardLists(), &error)) << error;
+  EXPECT_EQ(session.ParsedFormsets(), 0u);
+  EXPECT_EQ(InitializeSetupVariables(), EFI_SUCCESS);
+}
+
+// The root page's spacer records (type 0) belong to a formset: the record
+// at offset 0 of the control block never looks free to a dynamic update.
+TEST(PreParsedPages, RootSpacersTakeAFormsetsHandle) {
+  setupdb::EngineSession session;
+  std::string error;
+  ASSERT_TRUE(session.Load(ReadAll(VELK_FORMS_REFERENCE_PAGES_DB), BoardLists(), &error)) << error;
+  // The root page has no handle of its own: read its records directly.
+  ASSERT_NE(gSetupPageTable, nullptr);
+  const PAGE_RECORD* root = reinterpret_cast<const PAGE_RECORD*>(gSetupPageBlob + SetupListEntry(gSetupPageTable, 0));
+  size_t spacers = 0;
+  for (UINTN i = 0; i < root->ControlCount; i++) {
+    const CONTROL_RECORD* c = reinterpret_cast<const CONTROL_RECORD*>(gSetupControlBlob + PageControlOffset(root, i));
+    if (ControlTypeOf(c) != ControlType::None) continue;
+    spacers++;
+    EXPECT_NE(c->HiiHandle, kControlHandleFree) << "root control " << i;
+  }
+  EXPECT_GT(spacers, 0u) << "the board's root page has spacers";
+  const CONTROL_RECORD* first = reinterpret_cast<const CONTROL_RECORD*>(gSetupControlBlob);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->HiiHandle, kControlHandleFree);
 }
 
 #else
