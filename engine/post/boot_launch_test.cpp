@@ -7,6 +7,7 @@
 
 #include "engine/boot/boot_options.h"
 #include "engine/boot/hard_drive_path.h"
+#include "engine/core/post_manager_protocol.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/post/testing/launch_test_fixture.h"
 #include "uefi/pi/firmware_section.h"
@@ -128,6 +129,7 @@ TEST_F(BootLaunchTest, AnImageErrorLeavesAClearedTextScreen) {
   out->OutputString(out, const_cast<CHAR16*>(u"before the boot"));
   gShownScreen->Characters[0] = u'Z';
   gTextRows = 25;  // the launch sets the geometry back to 31 x 100
+  gPostManager.TextRows = 25;
   Bytes path = Cat({PciNode(1), FileNode(u"\\fail.efi"), EndNode()});
   EXPECT_EQ(LaunchDevicePath(DevPath(path), nullptr, 0, TRUE), EFI_DEVICE_ERROR);
   EXPECT_EQ(RunsOf("failing"), 1);
@@ -137,6 +139,8 @@ TEST_F(BootLaunchTest, AnImageErrorLeavesAClearedTextScreen) {
   EXPECT_EQ(gShownScreen->Characters[0], 0);
   EXPECT_EQ(gDirtyFirstRow, 0u);
   EXPECT_EQ(gDirtyLastRow, 30u);  // every row is redrawn
+  EXPECT_EQ(gPostManager.TextRows, 31u) << "the POST manager's geometry follows the launch's";
+  EXPECT_EQ(gPostManager.TextColumns, 100u);
   EXPECT_EQ(gBootLogoTable->Status, 1);
   EXPECT_EQ(PostState, 3u);
 }

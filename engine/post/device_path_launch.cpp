@@ -228,8 +228,7 @@ EFI_STATUS LaunchDevicePath(const EFI_DEVICE_PATH_PROTOCOL* DevicePath, const VO
   HddFreezeAllDrives();
   BOOLEAN legacy = IsLegacyPath(DevicePath);
   if (BootFlowValue == kBootFlowFirstOptionOnly) return LaunchThroughBootFlowService(legacy);
-  gTextRows = kLaunchTextRows;
-  gTextColumns = kLaunchTextColumns;
+  SetTextGeometry(kLaunchTextRows, kLaunchTextColumns);
   if (legacy) {
     status = LaunchLegacyPath(DevicePath);
     PostState = savedState;

@@ -48,8 +48,7 @@ EFI_STATUS QueryCurrentTextMode(UINTN* Columns, UINTN* Rows) {
 }
 
 VOID UseFallbackGeometry() {
-  gTextRows = kFallbackRows;
-  gTextColumns = kFallbackColumns;
+  SetTextGeometry(kFallbackRows, kFallbackColumns);
 }
 
 // Step 3 of the set-up: the quiet-boot byte of the engine's state.
@@ -72,8 +71,7 @@ VOID FitTextGeometry() {
   }
   if (rows < gTextRows && columns < gTextColumns) {
     ReflowMessageRows(columns);
-    gTextRows = rows;
-    gTextColumns = columns;
+    SetTextGeometry(rows, columns);
   } else if (rows > gTextRows && columns > gTextColumns && !gLogoScreenShown) {
     SelectTextMode();
   }

@@ -13,6 +13,7 @@
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/core/firmware_support.h"
 #include "engine/core/hook_placeholders.h"
+#include "engine/core/post_manager_protocol.h"
 #include "engine/post/boot_logo_table.h"
 #include "engine/post/power_on_placeholders.h"
 #include "engine/post/testing/engine_variable_test_support.h"
@@ -128,6 +129,8 @@ TEST_F(PowerOnScreenTest, ASmallerConsoleModeNarrowsTheGeometryAndTheMessages) {
   InitPostScreen();
   EXPECT_EQ(gTextColumns, 80u);
   EXPECT_EQ(gTextRows, 25u);
+  EXPECT_EQ(gPostManager.TextColumns, 80u) << "the POST manager's geometry follows";
+  EXPECT_EQ(gPostManager.TextRows, 25u);
   EXPECT_EQ(TextMode(), 0);
   std::vector<std::string> screen = Screen();
   EXPECT_EQ(screen[0], std::string(80, 'x'));
@@ -153,6 +156,8 @@ TEST_F(PowerOnScreenTest, SelectTextModeFallsBackTo80By24AndModeZero) {
   EXPECT_EQ(SelectTextMode(), EFI_SUCCESS);
   EXPECT_EQ(gTextColumns, 80u);
   EXPECT_EQ(gTextRows, 24u);
+  EXPECT_EQ(gPostManager.TextColumns, 80u);
+  EXPECT_EQ(gPostManager.TextRows, 24u);
   EXPECT_EQ(TextMode(), 0);
 }
 

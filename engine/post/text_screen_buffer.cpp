@@ -4,6 +4,7 @@
 
 #include "engine/core/driver_globals.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/post_manager_protocol.h"
 #include "engine/post/text_screen_flush.h"
 
 UINTN gTextRows = 31;
@@ -12,6 +13,13 @@ TEXT_SCREEN_BUFFER* gPendingScreen = nullptr;
 TEXT_SCREEN_BUFFER* gShownScreen = nullptr;
 UINTN gDirtyFirstRow = TEXT_SCREEN_NO_DIRTY_ROW;
 UINTN gDirtyLastRow = TEXT_SCREEN_NO_DIRTY_ROW;
+
+VOID SetTextGeometry(UINTN Rows, UINTN Columns) {
+  gTextRows = Rows;
+  gTextColumns = Columns;
+  gPostManager.TextRows = Rows;
+  gPostManager.TextColumns = Columns;
+}
 
 UINTN TextScreenColumns() {
   if (gTextColumns == 0 || gTextRows == 0) return 0;

@@ -26,6 +26,9 @@ static_assert(sizeof(TEXT_SCREEN_BUFFER) == 9304, "text screen buffer layout");
 // after the method slots of the POST manager protocol.
 extern UINTN gTextRows;
 extern UINTN gTextColumns;
+// Sets the text geometry and the POST manager protocol's copy of it, so
+// that a caller of the protocol always reads the geometry in use.
+VOID SetTextGeometry(UINTN Rows, UINTN Columns);
 
 extern TEXT_SCREEN_BUFFER* gPendingScreen;
 extern TEXT_SCREEN_BUFFER* gShownScreen;

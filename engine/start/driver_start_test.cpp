@@ -105,9 +105,11 @@ TEST_F(DriverStartTest, EntryInstallsThreeProtocolsOnOneHandleAndBindsTheDatabas
   EXPECT_EQ(p.bs()->HandleProtocol(gPostManagerHandle, GuidPtr(gEfiFormBrowser2ProtocolGuid), &iface), EFI_SUCCESS);
   EXPECT_EQ(p.bs()->HandleProtocol(gPostManagerHandle, GuidPtr(gBootLogoStateProtocolGuid), &iface), EFI_SUCCESS);
   EXPECT_EQ(iface, &gBootLogoState);
-  EXPECT_EQ(gPostManager.TextRows, 31u);
-  EXPECT_EQ(gPostManager.TextColumns, 100u);
   EXPECT_EQ(gPostManager.GetPostState(), 1u);  // the consoles were there: the text POST screen is up
+  // The POST screen fitted the geometry to the console; the protocol says so.
+  EXPECT_EQ(gPostManager.TextRows, gTextRows);
+  EXPECT_EQ(gPostManager.TextColumns, gTextColumns);
+  EXPECT_EQ(gTextColumns, 80u) << "the platform's console has 80 columns";
 
   // The string ids of the screen defaults were set to 3, 4 and 22.
   ASSERT_NE(gSetupDatabase.ScreenDefaults, nullptr);
