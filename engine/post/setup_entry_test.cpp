@@ -74,6 +74,7 @@ TEST_F(SetupEntryTest, SessionStopsTheHotKeyTimerAndFillsTheVersionLineInEveryLa
   EngineLanguageList = languages;
   EngineLanguageCount = 2;
   KeyAt(Now() + 100 * kMs, 0x17);  // ESC
+  EnterSetupFlag = 1;  // the request that brought the boot here
   EFI_STATUS status = EFI_ABORTED;
   emu::BootEnd end = P_->Run([&] { status = SetupSessionEnter(); });
   EngineLanguageList = nullptr;
@@ -83,6 +84,7 @@ TEST_F(SetupEntryTest, SessionStopsTheHotKeyTimerAndFillsTheVersionLineInEveryLa
   EXPECT_EQ(gHotKeyTimer, nullptr);
   EXPECT_EQ(gInSetupSession, 0);
   EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 1u);
+  EXPECT_EQ(EnterSetupFlag, 0) << "leaving setup ends the request: a retry after ESC boots";
   for (const CHAR16* language : {u"en-US", u"fr-FR"}) {
     CHAR16* line = HiiFetchString(EngineHiiHandle, kVersionLineStringId, language);
     ASSERT_NE(line, nullptr);

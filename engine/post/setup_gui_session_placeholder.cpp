@@ -4,6 +4,7 @@
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/post_flow_state.h"
 #include "engine/forms/formset_loader.h"
 #include "engine/forms/page_record.h"
 #include "engine/forms/setup_database.h"
@@ -114,5 +115,8 @@ EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable
   WriteLine(out, u"Press ESC to leave setup.");
   EFI_STATUS status = WaitForEscape(SystemTable);
   out->ClearScreen(out);
+  // Leaving setup ends the request that brought the boot here: the boot
+  // loop then boots instead of coming back to setup.
+  EnterSetupFlag = 0;
   return status;
 }

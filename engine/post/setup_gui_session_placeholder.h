@@ -10,7 +10,7 @@ extern UINTN gSetupGuiSessionPlaceholderRuns;
 
 // Runs the setup-entry signal, clears ConOut, writes the version line and
 // the page titles, and waits for ESC (keys from the key-code reader of the
-// console-input handle, else from ConIn).
+// console-input handle, else from ConIn). Leaving clears EnterSetupFlag.
 // @retval EFI_SUCCESS    ESC was pressed.
 // @retval EFI_NOT_READY  No system table, ConOut or key input.
 // @retval others         Waiting for a key failed.
