@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "gui/gfx/gfx_blur.h"
 #include "gui/gfx/gfx_canvas.h"
 #include "gui/gfx/gfx_canvas_guard.h"
@@ -137,7 +138,8 @@ TEST_F(GfxPictureTest, ComposedPictureLooksRight) {
   ASSERT_EQ(GfxBlur::Backdrop(mBitmap.get(), Frost, 4.0f), EFI_SUCCESS);
   ASSERT_EQ(GfxColorMatrix::Grayscale().ApplyToBitmap(mBitmap.get(), &Frost), EFI_SUCCESS);
 
-  std::string Path = ::testing::TempDir() + "gfx_picture.png";
+  testdir::TestCaseDir Dir;
+  std::string Path = Dir.Path("gfx_picture.png");
   ASSERT_TRUE(WritePng(*mBitmap, Path)) << Path;
   std::printf("picture: %s\n", Path.c_str());
 

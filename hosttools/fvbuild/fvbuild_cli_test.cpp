@@ -10,16 +10,10 @@
 #include <sstream>
 
 #include "emu/fv/image/fv_image.h"
+#include "engine/core/testing/test_case_dir.h"
 
 namespace fvbuild {
 namespace {
-
-std::string TempDir(const char* name) {
-  std::string dir = ::testing::TempDir() + "fvbuild_cli_" + name + "_" + std::to_string(getpid());
-  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
-  return dir;
-}
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -33,7 +27,8 @@ std::string ReadText(const std::string& path) {
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 TEST(FvBuildCli, BuildsAnImageOfSeveralVolumesWithADepfile) {
-  std::string dir = TempDir("ok");
+  testdir::TestCaseDir caseDir;
+  std::string dir = caseDir.Dir();
   WriteText(dir + "/driver.bin", "driver image");
   WriteText(dir + "/a.manifest",
             "volume AAAAAAAA-0000-0000-0000-000000000000 {\n"
@@ -78,7 +73,8 @@ TEST(FvBuildCli, RefusesBadUsage) {
 }
 
 TEST(FvBuildCli, AFailedBuildLeavesThePreviousImage) {
-  std::string dir = TempDir("fail");
+  testdir::TestCaseDir caseDir;
+  std::string dir = caseDir.Dir();
   WriteText(dir + "/out.fd", "previous image");
   WriteText(dir + "/bad.manifest", "volume AAAAAAAA-0000-0000-0000-000000000000 {\n  file oops\n}\n");
   std::string log;

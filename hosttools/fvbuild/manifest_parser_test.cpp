@@ -6,17 +6,11 @@
 
 #include <fstream>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "hosttools/fvbuild/guid_text.h"
 
 namespace fvbuild {
 namespace {
-
-std::string TempDir(const char* name) {
-  std::string dir = ::testing::TempDir() + "fvbuild_" + name + "_" + std::to_string(getpid());
-  std::string cmd = "mkdir -p '" + dir + "'";
-  EXPECT_EQ(system(cmd.c_str()), 0);
-  return dir;
-}
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -53,7 +47,8 @@ TEST(ManifestParser, ReadsVolumeItemsAndFileOptions) {
 }
 
 TEST(ManifestParser, SubstitutesVariablesAndResolvesPathsFromTheManifest) {
-  std::string dir = TempDir("paths");
+  testdir::TestCaseDir caseDir;
+  std::string dir = caseDir.Dir();
   WriteText(dir + "/local.bin", "local data");
   WriteText(dir + "/built.bin", "built data");
   WriteText(dir + "/inner.manifest",
@@ -93,7 +88,8 @@ TEST(ManifestParser, SubstitutesVariablesAndResolvesPathsFromTheManifest) {
 }
 
 TEST(ManifestParser, ReportsErrorsWithTheirLine) {
-  std::string dir = TempDir("errors");
+  testdir::TestCaseDir caseDir;
+  std::string dir = caseDir.Dir();
   WriteText(dir + "/self.manifest",
             "volume 22222222-0000-0000-0000-000000000000 { file 00000009-0000-0000-0000-000000000009 FV_IMAGE "
             "{ FV_IMAGE self.manifest } }");

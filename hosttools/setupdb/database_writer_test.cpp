@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "hosttools/setupdb/description_parser.h"
 #include "hosttools/setupdb/setupdb_cli.h"
 
@@ -176,7 +177,8 @@ Bytes ReadFile(const std::string& path) {
 }
 
 TEST(SetupDbTool, BuildsTheReferenceBoard) {
-  std::string out = ::testing::TempDir() + "setupdb_reference.bin";
+  testdir::TestCaseDir dir;
+  std::string out = dir.Path("setupdb_reference.bin");
   std::string command = std::string(VELK_SETUPDB_PATH) + " -o " + out + " " + VELK_SOURCE_DIR +
                         "/boards/reference/setup_database.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -189,12 +191,11 @@ TEST(SetupDbTool, BuildsTheReferenceBoard) {
   EXPECT_EQ(U16(db, setup + 120), 673);
   size_t zfan = vars + U32(db, vars + 4 + 4 * 27);
   EXPECT_EQ(U16(db, zfan + 120), 240);
-  std::remove(out.c_str());
 }
 
 TEST(SetupDbTool, RefusesBadInputWithoutWritingTheOutput) {
-  std::string dir = ::testing::TempDir();
-  std::string desc = dir + "setupdb_bad.txt", out = dir + "setupdb_bad.bin";
+  testdir::TestCaseDir dir;
+  std::string desc = dir.Path("setupdb_bad.txt"), out = dir.Path("setupdb_bad.bin");
   {
     std::ofstream f(desc);
     f << "database root-formset=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\npage 0 class=0\n";
@@ -208,14 +209,13 @@ TEST(SetupDbTool, RefusesBadInputWithoutWritingTheOutput) {
   EXPECT_EQ(RunSetupDb({"-o", out}, &log), 2);
   EXPECT_NE(log.find("usage"), std::string::npos);
   log.clear();
-  EXPECT_EQ(RunSetupDb({"-o", out, dir + "does_not_exist.txt"}, &log), 1);
+  EXPECT_EQ(RunSetupDb({"-o", out, dir.Path("does_not_exist.txt")}, &log), 1);
   EXPECT_NE(log.find("cannot read"), std::string::npos);
-  std::remove(desc.c_str());
 }
 
 TEST(SetupDbTool, EngineCheckCanBeLeftOut) {
-  std::string dir = ::testing::TempDir();
-  std::string desc = dir + "setupdb_small.txt", out = dir + "setupdb_small.bin";
+  testdir::TestCaseDir dir;
+  std::string desc = dir.Path("setupdb_small.txt"), out = dir.Path("setupdb_small.bin");
   {
     std::ofstream f(desc);
     f << kSmall;
@@ -225,8 +225,6 @@ TEST(SetupDbTool, EngineCheckCanBeLeftOut) {
   log.clear();
   EXPECT_EQ(RunSetupDb({"--no-engine-check", "--without-subtype-guid", "-o", out, desc}, &log), 0) << log;
   EXPECT_EQ(ReadFile(out), Build(kSmall, WriteOptions{false}));
-  std::remove(desc.c_str());
-  std::remove(out.c_str());
 }
 
 }  // namespace

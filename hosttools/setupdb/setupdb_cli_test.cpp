@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "hosttools/setupdb/database_writer.h"
 #include "hosttools/setupdb/description_parser.h"
 
@@ -32,7 +33,7 @@ std::string DescriptionText() {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dir_ = ::testing::TempDir();
+    Dir_ = Case_.Dir();
     Desc_ = Dir_ + "/cli_desc.txt";
     std::ofstream(Desc_) << DescriptionText();
   }
@@ -44,6 +45,7 @@ class CliTest : public ::testing::Test {
     Log_.clear();
     return RunSetupDb(args, &Log_, forms, out);
   }
+  testdir::TestCaseDir Case_;
   std::string Dir_, Desc_, Log_;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "gui/runtime/app/testing/gui_application_test_support.h"
 #include "gui/runtime/draw/screen_buffer.h"
 #include "gui/runtime/draw/testing/render_test_support.h"
@@ -93,7 +94,7 @@ class VisualHarness : public AppFixture {
     delete Opened;
     Paced = std::make_unique<PacedPointerDevice>(Protocol, Clock.get());
     App->PointerDevice = Paced.get();
-    OutDir = ::testing::TempDir() + "gui_visual_harness/";
+    OutDir = Case.Dir() + "/";
   }
   void TearDown() override {
     Slide.reset();
@@ -157,6 +158,7 @@ class VisualHarness : public AppFixture {
   SlideTarget Target;
   std::unique_ptr<CAnimation> Slide;
   std::unique_ptr<PacedPointerDevice> Paced;
+  testdir::TestCaseDir Case;  // the screenshots, kept when the test fails
   std::string OutDir;
   INT32 Width = 0;
   INT32 Height = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "gui/gfx/gfx_bitmap.h"
 #include "gui/gfx/gfx_canvas.h"
 #include "gui/gfx/gfx_paint.h"
@@ -247,7 +248,8 @@ TEST_F(ViewPaintTest, TestPageScreenshot) {
   EXPECT_EQ(Fb(660, 430), 0x30C060u);
   EXPECT_EQ(Fb(561, 430), 0x203040u) << "the left end turned away";
 
-  std::string Path = ::testing::TempDir() + "render_test_page.png";
+  testdir::TestCaseDir Dir;
+  std::string Path = Dir.Path("render_test_page.png");
   std::string Error;
   ASSERT_TRUE(Platform->consoles().Screenshot(Path, &Error)) << Error;
   FILE* F = std::fopen(Path.c_str(), "rb");

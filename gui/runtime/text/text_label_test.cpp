@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "gui/gfx/gfx_bitmap.h"
 #include "gui/runtime/draw/testing/render_test_support.h"
 #include "gui/runtime/text/testing/text_test_support.h"
@@ -157,7 +158,8 @@ TEST_F(TextLabelTest, DrawsALabelATooltipAndTheCursorOnTheScreen) {
   EXPECT_EQ(Fb(701, 430), 0xE00000u);
   EXPECT_EQ(Fb(725, 425), 0x203040u);
 
-  std::string Path = ::testing::TempDir() + "text_label_test_page.png";
+  testdir::TestCaseDir Dir;
+  std::string Path = Dir.Path("text_label_test_page.png");
   std::string Error;
   ASSERT_TRUE(Platform->consoles().Screenshot(Path, &Error)) << Error;
   std::printf("text page: %s\n", Path.c_str());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/pool_memory.h"
+#include "engine/core/testing/test_case_dir.h"
 #include "gui/runtime/time/animation_manager.h"
 #include "gui/runtime/app/testing/gui_application_test_support.h"
 #include "gui/runtime/text/gui_font_table.h"
@@ -80,8 +81,7 @@ class WidgetFixture : public guiapptest::AppFixture {
     Root->SetBackgroundColour(0xFF203040);
     ASSERT_EQ(GetRenderManager()->InstallRootView(Root), EFI_SUCCESS);
     Dispatcher->SetRootView(Root);
-    OutDir = ::testing::TempDir() + "widgets_" + ::testing::UnitTest::GetInstance()->current_test_suite()->name() +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+    OutDir = Case.Dir() + "/";
   }
   void TearDown() override {
     gEventReaction = nullptr;
@@ -170,6 +170,7 @@ class WidgetFixture : public guiapptest::AppFixture {
   CView* Root = nullptr;
   INT32 Width = 0;
   INT32 Height = 0;
+  testdir::TestCaseDir Case;  // the screenshots, kept when the test fails
   std::string OutDir;
   std::vector<PROPERTY_ENTRY*> Lists;
 };
