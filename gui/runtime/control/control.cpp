@@ -105,6 +105,18 @@ VOID CControl::ForgetView(CView* Dying) {
   }
 }
 
+CControl* CControl::OfView(CView* Target) {
+  if (Target == nullptr) {
+    return nullptr;
+  }
+  for (CControl* Control = gLiveControls; Control != nullptr; Control = Control->NextLive) {
+    if (Control->View == Target) {
+      return Control;
+    }
+  }
+  return nullptr;
+}
+
 CControl::~CControl() {
   FreePoolAndClear(&ValueData);
   FreeQuestionDataHolder(QuestionData, QuestionDataKind);

@@ -169,6 +169,10 @@ class CControl : public CWidget {
   VOID ScrollChildIntoView(CView* Content, CView* Child, CView* Viewport, INT32 Margin, UINT32 Axis, UINT32 Mode);
   VOID JumpChildIntoView(CView* Content, CView* Child, CView* Viewport, INT32 Margin, UINT32 Mode);
 
+  // The live control whose own view is View, or null (a view of another
+  // kind of object, or none).
+  static CControl* OfView(CView* View);
+
   CAnimation* GetAnimation() const { return Animation; }
   PROPERTY_ENTRY* GetPropertyList() const { return PropertyList; }
 
