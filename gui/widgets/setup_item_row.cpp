@@ -84,9 +84,10 @@ VOID CSetupItemRow::OnHeightChanged() {
   }
   if (ItemView->GetAutoHeight()) {
     INT32 Measured = Layout->ContentHeight;
-    if (Measured != LastContentHeight) {
+    INT32 Height = Measured == -1 ? 0 : Measured;
+    // A layout that has not measured yet (-1) still leaves the row at 0.
+    if (Measured != LastContentHeight || ContentView->GetHeight() != Height) {
       LastContentHeight = Measured;
-      INT32 Height = Measured == -1 ? 0 : Measured;
       ContentView->SetHeight(Height);
       ItemView->SetHeight(Height);
     }
