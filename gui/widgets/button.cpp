@@ -9,13 +9,13 @@
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/control_event.h"
 #include "gui/widgets/control_value_text.h"
+#include "gui/widgets/key_actions.h"
 #include "gui/widgets/widget_property_tags.h"
 
 namespace {
 
 constexpr INT32 kTextSize = 20;
 constexpr UINT32 kLabelTextColour = 0xFF404040;
-constexpr UINT32 kActionEnter = 9;
 constexpr INT32 kIconGap = 5;       // between icon and face
 constexpr INT32 kIconEdge = 2;      // from the button's left edge
 constexpr INT32 kSideExtra = 9;     // 2 + 5 + 2 around icon and label

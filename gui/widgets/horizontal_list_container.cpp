@@ -7,45 +7,19 @@
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/class_tags.h"
 #include "gui/widgets/focus_path.h"
-#include "gui/widgets/list_container_support.h"
+#include "gui/widgets/key_actions.h"
 #include "gui/widgets/scroll_bar.h"
 #include "gui/widgets/widget_property_tags.h"
 
 namespace {
 
-enum : UINT32 {
-  kActionLeft = 1,
-  kActionRight = 2,
-  kActionUp = 3,
-  kActionDown = 4,
-  kActionEnter = 9,
-  kActionHome = 18,
-  kActionEnd = 19,
-};
-
-constexpr UINT32 kMetricSpacing = 347 - 340;
-
 }  // namespace
 
-CHorizontalListContainer::CHorizontalListContainer(CView* Parent) : CControl(Parent) {
-  SetClassTag(&gHorizontalListContainerClass);
-  LIST_PARTS Parts = BuildListParts(this, kScrollBarHorizontal, 0);
-  ScrollBar = Parts.ScrollBar;
-  ListContent = Parts.Content;
-  Layout = Parts.Layout;
-}
-
-CView* CHorizontalListContainer::Reserved53() { return ListContent; }
-
-CView* CHorizontalListContainer::GetRememberedTab() const {
-  return ListContent != nullptr ? ListContent->GetActiveChild() : nullptr;
-}
-
-VOID CHorizontalListContainer::OnWidthChanged() { SizeListWidth(this, {ScrollBar, ListContent, Layout}); }
-VOID CHorizontalListContainer::OnHeightChanged() { SizeListHeight(this, {ScrollBar, ListContent, Layout}); }
+CHorizontalListContainer::CHorizontalListContainer(CView* Parent)
+    : CListContainer(Parent, &gHorizontalListContainerClass, kScrollBarHorizontal, 0) {}
 
 VOID CHorizontalListContainer::SetProperties(PROPERTY_ENTRY* List) {
-  CControl::SetProperties(List);
+  CListContainer::SetProperties(List);
   for (const PROPERTY_ENTRY* Entry = List; Entry != nullptr; Entry = Entry->Next) {
     UINT64 Value = 0;
     if (!PropertyReadUnsigned(Entry, 1, &Value)) {
@@ -57,17 +31,13 @@ VOID CHorizontalListContainer::SetProperties(PROPERTY_ENTRY* List) {
       StopAtEnds = Value != 0;
     }
   }
-  ApplyListMetrics(this, {ScrollBar, ListContent, Layout});
 }
 
 INT32 CHorizontalListContainer::ViewportLeft() { return ContentView->GetAbsX(); }
 INT32 CHorizontalListContainer::ViewportRight() { return ContentView->GetAbsX() + ContentView->GetWidth(); }
-INT32 CHorizontalListContainer::Margin() const {
-  return GuiScaleSigned(static_cast<INT32>(Metrics[kMetricSpacing]), GuiScaleX);
-}
 
 BOOLEAN CHorizontalListContainer::Step(BOOLEAN Forward) {
-  CView* Tab = GetRememberedTab();
+  CView* Tab = GetRemembered();
   CView* Found = nullptr;
   if (Tab != nullptr) {
     CView* Start = Forward ? Tab->GetNextSibling() : Tab->GetPrevSibling();
@@ -98,9 +68,9 @@ BOOLEAN CHorizontalListContainer::Step(BOOLEAN Forward) {
     // end (or wrapped to the last): its right edge.
     BOOLEAN CheckLeft = Forward == Wrapped;
     if (CheckLeft && Found->GetAbsX() < ViewportLeft()) {
-      ScrollChildIntoView(ListContent, Found, ContentView, Margin(), 1, 1);
+      ScrollChildIntoView(ListContent, Found, ContentView, Margin(GuiScaleX), 1, 1);
     } else if (!CheckLeft && Found->GetAbsX() + Found->GetWidth() > ViewportRight()) {
-      ScrollChildIntoView(ListContent, Found, ContentView, Margin(), 1, 2);
+      ScrollChildIntoView(ListContent, Found, ContentView, Margin(GuiScaleX), 1, 2);
     }
   }
   GetGuiApplication()->SetFocus(Found);
@@ -130,7 +100,7 @@ BOOLEAN CHorizontalListContainer::OnKey(UINT32 Action) {
       GetGuiApplication()->SetFocus(Target);
       CView* First = ListContent->GetFirstChild();
       if (First != nullptr && First->GetAbsX() < ViewportLeft()) {
-        ScrollChildIntoView(ListContent, First, ContentView, Margin(), 1, 1);
+        ScrollChildIntoView(ListContent, First, ContentView, Margin(GuiScaleX), 1, 1);
       }
       return TRUE;
     }
@@ -141,7 +111,7 @@ BOOLEAN CHorizontalListContainer::OnKey(UINT32 Action) {
       }
       GetGuiApplication()->SetFocus(Target);
       if (IsInside(Target, ListContent) && Target->GetAbsX() + Target->GetWidth() > ViewportRight()) {
-        ScrollChildIntoView(ListContent, Target, ContentView, Margin(), 1, 2);
+        ScrollChildIntoView(ListContent, Target, ContentView, Margin(GuiScaleX), 1, 2);
       }
       return TRUE;
     default:
@@ -157,10 +127,7 @@ VOID CHorizontalListContainer::OnEvent(UINT32 Code) {
     case kControlEventNavLeft: OnKey(kActionLeft); return;
     case kControlEventNavRight: OnKey(kActionRight); return;
     case kControlEventFocusIn:
-      RememberFocusPath(View, CurrentFocusView);
-      CurrentFocusView = View;
-      View->SendEventToParent(Code);
-      View->UpdateActiveMark();
+      RecordFocusIn();
       return;
     default:
       View->SendEventToParent(Code);

@@ -4,12 +4,9 @@
 // newly focused child into view, and can activate it as it gets the focus.
 #pragma once
 
-#include "gui/runtime/control/control.h"
+#include "gui/widgets/list_container.h"
 
-class CLinearLayout;
-class CScrollBar;
-
-class CHorizontalListContainer : public CControl {
+class CHorizontalListContainer : public CListContainer {
  public:
   // Tagged "CHorizontalListContainer": the scroll bar, the list content
   // (its size follows its children) with a horizontal linear layout.
@@ -17,17 +14,10 @@ class CHorizontalListContainer : public CControl {
 
   // Left and Right (Up and Down alike), Home and End.
   BOOLEAN OnKey(UINT32 Action) override;
-  VOID OnWidthChanged() override;
-  VOID OnHeightChanged() override;
   VOID OnEvent(UINT32 Code) override;
   // The base tags, then 388 (activate on focus), 400 (stop at the ends),
   // 346 and 347.
   VOID SetProperties(PROPERTY_ENTRY* List) override;
-  CView* Reserved53() override;
-
-  CScrollBar* GetScrollBar() const { return ScrollBar; }
-  CView* GetListContent() const { return ListContent; }
-  CView* GetRememberedTab() const;
 
   BOOLEAN ActivateOnFocus = FALSE;
   BOOLEAN StopAtEnds = FALSE;
@@ -36,9 +26,4 @@ class CHorizontalListContainer : public CControl {
   BOOLEAN Step(BOOLEAN Forward);
   INT32 ViewportLeft();
   INT32 ViewportRight();
-  INT32 Margin() const;
-
-  CScrollBar* ScrollBar = nullptr;
-  CView* ListContent = nullptr;
-  CLinearLayout* Layout = nullptr;
 };

@@ -3,11 +3,10 @@
 
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/click_delegate.h"
+#include "gui/widgets/key_actions.h"
 
 namespace {
 
-constexpr UINT32 kActionEnter = 9;
-constexpr UINT32 kActionTab = 7;
 
 INT32 WidthOf(CView* Parent) { return Parent != nullptr ? Parent->GetWidth() : 0; }
 

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr UINT64 kMaxOrderCount = 0xFFFF;  // the count is 16-bit
+constexpr UINT32 kEventOrderRestored = 3;
 
 }  // namespace
 
@@ -113,4 +114,18 @@ VOID COrderedLayout::ApplyOrder(CView* View) {
   PoolFree(Current);
   PoolFree(Sequence);
   Arrange(View);
+}
+
+VOID RestoreParentOrder(CView* View) {
+  CView* Parent = View != nullptr ? View->GetParent() : nullptr;
+  if (Parent == nullptr || Parent->GetLayout() == nullptr) {
+    return;
+  }
+  Parent->GetLayout()->ApplyOrder(Parent);
+  for (CView* Above = Parent; Above != nullptr; Above = Above->GetParent()) {
+    if (Above->GetListener() != nullptr) {
+      Above->FireEvent(kEventOrderRestored);
+      return;
+    }
+  }
 }

@@ -44,3 +44,8 @@ class COrderedLayout : public CLayout {
   UINT16 OrderCount = 0;
   UINT64 OrderCapacity = 0;
 };
+
+// Event 3 of a container: the recorded order of View's parent restored (when
+// the parent has a layout) and event 3 fired on the nearest view with a
+// listener from the parent up.
+VOID RestoreParentOrder(CView* View);

@@ -10,21 +10,12 @@
 #include "gui/widgets/class_tags.h"
 #include "gui/widgets/control_event.h"
 #include "gui/widgets/focus_path.h"
+#include "gui/widgets/key_actions.h"
 #include "gui/widgets/widget_property_tags.h"
 
 UINT8 gPageTransitionDone = 1;
 
 namespace {
-
-enum : UINT32 {
-  kActionLeft = 1,
-  kActionRight = 2,
-  kActionUp = 3,
-  kActionDown = 4,
-  kActionTab = 7,
-  kActionHome = 18,
-  kActionEnd = 19,
-};
 
 constexpr UINT32 kEventRelayout = 0x10009;
 

@@ -10,7 +10,7 @@
 #include "gui/widgets/control_event.h"
 #include "gui/widgets/flow_layout.h"
 #include "gui/widgets/focus_path.h"
-#include "gui/widgets/list_container_support.h"
+#include "gui/widgets/ordered_layout.h"
 #include "gui/widgets/widget_property_tags.h"
 
 namespace {

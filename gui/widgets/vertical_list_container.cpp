@@ -8,56 +8,24 @@
 #include "gui/widgets/class_tags.h"
 #include "gui/widgets/focus_path.h"
 #include "gui/widgets/linear_layout.h"
-#include "gui/widgets/list_container_support.h"
+#include "gui/widgets/key_actions.h"
+#include "gui/widgets/ordered_layout.h"
 #include "gui/widgets/scroll_bar.h"
 
 namespace {
 
-enum : UINT32 {
-  kActionUp = 3,
-  kActionDown = 4,
-  kActionPageUp = 5,
-  kActionPageDown = 6,
-  kActionHome = 18,
-  kActionEnd = 19,
-  kActionEndQuiet = 25,
-};
-
-constexpr UINT32 kMetricSpacing = 347 - 340;
 constexpr UINT32 kEventOrderRestored = 3;
 
 VOID Focus(CView* Target) { GetGuiApplication()->SetFocus(Target); }
 
 }  // namespace
 
-CVerticalListContainer::CVerticalListContainer(CView* Parent) : CControl(Parent) {
-  SetClassTag(&gVerticalListContainerClass);
-  LIST_PARTS Parts = BuildListParts(this, kScrollBarVertical, 1);
-  ScrollBar = Parts.ScrollBar;
-  ListContent = Parts.Content;
-  Layout = Parts.Layout;
-}
-
-CView* CVerticalListContainer::Reserved53() { return ListContent; }
-
-CView* CVerticalListContainer::GetRememberedRow() const {
-  return ListContent != nullptr ? ListContent->GetActiveChild() : nullptr;
-}
-
-VOID CVerticalListContainer::OnWidthChanged() { SizeListWidth(this, {ScrollBar, ListContent, Layout}); }
-VOID CVerticalListContainer::OnHeightChanged() { SizeListHeight(this, {ScrollBar, ListContent, Layout}); }
-
-VOID CVerticalListContainer::SetProperties(PROPERTY_ENTRY* List) {
-  CControl::SetProperties(List);
-  ApplyListMetrics(this, {ScrollBar, ListContent, Layout});
-}
+CVerticalListContainer::CVerticalListContainer(CView* Parent)
+    : CListContainer(Parent, &gVerticalListContainerClass, kScrollBarVertical, 1) {}
 
 INT32 CVerticalListContainer::ViewportTop() { return ContentView->GetAbsY(); }
 INT32 CVerticalListContainer::ViewportBottom() { return ContentView->GetAbsY() + ContentView->GetHeight(); }
 
-INT32 CVerticalListContainer::Margin(float Scale) const {
-  return GuiScaleSigned(static_cast<INT32>(Metrics[kMetricSpacing]), Scale);
-}
 
 // --- Keys. --------------------------------------------------------------------
 
@@ -78,7 +46,7 @@ BOOLEAN CVerticalListContainer::OnKey(UINT32 Action) {
 }
 
 BOOLEAN CVerticalListContainer::Up() {
-  CView* Row = GetRememberedRow();
+  CView* Row = GetRemembered();
   if (Row == nullptr) {
     return TRUE;
   }
@@ -95,7 +63,7 @@ BOOLEAN CVerticalListContainer::Up() {
 }
 
 BOOLEAN CVerticalListContainer::Down() {
-  CView* Row = GetRememberedRow();
+  CView* Row = GetRemembered();
   if (Row == nullptr) {
     return TRUE;
   }
@@ -255,10 +223,7 @@ VOID CVerticalListContainer::OnEvent(UINT32 Code) {
     case kControlEventNavEnd: OnKey(kActionEnd); return;
     case kControlEventChildNotify: KeepFocusedVisible(); return;
     case kControlEventFocusIn:
-      RememberFocusPath(View, CurrentFocusView);
-      CurrentFocusView = View;
-      View->SendEventToParent(Code);
-      View->UpdateActiveMark();
+      RecordFocusIn();
       return;
     case kControlEventFocusOut:
       return;

@@ -5,12 +5,9 @@
 // or flings the content.
 #pragma once
 
-#include "gui/runtime/control/control.h"
+#include "gui/widgets/list_container.h"
 
-class CLinearLayout;
-class CScrollBar;
-
-class CVerticalListContainer : public CControl {
+class CVerticalListContainer : public CListContainer {
  public:
   // Tagged "CVerticalListContainer": the scroll bar under the content view,
   // the list's content view (its height follows its children) with a
@@ -20,26 +17,12 @@ class CVerticalListContainer : public CControl {
   // Up, Down, Page Up, Page Down, Home and End (and 25, End without taking
   // the focus).
   BOOLEAN OnKey(UINT32 Action) override;
-  VOID OnWidthChanged() override;
-  VOID OnHeightChanged() override;
   VOID OnEvent(UINT32 Code) override;
-  // The base tags, then 346 (layout start) and 347 (spacing and scroll
-  // margin), both scaled by the x factor.
-  VOID SetProperties(PROPERTY_ENTRY* List) override;
-  // The list's content view: children are created there.
-  CView* Reserved53() override;
-
-  CScrollBar* GetScrollBar() const { return ScrollBar; }
-  CView* GetListContent() const { return ListContent; }
-  CLinearLayout* GetLayout() const { return Layout; }
-  // The child of the list content through which the focus last came in.
-  CView* GetRememberedRow() const;
 
  private:
   // The viewport's top and bottom on the screen.
   INT32 ViewportTop();
   INT32 ViewportBottom();
-  INT32 Margin(float Scale) const;
   BOOLEAN Up();
   BOOLEAN Down();
   BOOLEAN PageUp();
@@ -50,8 +33,4 @@ class CVerticalListContainer : public CControl {
   // viewport gets the focus.
   VOID FocusFirstInside();
   VOID KeepFocusedVisible();
-
-  CScrollBar* ScrollBar = nullptr;
-  CView* ListContent = nullptr;
-  CLinearLayout* Layout = nullptr;
 };
