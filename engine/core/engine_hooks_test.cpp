@@ -505,14 +505,14 @@ TEST(HookPlaceholdersTest, EveryPlaceholderIsListedInTheTableAndCountsItsRuns) {
         Name == "BootPasswordCheck" || Name == "ShowTextBootPopup" || Name == "LaunchBootPopupSelection";
     EXPECT_NE(InTable, DefaultOnly) << "a placeholder stands for a handler of the table";
   }
-  // Every one runs through its own hook: the key mapper through CallKeyHook.
-  HOOK_KEY_RECORD Key = {};
-  CallKeyHook(&Key);
-  CallKeyHook(&Key);
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&MapKeyToActionDefault)), 2u);
+  // Every one runs through its own hook: the password encoder through
+  // CallHookWithArgs.
+  CallHookWithArgs(ENGINE_HOOK_ENCODE_PASSWORD, nullptr, 0, 0);
+  CallHookWithArgs(ENGINE_HOOK_ENCODE_PASSWORD, nullptr, 0, 0);
+  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&EncodePasswordDefault)), 2u);
   EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&HandlerA)), (UINTN)-1);
   HookPlaceholderResetRuns();
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&MapKeyToActionDefault)), 0u);
+  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&EncodePasswordDefault)), 0u);
 }
 
 }  // namespace

@@ -44,9 +44,6 @@ enum PlaceholderIndex : UINTN {
   kCallKeyPollInterface,
   kCheckSetupRequestHob,
   kEncodePasswordDefault,
-  kMapKeyToActionDefault,
-  kGetDefaultColorScheme,
-  kMapClickToActionDefault,
   kPlaceholderCount
 };
 
@@ -137,11 +134,6 @@ UINTN CheckSetupRequestHob(UINTN, UINTN) { return CountRun(kCheckSetupRequestHob
 
 UINTN EncodePasswordDefault(UINTN, UINTN) { return CountRun(kEncodePasswordDefault, 0); }
 
-UINT32 MapKeyToActionDefault(HOOK_KEY_RECORD*) { return (UINT32)CountRun(kMapKeyToActionDefault, 0); }
-
-EFI_STATUS GetDefaultColorScheme(UINT8**) { return CountRun(kGetDefaultColorScheme, EFI_SUCCESS); }
-
-UINT32 MapClickToActionDefault(VOID*) { return (UINT32)CountRun(kMapClickToActionDefault, 0); }
 
 namespace {
 
@@ -185,9 +177,6 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"CallKeyPollInterface", ENGINE_HOOK_WORD(&CallKeyPollInterface)},
     {"CheckSetupRequestHob", ENGINE_HOOK_WORD(&CheckSetupRequestHob)},
     {"EncodePasswordDefault", ENGINE_HOOK_WORD(&EncodePasswordDefault)},
-    {"MapKeyToActionDefault", ENGINE_HOOK_WORD(&MapKeyToActionDefault)},
-    {"GetDefaultColorScheme", ENGINE_HOOK_WORD(&GetDefaultColorScheme)},
-    {"MapClickToActionDefault", ENGINE_HOOK_WORD(&MapClickToActionDefault)},
 };
 
 }  // namespace
