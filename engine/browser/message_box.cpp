@@ -1,7 +1,7 @@
 // The message box and RunMessageBox.
 #include "engine/browser/message_box.h"
 
-#include "engine/browser/action_reader.h"
+#include "engine/browser/popup_reader.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
@@ -11,7 +11,6 @@
 #include "engine/post/post_flow_state.h"
 #include "engine/post/text_screen_flush.h"
 #include "engine/post/text_screen_writer.h"
-#include "uefi/protocol/key_code.h"
 
 namespace {
 
@@ -254,13 +253,6 @@ EFI_STATUS StoreButton(VOID*, CONTROL_OBJECT*, VOID* CallbackData) {
   return EFI_SUCCESS;
 }
 
-BOOLEAN KeyInputPresent() {
-  VOID* reader = nullptr;
-  return gST != nullptr && gBS != nullptr &&
-         !EFI_ERROR(gBS->HandleProtocol(gST->ConsoleInHandle, GuidPtr(gKeyCodeProtocolGuid), &reader)) &&
-         reader != nullptr;
-}
-
 }  // namespace
 
 EFI_STATUS MessageBoxCreate(CONTROL_OBJECT** Box) {
@@ -305,9 +297,9 @@ VOID MessageBoxRecord(const MESSAGE_TEMPLATE* Template, CONTROL_RECORD* Record) 
 }
 
 UINT8 RunMessageBox(const MESSAGE_TEMPLATE* Template, UINT8 BoxType) {
-  if (Template == nullptr || !KeyInputPresent()) return MESSAGE_BOX_NOT_SHOWN;
-  BOOLEAN ownReader = gPopupActionReader == nullptr;
-  if (ownReader && EFI_ERROR(ActionReaderCreate(&gPopupActionReader))) return MESSAGE_BOX_NOT_SHOWN;
+  if (Template == nullptr || !PopupKeyInputPresent()) return MESSAGE_BOX_NOT_SHOWN;
+  BOOLEAN ownReader = FALSE;
+  if (EFI_ERROR(PopupReaderAcquire(&ownReader))) return MESSAGE_BOX_NOT_SHOWN;
   UINT8 result = MESSAGE_BOX_NOT_SHOWN;
   CONTROL_OBJECT* box = nullptr;
   CONTROL_RECORD record;
@@ -329,7 +321,7 @@ UINT8 RunMessageBox(const MESSAGE_TEMPLATE* Template, UINT8 BoxType) {
     }
   }
   if (box != nullptr) box->Methods->Destroy(box, TRUE);
-  if (ownReader) ActionReaderRelease(&gPopupActionReader);
+  PopupReaderRelease(ownReader);
   return result;
 }
 

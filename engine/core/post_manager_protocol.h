@@ -32,9 +32,9 @@ typedef EFI_STATUS(EFIAPI* POST_SET_TEXT_ATTRIBUTE)(IN UINT8 Attribute);
 typedef EFI_STATUS(EFIAPI* POST_MENU)(IN EFI_HII_HANDLE HiiHandle, IN EFI_STRING_ID Title, IN EFI_STRING_ID Help,
                                       IN VOID* Items, IN UINT16 ItemCount, IN OUT UINT16* Selection);
 typedef EFI_STATUS(EFIAPI* POST_MESSAGE_BOX_EX)(IN CHAR16* Title, IN CHAR16* Message, IN CHAR16* Legend,
-                                                IN UINT8 TypeFlags, IN UINT8 BoxKind, IN UINT16* ButtonIds,
+                                                IN UINT32 TypeFlags, IN UINT8 BoxKind, IN UINT16* ButtonIds,
                                                 IN UINT16 ButtonCount, IN VOID* HotKeys, IN UINT16 HotKeyCount,
-                                                OUT UINT8* Button, OUT UINT16* HotKey);
+                                                OUT UINT8* Button, OUT VOID* HotKey);
 typedef EFI_STATUS(EFIAPI* POST_PROGRESS_BOX)(IN UINT8 Action, IN CHAR16* Title, IN CHAR16* Message,
                                               IN CHAR16* Legend, IN UINTN Percent, IN OUT VOID** BoxHandle,
                                               OUT VOID* HotKey);

@@ -16,6 +16,8 @@
 #include "engine/post/post_display_override.h"
 #include "engine/post/post_message_area.h"
 #include "engine/post/post_placeholders.h"
+#include "engine/post/post_menu.h"
+#include "engine/post/post_popups.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
 #include "engine/post/text_screen_flush.h"
@@ -150,7 +152,7 @@ static EFI_STATUS EFIAPI PostMessageBox(CHAR16* Title, CHAR16* Message, UINT8 Bo
   if (NoConsole()) return EFI_NOT_READY;
   if (!EFI_ERROR(LocatePostDisplayOverride()) && gPostDisplayOverride->MessageBox != nullptr)
     return gPostDisplayOverride->MessageBox(Title, Message, BoxType, Button);
-  return UnbuiltPopup();
+  return ShowPostMessageBox(Title, Message, BoxType, Button);
 }
 
 /**
@@ -247,7 +249,7 @@ static EFI_STATUS EFIAPI PostInfoBox(CHAR16* Title, CHAR16* Message, UINTN Secon
   if (NoConsole()) return EFI_NOT_READY;
   if (!EFI_ERROR(LocatePostDisplayOverride()) && gPostDisplayOverride->InfoBox != nullptr)
     return gPostDisplayOverride->InfoBox(Title, Message, Seconds, TimerEvent);
-  return UnbuiltPopup();
+  return ShowPostInfoBox(Title, Message, Seconds, TimerEvent);
 }
 
 static EFI_STATUS EFIAPI SetPostTextAttribute(UINT8 Attribute) {
@@ -266,7 +268,7 @@ static EFI_STATUS EFIAPI PostMenu(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Title,
   if (NoConsole() || PostState < 3) return EFI_NOT_READY;
   if (!EFI_ERROR(LocatePostDisplayOverride()) && gPostDisplayOverride->Menu != nullptr)
     return gPostDisplayOverride->Menu(HiiHandle, Title, Help, Items, ItemCount, Selection);
-  return UnbuiltPopup();
+  return ShowPostMenu(HiiHandle, Title, Help, (POPUP_MENU_ITEM*)Items, ItemCount, Selection);
 }
 
 /**
@@ -275,14 +277,15 @@ static EFI_STATUS EFIAPI PostMenu(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Title,
   @retval EFI_UNSUPPORTED  No override.
   @retval others           The override's status.
 **/
-static EFI_STATUS EFIAPI PostMessageBoxEx(CHAR16* Title, CHAR16* Message, CHAR16* Legend, UINT8 TypeFlags,
+static EFI_STATUS EFIAPI PostMessageBoxEx(CHAR16* Title, CHAR16* Message, CHAR16* Legend, UINT32 TypeFlags,
                                           UINT8 BoxKind, UINT16* ButtonIds, UINT16 ButtonCount, VOID* HotKeys,
-                                          UINT16 HotKeyCount, UINT8* Button, UINT16* HotKey) {
+                                          UINT16 HotKeyCount, UINT8* Button, VOID* HotKey) {
   if (NoConsole()) return EFI_NOT_READY;
   if (!EFI_ERROR(LocatePostDisplayOverride()) && gPostDisplayOverride->MessageBoxEx != nullptr)
     return gPostDisplayOverride->MessageBoxEx(Title, Message, Legend, TypeFlags, BoxKind, ButtonIds, ButtonCount,
                                               HotKeys, HotKeyCount, Button, HotKey);
-  return UnbuiltPopup();
+  return ShowPostMessageBoxEx(Title, Message, Legend, TypeFlags, BoxKind, ButtonIds, ButtonCount,
+                              (const POST_HOT_KEY*)HotKeys, HotKeyCount, Button, (POST_HOT_KEY*)HotKey);
 }
 
 /**
@@ -296,7 +299,7 @@ static EFI_STATUS EFIAPI PostProgressBox(UINT8 Action, CHAR16* Title, CHAR16* Me
   if (NoConsole()) return EFI_NOT_READY;
   if (!EFI_ERROR(LocatePostDisplayOverride()) && gPostDisplayOverride->ProgressBox != nullptr)
     return gPostDisplayOverride->ProgressBox(Action, Title, Message, Legend, Percent, BoxHandle, HotKey);
-  return UnbuiltPopup();
+  return ShowPostProgressBox(Action, Title, Message, Legend, Percent, BoxHandle, (POST_HOT_KEY*)HotKey);
 }
 
 static EFI_STATUS EFIAPI GetPostTextAttribute(UINT8* Attribute) {

@@ -141,12 +141,10 @@ TEST_F(PostManagerTest, ProgressBarStartRoundsTheWidthToTheSteps) {
   EXPECT_EQ(gPostProgressBar.Current, 66u);
 }
 
-TEST_F(PostManagerTest, PopupsWithoutOverrideAreNotBuilt) {
-  EXPECT_EQ(M.PostMessageBox((CHAR16*)u"t", (CHAR16*)u"m", 0, nullptr), EFI_UNSUPPORTED);
+TEST_F(PostManagerTest, MenuRefusesBeforeThePostFlowAndWithoutItems) {
   EXPECT_EQ(M.PostMenu(nullptr, 1, 2, nullptr, 0, nullptr), EFI_NOT_READY);  // before the POST flow
   PostState = 3;
-  EXPECT_EQ(M.PostMenu(nullptr, 1, 2, nullptr, 0, nullptr), EFI_UNSUPPORTED);
-  EXPECT_EQ(gPostPlaceholderRuns.PostPopups, 2u);
+  EXPECT_EQ(M.PostMenu(nullptr, 1, 2, nullptr, 0, nullptr), EFI_INVALID_PARAMETER);
   EXPECT_EQ(M.GetPostState(), 3u);
 }
 
