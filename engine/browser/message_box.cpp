@@ -8,7 +8,7 @@
 #include "engine/core/wide_format.h"
 #include "engine/core/wide_string.h"
 #include "engine/post/graphics_screen.h"
-#include "engine/post/post_flow_state.h"
+#include "engine/core/post_flow_state.h"
 #include "engine/post/text_screen_flush.h"
 #include "engine/post/text_screen_writer.h"
 

@@ -7,30 +7,10 @@
 #pragma once
 
 #include "engine/browser/popup_base.h"
+#include "engine/post/post_popup_records.h"
 #include "uefi/hii/hii_types.h"
 
-// Item kinds.
-constexpr UINT8 POPUP_ITEM_NORMAL = 0;
-constexpr UINT8 POPUP_ITEM_DISABLED = 1;   // drawn grey, never selected
-constexpr UINT8 POPUP_ITEM_HOT_KEY = 2;    // no row: its key is reported
-constexpr UINT8 POPUP_ITEM_SKIPPED = 3;    // no navigation, no hot key
-
 #pragma pack(push, 8)
-struct POPUP_MENU_ITEM {
-  UINT16 PromptId;  // 0 draws a separator line
-  UINT16 Reserved0;
-  UINT16 ScanCode;
-  UINT16 UnicodeChar;
-  UINT32 ShiftState;
-  UINT32 Reserved1;
-  VOID* Callback;  // the POST menu's item callback, or null
-  VOID* UserData;
-  UINT8 Kind;
-  UINT8 Reserved2[7];
-};
-static_assert(sizeof(POPUP_MENU_ITEM) == 40, "POPUP_MENU_ITEM is 40 bytes");
-static_assert(offsetof(POPUP_MENU_ITEM, Kind) == 32, "the kind at byte 32");
-
 struct POPUP_MENU_DESCRIPTION {
   UINT16 TitleId;  // 0 for none
   UINT16 ItemCount;

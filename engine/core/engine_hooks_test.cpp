@@ -442,7 +442,7 @@ TEST(EngineHookTableTest, RunningAHookRunsEachListedPlaceholderOnceAndNoDefault)
     gLog.clear();
     HOOK_KEY_RECORD Key = {};
     UINT8* Outputs[kColorSchemeEntries] = {};
-    TestClick Click{1};
+    TestClick Click{0};  // a kind the built-in map gives no action
     UINTN Result = 0;
     switch (ShapeOf(Id)) {
       case Shape::Plain:

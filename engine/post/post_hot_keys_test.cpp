@@ -48,22 +48,6 @@ class PostHotKeysTest : public posttest::PostScreenTest {
     PostScreenTest::TearDown();
   }
   UINTN Poll() { return PollPostHotKeys(0, 0); }
-  // The driver's own strings, as start-up registers them, in "en-US".
-  void RegisterEngineStrings() {
-    std::ifstream f(std::string(VELK_BINARY_DIR) + "/resources/velk_driver_code_strings.hii", std::ios::binary);
-    std::vector<char> list((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(list.empty());
-    EFI_HII_DATABASE_PROTOCOL* database = nullptr;
-    ASSERT_EQ(P.bs()->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&database), EFI_SUCCESS);
-    EFI_HII_HANDLE handle = nullptr;
-    ASSERT_EQ(database->NewPackageList(database, (EFI_HII_PACKAGE_LIST_HEADER*)list.data(), nullptr, &handle),
-              EFI_SUCCESS);
-    EngineHiiHandle = handle;
-    const char lang[] = "en-US";
-    ASSERT_EQ(P.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid, 6, std::vector<uint8_t>(lang, lang + 6)),
-              EFI_SUCCESS);
-    RefreshPlatformLangCache();
-  }
 };
 
 struct KeyCase {

@@ -16,7 +16,6 @@
 #include "engine/post/post_display_override.h"
 #include "engine/post/post_message_area.h"
 #include "engine/post/post_placeholders.h"
-#include "engine/post/post_menu.h"
 #include "engine/post/post_popups.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"

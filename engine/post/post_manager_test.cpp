@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/post/testing/key_code_test_support.h"
 #include "engine/post/testing/text_screen_test_fixture.h"
 
 namespace {
@@ -242,9 +243,8 @@ TEST_F(PostOverrideTest, PopupAndProgressMethodsGoToTheOverride) {
   UINT16 selection = 0;
   EXPECT_EQ(M.PostMenu(nullptr, 1, 2, nullptr, 0, &selection), EFI_SUCCESS);
   EXPECT_EQ(selection, 4);
-  // Entries the override leaves empty stay unsupported.
-  EXPECT_EQ(M.PostInfoBox((CHAR16*)u"t", (CHAR16*)u"m", 1, nullptr), EFI_UNSUPPORTED);
-  EXPECT_EQ(gPostPlaceholderRuns.PostPopups, 1u);
+  // Entries the override leaves empty go to the engine's own popups.
+  EXPECT_EQ(M.PostInfoBox((CHAR16*)u"t", (CHAR16*)u"m", 1, nullptr), EFI_INVALID_PARAMETER);
   // Text methods never go to the override.
   EXPECT_EQ(M.ShowPostMessage((CHAR16*)u"own"), EFI_SUCCESS);
   EXPECT_EQ(PendingRow(0, 0, 3), u"own");
@@ -252,7 +252,11 @@ TEST_F(PostOverrideTest, PopupAndProgressMethodsGoToTheOverride) {
 
 TEST_F(PostOverrideTest, AFailedDataHandOverKeepsTheEngineDrawing) {
   Record.DataStatus = EFI_DEVICE_ERROR;
-  EXPECT_EQ(M.PostMessageBox((CHAR16*)u"t", (CHAR16*)u"m", 0, nullptr), EFI_UNSUPPORTED);
+  keytest::FakeKeyCode keys(P.bs(), P.st());
+  keys.Push(keytest::Key(0x17, 0));  // Escape closes the engine's box
+  UINT8 button = 0;
+  EXPECT_EQ(M.PostMessageBox((CHAR16*)u"t", (CHAR16*)u"m", 0, &button), EFI_SUCCESS);
+  EXPECT_EQ(button, 1);
   EXPECT_EQ(Record.MessageBoxes, 0);
 }
 

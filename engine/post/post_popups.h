@@ -1,19 +1,14 @@
-// The engine's POST message boxes behind the POST manager's slots 4, 11,
-// 14 and 15: a message box, a message box with custom buttons and hot
-// keys, a progress box the caller opens, updates and closes, and a
-// non-modal information box that may close itself on a timer. Each draws
-// the engine's text-mode message box over the power-on screen.
+// The engine's POST popups behind the POST manager's slots 4, 11, 13, 14,
+// 15 and 17: a message box, a message box with custom buttons and hot
+// keys, a progress box the caller opens, updates and closes, a non-modal
+// information box that may close itself on a timer, a menu whose items may
+// carry callbacks, and a form of text-entry fields. They are drawn as the
+// engine's text-mode popups over the power-on screen; their code is built
+// on the popup objects of engine/browser/.
 #pragma once
 
-#include "uefi/uefi_base.h"
-
-// A key a POST box reports.
-struct POST_HOT_KEY {
-  UINT16 ScanCode;
-  UINT16 UnicodeChar;
-  UINT32 ShiftState;
-};
-static_assert(sizeof(POST_HOT_KEY) == 8, "POST_HOT_KEY is 8 bytes");
+#include "engine/post/post_popup_records.h"
+#include "uefi/hii/hii_types.h"
 
 // Type flags of ShowPostMessageBoxEx: bits 0-11 the colour class, bit 12
 // clears the text screen first.
@@ -65,3 +60,36 @@ EFI_STATUS ShowPostInfoBox(const CHAR16* Title, const CHAR16* Message, UINTN Sec
 
 // TRUE while an information box is shown.
 BOOLEAN PostInfoBoxShown();
+
+// The string id that turns a menu item into a hot-key-only one (kind 2).
+constexpr EFI_STRING_ID kPostMenuHotKeyOnlyPrompt = 1;
+
+// Runs a menu over the caller's items. *Selection is an index into Items
+// both ways: the item highlighted first (the first normal row when that one
+// cannot be chosen), and the item chosen. A chosen item with a callback
+// runs it and keeps the menu open (rebuilt when the callback changed the
+// items). An item whose prompt id is 1 gets kind 2 in the caller's array.
+// @retval EFI_SUCCESS            An item without callback was chosen.
+// @retval EFI_ABORTED            Escape (in a menu without kind-3 items), or
+//                                the hot key of a kind-3 item.
+// @retval EFI_INVALID_PARAMETER  No items or no selection pointer.
+// @retval EFI_UNSUPPORTED        No item can be chosen.
+// @retval EFI_OUT_OF_RESOURCES   No pool for the working copies or the reader.
+EFI_STATUS ShowPostMenu(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Title, EFI_STRING_ID Help, POPUP_MENU_ITEM* Items,
+                        UINT16 ItemCount, UINT16* Selection);
+// Menus open now (a callback may open another).
+extern UINTN gPostMenuNesting;
+
+// Runs a form of text-entry fields titled Title (of HiiHandle). Up, Down,
+// Tab, Home and End move between the fields, Enter moves on and accepts the
+// form after the last field, Escape leaves it. A field never takes more than
+// its maximum length nor a character its class refuses. Accepted texts are
+// copied into the fields' buffers; password texts are wiped from the
+// engine's copies when the form closes.
+// @retval EFI_SUCCESS            Accepted.
+// @retval EFI_ABORTED            Escaped (the buffers are left as they were).
+// @retval EFI_UNSUPPORTED        No handle, no title, or a form larger than the screen.
+// @retval EFI_INVALID_PARAMETER  A field without text buffer or maximum length.
+// @retval EFI_OUT_OF_RESOURCES   No pool.
+EFI_STATUS ShowPostEntryForm(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Title, POST_ENTRY_FIELD* Fields,
+                             UINT16 FieldCount, POST_ENTRY_VALIDATE Validate);

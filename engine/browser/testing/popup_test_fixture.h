@@ -6,16 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/browser/action_reader.h"
-#include "engine/core/hii_utilities.h"
-#include "engine/post/key_code_test_support.h"
-#include "engine/post/text_screen_test_fixture.h"
-#include "uefi/protocol/hii_database.h"
+#include "engine/post/testing/key_code_test_support.h"
+#include "engine/post/testing/text_screen_test_fixture.h"
 
 namespace popuptest {
 
@@ -71,21 +67,6 @@ class PopupTest : public posttest::PostScreenTest {
   void Press(std::initializer_list<KEY_CODE_DATA> List) {
     for (const KEY_CODE_DATA& k : List) Keys->Push(k);
   }
-  void RegisterEngineStrings() {
-    std::ifstream f(std::string(VELK_BINARY_DIR) + "/resources/velk_driver_code_strings.hii", std::ios::binary);
-    List_.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(List_.empty());
-    EFI_HII_DATABASE_PROTOCOL* database = nullptr;
-    ASSERT_EQ(P.bs()->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&database), EFI_SUCCESS);
-    EFI_HII_HANDLE handle = nullptr;
-    ASSERT_EQ(database->NewPackageList(database, (EFI_HII_PACKAGE_LIST_HEADER*)List_.data(), nullptr, &handle),
-              EFI_SUCCESS);
-    EngineHiiHandle = handle;
-    const char lang[] = "en-US";
-    ASSERT_EQ(P.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid, 6, std::vector<uint8_t>(lang, lang + 6)),
-              EFI_SUCCESS);
-    RefreshPlatformLangCache();
-  }
   // The pending screen as UTF-8 lines (box-drawing characters included).
   static std::string Row(UINTN RowIndex) {
     std::u16string row = PendingRow(RowIndex);
@@ -116,9 +97,6 @@ class PopupTest : public posttest::PostScreenTest {
     for (char16_t c : row) n += c == Character;
     return n;
   }
-
- private:
-  std::vector<char> List_;
 };
 
 }  // namespace popuptest

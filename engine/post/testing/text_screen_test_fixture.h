@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "engine/post/post_placeholders.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
+#include "uefi/protocol/hii_database.h"
 
 namespace posttest {
 
@@ -146,8 +149,27 @@ class PostScreenTest : public TextScreenTest {
     gBootLogoTable = nullptr;
     TextScreenTest::TearDown();
   }
+  // The driver's own strings, as start-up registers them, in "en-US".
+  void RegisterEngineStrings() {
+    std::ifstream f(std::string(VELK_BINARY_DIR) + "/resources/velk_driver_code_strings.hii", std::ios::binary);
+    EngineStrings_.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(EngineStrings_.empty());
+    EFI_HII_DATABASE_PROTOCOL* database = nullptr;
+    ASSERT_EQ(P.bs()->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&database), EFI_SUCCESS);
+    EFI_HII_HANDLE handle = nullptr;
+    ASSERT_EQ(database->NewPackageList(database, (EFI_HII_PACKAGE_LIST_HEADER*)EngineStrings_.data(), nullptr, &handle),
+              EFI_SUCCESS);
+    EngineHiiHandle = handle;
+    const char lang[] = "en-US";
+    ASSERT_EQ(P.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid, 6, std::vector<uint8_t>(lang, lang + 6)),
+              EFI_SUCCESS);
+    RefreshPlatformLangCache();
+  }
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL Pixel(UINT32 X, UINT32 Y) { return P.consoles().Fb().At(X, Y); }
   static UINT32 Rgb(EFI_GRAPHICS_OUTPUT_BLT_PIXEL p) { return (UINT32)p.Red << 16 | (UINT32)p.Green << 8 | p.Blue; }
+
+ private:
+  std::vector<char> EngineStrings_;
 };
 
 }  // namespace posttest

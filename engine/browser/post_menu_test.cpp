@@ -1,7 +1,8 @@
 // Tests of the POST menu and the pop-up list under it: the first highlight,
 // navigation past separators and disabled rows, wrapping, scrolling, hot
 // keys, callbacks and the ways the menu ends.
-#include "engine/post/post_menu.h"
+#include "engine/browser/popup_list.h"
+#include "engine/post/post_popups.h"
 
 #include "engine/browser/testing/popup_test_fixture.h"
 
@@ -34,7 +35,26 @@ EFI_STATUS EFIAPI RecordCallback(VOID* UserData, VOID*, UINT16* Index, VOID* Res
   return EFI_SUCCESS;
 }
 
-class PostMenuTest : public PopupTest {};
+class PostMenuTest : public PopupTest {
+ protected:
+  // A list in item mode over Items of the engine's strings.
+  CONTROL_OBJECT* MakeList(std::vector<POPUP_MENU_ITEM>& Items, EFI_STRING_ID Title, EFI_STRING_ID Body) {
+    CONTROL_OBJECT* list = nullptr;
+    EXPECT_EQ(PopupListCreate(&list), EFI_SUCCESS);
+    Record = {};
+    Record.HiiHandle = (UINT64)(UINTN)EngineHiiHandle;
+    Record.Flags = CONTROL_FLAG_PARSED;
+    POPUP_MENU_DESCRIPTION d = {};
+    d.TitleId = Title;
+    d.ItemCount = (UINT16)Items.size();
+    d.Items = Items.data();
+    d.BodyTextId = Body;
+    d.Record = &Record;
+    EXPECT_EQ(PopupListSetItems(list, &d), EFI_SUCCESS);
+    return list;
+  }
+  CONTROL_RECORD Record = {};
+};
 
 TEST_F(PostMenuTest, ChoosesByKeys) {
   struct Case {
@@ -124,18 +144,7 @@ TEST_F(PostMenuTest, CallbackKeepsTheMenuOpenAndChangedItemsRebuildIt) {
 
 TEST_F(PostMenuTest, DrawsTitleHelpAndSelection) {
   std::vector<POPUP_MENU_ITEM> items = {Item(kOk), Item(0), Item(kCancel, POPUP_ITEM_DISABLED), Item(kYes)};
-  CONTROL_OBJECT* list = nullptr;
-  ASSERT_EQ(PopupListCreate(&list), EFI_SUCCESS);
-  CONTROL_RECORD record = {};
-  record.HiiHandle = (UINT64)(UINTN)EngineHiiHandle;
-  record.Flags = CONTROL_FLAG_PARSED;
-  POPUP_MENU_DESCRIPTION d = {};
-  d.TitleId = kNo;
-  d.ItemCount = (UINT16)items.size();
-  d.Items = items.data();
-  d.BodyTextId = 0x25;  // "Load Optimized Defaults"
-  d.Record = &record;
-  ASSERT_EQ(PopupListSetItems(list, &d), EFI_SUCCESS);
+  CONTROL_OBJECT* list = MakeList(items, kNo, 0x25);  // help: "Load Optimized Defaults"
   ASSERT_EQ(list->Methods->Draw(list), EFI_SUCCESS);
   int ok = FindRow("Ok");
   ASSERT_GE(ok, 0);
@@ -158,16 +167,7 @@ TEST_F(PostMenuTest, LongListScrollsToKeepTheSelectionVisible) {
   UINT16 selection = 0;
   EXPECT_EQ(ShowPostMenu(nullptr, 0, 0, items.data(), (UINT16)items.size(), &selection), EFI_SUCCESS);
   EXPECT_EQ(selection, 29u);
-  CONTROL_OBJECT* list = nullptr;
-  ASSERT_EQ(PopupListCreate(&list), EFI_SUCCESS);
-  CONTROL_RECORD record = {};
-  record.HiiHandle = (UINT64)(UINTN)EngineHiiHandle;
-  record.Flags = CONTROL_FLAG_PARSED;
-  POPUP_MENU_DESCRIPTION d = {};
-  d.ItemCount = (UINT16)items.size();
-  d.Items = items.data();
-  d.Record = &record;
-  ASSERT_EQ(PopupListSetItems(list, &d), EFI_SUCCESS);
+  CONTROL_OBJECT* list = MakeList(items, 0, 0);
   auto* pl = (POPUP_LIST_OBJECT*)list;
   EXPECT_EQ(list->Height, gTextRows - 10) << "the list is cut to the screen";
   pl->Selected = 29;

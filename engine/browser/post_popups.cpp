@@ -1,4 +1,5 @@
-// The POST message boxes: see post_popups.h.
+// The POST message, progress and information boxes: see
+// engine/post/post_popups.h.
 #include "engine/post/post_popups.h"
 
 #include "engine/browser/engine_application.h"

@@ -1,12 +1,13 @@
-// The POST menu: see post_menu.h.
-#include "engine/post/post_menu.h"
+// The POST menu: see engine/post/post_popups.h.
+#include "engine/browser/popup_list.h"
+#include "engine/post/post_popups.h"
 
 #include "engine/browser/action_reader.h"
 #include "engine/core/engine_hooks.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/post/graphics_screen.h"
-#include "engine/post/post_flow_state.h"
+#include "engine/core/post_flow_state.h"
 #include "engine/post/text_screen_buffer.h"
 #include "engine/post/text_screen_flush.h"
 
