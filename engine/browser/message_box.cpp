@@ -40,9 +40,9 @@ EFI_STATUS MessageBoxInitialize(CONTROL_OBJECT* Control, const CONTROL_RECORD* R
   Control->CallbackContainer = nullptr;
   box->Popup.Shadow = 1;
   FreePoolAndClear(&box->Popup.Title);
-  if (tmpl->TitleId != 0) box->Popup.Title = FetchOr(tmpl->HiiHandle, tmpl->TitleId, u" ");
+  if (tmpl->TitleStringId != 0) box->Popup.Title = FetchOr(tmpl->HiiHandle, tmpl->TitleStringId, u" ");
 
-  CHAR16* message = FetchOr(tmpl->HiiHandle, tmpl->MessageId, u"");
+  CHAR16* message = FetchOr(tmpl->HiiHandle, tmpl->MessageStringId, u"");
   UINTN widest = PopupWidestLine(message, nullptr);
   PoolFree(message);
   UINTN titleWidth = TextDisplayColumns(box->Popup.Title);
@@ -66,7 +66,7 @@ EFI_STATUS MessageBoxInitialize(CONTROL_OBJECT* Control, const CONTROL_RECORD* R
     status = MessageBodyCreate((CONTROL_OBJECT**)&box->Body);
     if (EFI_ERROR(status)) return status;
   }
-  MessageBodySetup(box->Body, tmpl->HiiHandle, tmpl->MessageId);
+  MessageBodySetup(box->Body, tmpl->HiiHandle, tmpl->MessageStringId);
   UINTN lines = MessageBodyLineCount(box->Body, width - 2);
   Control->Height = (UINT16)(lines + 4);
   CONTROL_OBJECT* body = &box->Body->Control;

@@ -2,16 +2,17 @@
 // "Ok"/"Cancel", "Yes"/"No", up to four custom buttons) or a progress bar,
 // built on the popup base; and RunMessageBox, the one-call modal form the
 // engine's confirmations use ("Load Optimized Defaults?", "Quit without
-// saving?", "Invalid Password" ...).
+// saving?", "Invalid Password" ...). It is the driver's
+// gExitActionMessageBox (engine/forms/message_template.h).
 //
 // Usage for a confirmation:
-//   MESSAGE_TEMPLATE t = EngineMessageTemplate(TitleId, MessageId);
+//   MESSAGE_TEMPLATE t = MESSAGE_TEMPLATE{TitleId, kMessageTemplateEngineHandle, MessageId};
 //   UINT8 button = RunMessageBox(&t, MESSAGE_BOX_YES_NO);
 //   // 0 first button (Yes/Ok), 1 second button or Escape, 255 not shown.
 #pragma once
 
 #include "engine/browser/message_body.h"
-#include "engine/browser/message_template.h"
+#include "engine/forms/message_template.h"
 #include "engine/browser/popup_base.h"
 
 // Box types: low nibble the buttons, high nibble the alignment of the lines
@@ -26,7 +27,7 @@ constexpr UINT8 MESSAGE_BOX_ALIGN_LEFT = 0x10;
 constexpr UINT8 MESSAGE_BOX_ALIGN_RIGHT = 0x20;
 
 // RunMessageBox's result when no box was shown.
-constexpr UINT8 MESSAGE_BOX_NOT_SHOWN = 255;
+constexpr UINT8 MESSAGE_BOX_NOT_SHOWN = kMessageBoxNotShown;
 
 // The widest a message box grows.
 constexpr UINT16 kMessageBoxMaxWidth = 45;

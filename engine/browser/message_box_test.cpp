@@ -14,7 +14,7 @@ constexpr EFI_STRING_ID kLoadDefaultsQuestion = 0x0027;  // "Load Optimized Defa
 
 class MessageBoxTest : public PopupTest {
  protected:
-  MESSAGE_TEMPLATE Template = EngineMessageTemplate(kLoadDefaultsTitle, kLoadDefaultsQuestion);
+  MESSAGE_TEMPLATE Template = MESSAGE_TEMPLATE{kLoadDefaultsTitle, kMessageTemplateEngineHandle, kLoadDefaultsQuestion};
 };
 
 TEST_F(MessageBoxTest, RunMessageBoxAnswersPerTypeAndKey) {

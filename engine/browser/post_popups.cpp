@@ -22,10 +22,10 @@ constexpr EFI_STRING_ID kProgressMessageId = 0x77;
 constexpr UINT64 kSecondUnits = 10000000;
 constexpr UINTN kMaxProgressBoxes = 8;
 
-MESSAGE_TEMPLATE gMessageBoxTemplate = EngineMessageTemplate(0, 0);
-MESSAGE_TEMPLATE gMessageBoxExTemplate = EngineMessageTemplate(0, 0);
-MESSAGE_TEMPLATE gProgressTemplate = EngineMessageTemplate(kProgressTitleId, kProgressMessageId);
-MESSAGE_TEMPLATE gInfoTemplate = EngineMessageTemplate(0, 0);
+MESSAGE_TEMPLATE gMessageBoxTemplate = MESSAGE_TEMPLATE{0, kMessageTemplateEngineHandle, 0};
+MESSAGE_TEMPLATE gMessageBoxExTemplate = MESSAGE_TEMPLATE{0, kMessageTemplateEngineHandle, 0};
+MESSAGE_TEMPLATE gProgressTemplate = MESSAGE_TEMPLATE{kProgressTitleId, kMessageTemplateEngineHandle, kProgressMessageId};
+MESSAGE_TEMPLATE gInfoTemplate = MESSAGE_TEMPLATE{0, kMessageTemplateEngineHandle, 0};
 
 // The open progress boxes: a handle that is not one of them is refused.
 CONTROL_OBJECT* gProgressBoxes[kMaxProgressBoxes];
@@ -48,8 +48,8 @@ EFI_STRING_ID StoreEngineText(EFI_STRING_ID Id, const CHAR16* Text) {
 }
 
 VOID StoreTemplateTexts(MESSAGE_TEMPLATE* Template, const CHAR16* Title, const CHAR16* Message) {
-  Template->TitleId = StoreEngineText(Template->TitleId, Title);
-  Template->MessageId = StoreEngineText(Template->MessageId, Message);
+  Template->TitleStringId = StoreEngineText(Template->TitleStringId, Title);
+  Template->MessageStringId = StoreEngineText(Template->MessageStringId, Message);
 }
 
 struct BUTTON_RESULT {

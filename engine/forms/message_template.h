@@ -33,10 +33,11 @@ extern const MESSAGE_TEMPLATE kTemplateSaveUserDefaults;    // "Save configurati
 // first), or kMessageBoxNotShown.
 typedef UINT8 (*MESSAGE_BOX_FUNCTION)(const MESSAGE_TEMPLATE* Template, UINT8 BoxType);
 
-// The box the exit actions ask through. Until the engine's text message
-// box is wired in it is ExitConfirmNotShown, so that a template asks
-// nothing and confirms nothing; the graphical setup and the tests set
-// their own.
+// The box the exit actions ask through: the driver entry sets the engine's
+// text-mode RunMessageBox (engine/browser/message_box.h); until then, and
+// in tests that set no box of their own, it is ExitConfirmNotShown, so that
+// a template asks nothing and confirms nothing. The graphical setup sets
+// its own while it runs.
 extern MESSAGE_BOX_FUNCTION gExitActionMessageBox;
 UINT8 ExitConfirmNotShown(const MESSAGE_TEMPLATE* Template, UINT8 BoxType);
 

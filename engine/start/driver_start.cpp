@@ -1,6 +1,7 @@
 // The driver's start-up and tear-down: see driver_start.h.
 #include "engine/core/driver_start.h"
 
+#include "engine/browser/message_box.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/core/engine_hooks.h"
@@ -105,6 +106,9 @@ EFI_STATUS DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
   if (EFI_ERROR(status)) return status;
   TraceSetupDatabase();
   CallHook(ENGINE_HOOK_DRIVER_ENTRY, DriverEntryDefaults);
+  // The engine's own confirmations (save, discard, defaults) ask through
+  // its text-mode message box.
+  gExitActionMessageBox = &RunMessageBox;
 
   PostState = 0;
   gPostManager.TextRows = gTextRows;
