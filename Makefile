@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps configure clean fuzz
 
 deps:
 	@scripts/install-deps
@@ -19,6 +19,18 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The fuzz targets built with clang and libFuzzer in $(FUZZ_BUILD), each run
+# for FUZZ_SECONDS with FUZZ_WORKERS processes; the corpus stays in
+# $(BUILD)/fuzz-corpus (see README: a longer campaign).
+FUZZ_BUILD ?= $(BUILD)/fuzz-clang
+FUZZ_SECONDS ?= 120
+FUZZ_WORKERS ?= 1
+fuzz: deps
+	@if [ ! -f $(FUZZ_BUILD)/build.ninja ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DVELK_FUZZ=ON; fi
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target velk_fuzz
+	scripts/run-fuzz $(FUZZ_BUILD) $(BUILD)/fuzz-corpus $(FUZZ_SECONDS) $(FUZZ_WORKERS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)
