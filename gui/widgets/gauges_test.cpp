@@ -18,17 +18,6 @@ using widgettest::PROP;
 
 class GaugesTest : public widgettest::ImageSetFixture {
  protected:
-  template <typename T>
-  T* Place(INT32 X, INT32 Y, INT32 W, INT32 H, const std::vector<PROP>& List = {}) {
-    T* Control = Make<T>(nullptr);
-    Control->ContentInsetX = Control->ContentInsetY = 0;
-    Control->GetView()->SetX(X);
-    Control->GetView()->SetY(Y);
-    Control->GetView()->SetWidth(W);
-    Control->GetView()->SetHeight(H);
-    Control->SetProperties(Props(List));
-    return Control;
-  }
   static VOID* Value32(UINT32 V, UINTN* Size) {
     *Size = sizeof(V);
     VOID* Copy = PoolAllocZeroed(sizeof(V));

@@ -13,6 +13,7 @@
 #include "emu/board/fan_hardware.h"
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/driver_start.h"
+#include "engine/core/testing/test_case_dir.h"
 #include "engine/start/testing/driver_start_test_support.h"
 #include "engine/core/engine_hooks.h"
 #include "engine/forms/setup_extension_protocol.h"
@@ -132,9 +133,8 @@ class Boot {
 };
 
 TEST(ZfanEndToEnd, AppliedProfileProgramsTheHardwareInOrderAndSurvivesAReset) {
-  const std::string dir = testing::TempDir() + "ZfanEndToEnd_AppliedProfile";
-  std::string mk = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  ASSERT_EQ(system(mk.c_str()), 0);
+  testdir::TestCaseDir CaseDir;
+  const std::string dir = CaseDir.Dir();
   const std::string nvram = dir + "/nvram.vars";
   std::vector<uint8_t> before;
   {
@@ -203,9 +203,8 @@ TEST(ZfanEndToEnd, AppliedProfileProgramsTheHardwareInOrderAndSurvivesAReset) {
 namespace {
 
 TEST(ZfanEndToEnd, SetupExtensionFindsCachedVariablesByExactNameAndGuid) {
-  const std::string dir = testing::TempDir() + "ZfanEndToEnd_SetupExtensionFinds";
-  std::string mk = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  ASSERT_EQ(system(mk.c_str()), 0);
+  testdir::TestCaseDir CaseDir;
+  const std::string dir = CaseDir.Dir();
   Boot boot(dir + "/nvram.vars", dir + "/record.jsonl", true);
   VOID* iface = nullptr;
   ASSERT_EQ(boot.Platform().bs()->LocateProtocol(GuidPtr(gSetupExtensionProtocolGuid), nullptr, &iface), EFI_SUCCESS);
