@@ -3,6 +3,8 @@
 // the wrap, the stop at the ends and the activation of a tab bar.
 #include "gui/widgets/vertical_list_container.h"
 
+#include "uefi/protocol/pointer_driver.h"
+
 #include "gui/runtime/view/testing/view_test_support.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/horizontal_list_container.h"
@@ -145,6 +147,54 @@ TEST_F(ListContainerTest, KeepVisibleMovesAHalfHiddenRowAtOnce) {
   CurrentFocusView = RowViews[7];  // as the control that asks for it sets it
   L->OnEvent(kControlEventChildNotify);
   EXPECT_EQ(RowViews[7]->GetAbsY() + 30, ViewportBottom(L) - 4) << "no animation: at once";
+}
+
+TEST_F(ListContainerTest, ADragOnARowMovesTheContentWithinItsRange) {
+  CVerticalListContainer* L = List(20, 0);
+  FlushUpdateQueue();
+  UseFakePointer();
+  Pointer(300, 250, 0);
+  Pointer(300, 250, kPointerButtonLeft);  // on row 5, through it to the scroll bar
+  for (UINT32 Y = 240; Y >= 150; Y -= 10) {
+    Clock->AdvanceMs(200);  // slowly: no fling
+    Pointer(300, Y, kPointerButtonLeft);
+  }
+  EXPECT_EQ(L->GetListContent()->GetY(), -100) << "the content follows the pointer";
+  for (UINT32 Y = 140; Y >= 20; Y -= 20) {
+    Clock->AdvanceMs(200);
+    Pointer(300, Y, kPointerButtonLeft);
+  }
+  Clock->AdvanceMs(200);
+  Pointer(300, 20, 0);
+  EXPECT_EQ(L->GetListContent()->GetY(), -230) << "the pointer went on above the list";
+  Pointer(300, 110, 0);
+  Pointer(300, 110, kPointerButtonLeft);
+  Clock->AdvanceMs(200);
+  Pointer(300, 400, kPointerButtonLeft);
+  Clock->AdvanceMs(200);
+  Pointer(300, 700, kPointerButtonLeft);
+  EXPECT_EQ(L->GetListContent()->GetY(), 0) << "never past the first row";
+  Pointer(300, 700, 0);
+}
+
+TEST_F(ListContainerTest, AFlingGlidesOnAfterTheReleaseAndStopsAtTheEnd) {
+  CVerticalListContainer* L = List(20, 0);
+  FlushUpdateQueue();
+  UseFakePointer();
+  Pointer(300, 320, 0);
+  Pointer(300, 320, kPointerButtonLeft);
+  for (UINT32 Y = 300; Y >= 200; Y -= 20) {
+    Clock->AdvanceMs(10);  // 2000 pixels a second upward
+    Pointer(300, Y, kPointerButtonLeft);
+  }
+  Pointer(300, 200, 0);
+  INT32 Released = L->GetListContent()->GetY();
+  EXPECT_EQ(Released, -120);
+  Advance(0);
+  Advance(300);
+  EXPECT_LT(L->GetListContent()->GetY(), Released) << "it glides on";
+  Advance(3000);
+  EXPECT_EQ(L->GetListContent()->GetY(), 240 - 600) << "and rests at the content's end";
 }
 
 class TabBarTest : public widgettest::WidgetFixture {
