@@ -75,9 +75,9 @@ enum : UINT8 {
 
 // Condition classes of an item.
 enum : UINT8 {
-  kConditionNormal = 0,
-  kConditionGrayed = 1,
-  kConditionHidden = 2,
+  kItemClassNormal = 0,
+  kItemClassGrayed = 1,
+  kItemClassHidden = 2,
 };
 
 // Widget class codes of the factory.
