@@ -245,6 +245,13 @@ VOID ActivateEngineItem(SETUP_NODE_ITEM* Item, VOID* Data) {
         ControlInvokeCallback(Control, Control->QuestionId, kEngineActionChange);
       }
       break;
+    case ControlType::Text:
+    case ControlType::Subtitle:
+    case ControlType::Label:
+      // Statements hold no value: nothing to write.
+      SetupRefreshCurrentPage(0);
+      Done = FALSE;
+      break;
     default:
       Done = ActivateValue(Control, Item, Data, FALSE);
       break;

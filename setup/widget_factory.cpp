@@ -5,8 +5,18 @@
 #include "gui/runtime/view/root_window.h"
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/clock_display.h"
+#include "gui/widgets/horizontal_list_container.h"
 #include "gui/widgets/list_item_button.h"
+#include "gui/widgets/mini_chart.h"
+#include "gui/widgets/page_container.h"
+#include "gui/widgets/separator.h"
+#include "gui/widgets/setup_item_row.h"
+#include "gui/widgets/slider.h"
+#include "gui/widgets/sliding_page_container.h"
 #include "gui/widgets/static_text.h"
+#include "gui/widgets/velk_setup_page_container.h"
+#include "gui/widgets/vertical_list_container.h"
 
 namespace {
 
@@ -29,8 +39,28 @@ CControl* MakeControl(UINT32 Kind, CView* Parent) {
       return new CStaticText(Parent);
     case kKindButton:
       return new CButton(Parent);
+    case kKindSlider:
+      return new CSlider(Parent);
     case kKindListItemButton:
       return new CListItemButton(Parent);
+    case kKindClock:
+      return new CClockDisplay(Parent);
+    case kKindMiniChart:
+      return new CMiniChart(Parent);
+    case kKindSeparator:
+      return new CSeparator(Parent);
+    case kKindPageContainer:
+      return new CPageContainer(Parent);
+    case kKindVerticalList:
+      return new CVerticalListContainer(Parent);
+    case kKindHorizontalList:
+      return new CHorizontalListContainer(Parent);
+    case kKindItemRow:
+      return new CSetupItemRow(Parent);
+    case kKindSlidingPage:
+      return new CSlidingPageContainer(Parent);
+    case kKindSetupPage:
+      return new CVelkSetupPageContainer(Parent);
     default:
       return nullptr;
   }
@@ -43,7 +73,17 @@ BOOLEAN SetupFactoryKnowsKind(UINT32 Kind) {
     case kKindPlainView:
     case kKindStaticText:
     case kKindButton:
+    case kKindSlider:
     case kKindListItemButton:
+    case kKindClock:
+    case kKindMiniChart:
+    case kKindSeparator:
+    case kKindPageContainer:
+    case kKindVerticalList:
+    case kKindHorizontalList:
+    case kKindItemRow:
+    case kKindSlidingPage:
+    case kKindSetupPage:
       return TRUE;
     default:
       return FALSE;
