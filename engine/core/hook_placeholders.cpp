@@ -13,10 +13,7 @@ enum PlaceholderIndex : UINTN {
   kDrawOcOnesDigit,
   kDrawOcPercentSign,
   kSignalConsoleReady,
-  kConditionalBootPasswordCheck,
   kWatchHddSecurityProtocol,
-  kBootPasswordCheck,
-  kSetupEntryPasswordCheck,
   kAddPortNamesToBootOptions,
   kDriverEntryDefaults,
   kInstallSetupStatusProtocol,
@@ -43,7 +40,6 @@ enum PlaceholderIndex : UINTN {
   kUpdateCsmVgaFlags,
   kCallKeyPollInterface,
   kCheckSetupRequestHob,
-  kEncodePasswordDefault,
   kPlaceholderCount
 };
 
@@ -72,13 +68,10 @@ UINTN DrawOcPercentSign() { return CountRun(kDrawOcPercentSign, EFI_SUCCESS); }
 
 UINTN SignalConsoleReady() { return CountRun(kSignalConsoleReady, EFI_SUCCESS); }
 
-UINTN ConditionalBootPasswordCheck() { return CountRun(kConditionalBootPasswordCheck, 0); }
 
 UINTN WatchHddSecurityProtocol() { return CountRun(kWatchHddSecurityProtocol, 0); }
 
-UINTN BootPasswordCheck() { return CountRun(kBootPasswordCheck, 0); }
 
-UINTN SetupEntryPasswordCheck() { return CountRun(kSetupEntryPasswordCheck, EFI_SUCCESS); }
 
 UINTN AddPortNamesToBootOptions() { return CountRun(kAddPortNamesToBootOptions, EFI_SUCCESS); }
 
@@ -132,7 +125,6 @@ UINTN CallKeyPollInterface(UINTN, UINTN) { return CountRun(kCallKeyPollInterface
 
 UINTN CheckSetupRequestHob(UINTN, UINTN) { return CountRun(kCheckSetupRequestHob, 0); }
 
-UINTN EncodePasswordDefault(UINTN, UINTN) { return CountRun(kEncodePasswordDefault, 0); }
 
 
 namespace {
@@ -146,10 +138,7 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"DrawOcOnesDigit", ENGINE_HOOK_WORD(&DrawOcOnesDigit)},
     {"DrawOcPercentSign", ENGINE_HOOK_WORD(&DrawOcPercentSign)},
     {"SignalConsoleReady", ENGINE_HOOK_WORD(&SignalConsoleReady)},
-    {"ConditionalBootPasswordCheck", ENGINE_HOOK_WORD(&ConditionalBootPasswordCheck)},
     {"WatchHddSecurityProtocol", ENGINE_HOOK_WORD(&WatchHddSecurityProtocol)},
-    {"BootPasswordCheck", ENGINE_HOOK_WORD(&BootPasswordCheck)},
-    {"SetupEntryPasswordCheck", ENGINE_HOOK_WORD(&SetupEntryPasswordCheck)},
     {"AddPortNamesToBootOptions", ENGINE_HOOK_WORD(&AddPortNamesToBootOptions)},
     {"DriverEntryDefaults", ENGINE_HOOK_WORD(&DriverEntryDefaults)},
     {"InstallSetupStatusProtocol", ENGINE_HOOK_WORD(&InstallSetupStatusProtocol)},
@@ -176,7 +165,6 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"UpdateCsmVgaFlags", ENGINE_HOOK_WORD(&UpdateCsmVgaFlags)},
     {"CallKeyPollInterface", ENGINE_HOOK_WORD(&CallKeyPollInterface)},
     {"CheckSetupRequestHob", ENGINE_HOOK_WORD(&CheckSetupRequestHob)},
-    {"EncodePasswordDefault", ENGINE_HOOK_WORD(&EncodePasswordDefault)},
 };
 
 }  // namespace

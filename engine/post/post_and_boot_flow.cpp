@@ -21,7 +21,7 @@
 #include "engine/post/boot_flow_table.h"
 #include "engine/post/boot_launch.h"
 #include "engine/post/flag_variable.h"
-#include "engine/post/post_placeholders.h"
+#include "engine/post/setup_password_check.h"
 #include "engine/post/power_on_placeholders.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/secure_erase_request.h"
@@ -72,12 +72,12 @@ VOID PollKeyboardControllerKey() {
 VOID PreparePost() {
   CheckPendingSetupEntryRequest();
   CallHook(ENGINE_HOOK_POST_START, static_cast<ENGINE_HOOK_PLAIN>(&DoNothing));
-  if (gConsoleControl == nullptr) {
-    InitPostScreen();
-    if (!gPostInputStarted) {
-      StartPostInput();
-      gPostInputStarted = 1;
-    }
+  if (gConsoleControl == nullptr) InitPostScreen();
+  // The POST input (and with it the boot-time password check) starts here
+  // at the latest, whichever consoles the notifications saw before.
+  if (!gPostInputStarted) {
+    StartPostInput();
+    gPostInputStarted = 1;
   }
   if (gCurrentValues == nullptr) LoadVariableCache(nullptr);
   CloseEventAndClear(&gHotKeyTimer);

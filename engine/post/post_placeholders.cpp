@@ -7,7 +7,3 @@
 
 POST_PLACEHOLDER_RUNS gPostPlaceholderRuns = {};
 
-UINT8 GetPasswordState() {
-  ++gPostPlaceholderRuns.GetPasswordState;
-  return 0;
-}

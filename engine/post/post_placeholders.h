@@ -9,10 +9,7 @@
 #include "uefi/uefi_base.h"
 
 struct POST_PLACEHOLDER_RUNS {
-  UINTN GetPasswordState;
   UINTN PostPopups;  // every popup, message and progress method of the POST manager
 };
 extern POST_PLACEHOLDER_RUNS gPostPlaceholderRuns;
 
-// 0 no password, 1 user only, 2 administrator only, 3 both.
-UINT8 GetPasswordState();

@@ -217,7 +217,7 @@ TEST_F(PowerOnScreenTest, HotKeyTimerPollsAtOnceThenEveryHalfSecond) {
   StartPostInput();
   ASSERT_NE(gHotKeyTimer, nullptr);
   EXPECT_EQ(gPostInputStarted, 1);
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&ConditionalBootPasswordCheck)), 1u);
+  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&WatchHddSecurityProtocol)), 1u);
   EXPECT_EQ(keys.Reads, 1);  // signalled once at the start
   P.bs()->Stall(490000);
   EXPECT_EQ(keys.Reads, 1);
@@ -236,7 +236,7 @@ TEST_F(PowerOnScreenTest, HotKeyTimerPollsAtOnceThenEveryHalfSecond) {
   StartPostInput();  // runs once
   StartHotKeyTimer();
   EXPECT_EQ(gHotKeyTimer, timer);
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&ConditionalBootPasswordCheck)), 1u);
+  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&WatchHddSecurityProtocol)), 1u);
 }
 
 TEST(BootLogoTableBuildTest, TheTableHoldsTheImageAndSumsToZero) {

@@ -19,7 +19,7 @@
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/post/boot_logo_state_protocol.h"
-#include "engine/post/post_placeholders.h"
+#include "engine/post/setup_password_check.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
 #include "uefi/protocol/console_control.h"
