@@ -505,14 +505,13 @@ TEST(HookPlaceholdersTest, EveryPlaceholderIsListedInTheTableAndCountsItsRuns) {
         Name == "BootPasswordCheck" || Name == "ShowTextBootPopup" || Name == "LaunchBootPopupSelection";
     EXPECT_NE(InTable, DefaultOnly) << "a placeholder stands for a handler of the table";
   }
-  // Every one runs through its own hook: the password encoder through
-  // CallHookWithArgs.
-  CallHookWithArgs(ENGINE_HOOK_ENCODE_PASSWORD, nullptr, 0, 0);
-  CallHookWithArgs(ENGINE_HOOK_ENCODE_PASSWORD, nullptr, 0, 0);
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&EncodePasswordDefault)), 2u);
+  // Every one runs through its own hook: the logo drawer through CallHook.
+  CallHook(ENGINE_HOOK_DRAW_POST_LOGO, nullptr);
+  CallHook(ENGINE_HOOK_DRAW_POST_LOGO, nullptr);
+  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&DrawPostLogoScreen)), 2u);
   EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&HandlerA)), (UINTN)-1);
   HookPlaceholderResetRuns();
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&EncodePasswordDefault)), 0u);
+  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&DrawPostLogoScreen)), 0u);
 }
 
 }  // namespace

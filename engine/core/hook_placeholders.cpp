@@ -15,12 +15,10 @@ enum PlaceholderIndex : UINTN {
   kSignalConsoleReady,
   kWatchHddSecurityProtocol,
   kAddPortNamesToBootOptions,
-  kDriverEntryDefaults,
   kInstallSetupStatusProtocol,
   kClearLegacyRegionOnSetup,
   kDeleteLastBootVariable,
   kRetryLegacyGroupBoot,
-  kCancelPostTimer,
   kPlaceLegacyTables,
   kCallPlatformInterfaceFirst,
   kCallPlatformInterfaceSecond,
@@ -34,12 +32,9 @@ enum PlaceholderIndex : UINTN {
   kClearExtendedCmosBit,
   kCheckAmdSetupChange,
   kDisableSataSettingsPreservation,
-  kFixupSetupPages,
   kPatchGuiPageCallbacks,
   kFindAmdSetupCopy,
   kUpdateCsmVgaFlags,
-  kCallKeyPollInterface,
-  kCheckSetupRequestHob,
   kPlaceholderCount
 };
 
@@ -68,14 +63,9 @@ UINTN DrawOcPercentSign() { return CountRun(kDrawOcPercentSign, EFI_SUCCESS); }
 
 UINTN SignalConsoleReady() { return CountRun(kSignalConsoleReady, EFI_SUCCESS); }
 
-
 UINTN WatchHddSecurityProtocol() { return CountRun(kWatchHddSecurityProtocol, 0); }
 
-
-
 UINTN AddPortNamesToBootOptions() { return CountRun(kAddPortNamesToBootOptions, EFI_SUCCESS); }
-
-UINTN DriverEntryDefaults() { return CountRun(kDriverEntryDefaults, EFI_SUCCESS); }
 
 UINTN InstallSetupStatusProtocol() { return CountRun(kInstallSetupStatusProtocol, EFI_SUCCESS); }
 
@@ -84,8 +74,6 @@ UINTN ClearLegacyRegionOnSetup() { return CountRun(kClearLegacyRegionOnSetup, EF
 UINTN DeleteLastBootVariable() { return CountRun(kDeleteLastBootVariable, EFI_SUCCESS); }
 
 UINTN RetryLegacyGroupBoot() { return CountRun(kRetryLegacyGroupBoot, EFI_SUCCESS); }
-
-UINTN CancelPostTimer() { return CountRun(kCancelPostTimer, EFI_SUCCESS); }
 
 UINTN PlaceLegacyTables() { return CountRun(kPlaceLegacyTables, EFI_SUCCESS); }
 
@@ -113,19 +101,11 @@ UINTN CheckAmdSetupChange() { return CountRun(kCheckAmdSetupChange, EFI_SUCCESS)
 
 UINTN DisableSataSettingsPreservation() { return CountRun(kDisableSataSettingsPreservation, EFI_SUCCESS); }
 
-UINTN FixupSetupPages() { return CountRun(kFixupSetupPages, EFI_SUCCESS); }
-
 UINTN PatchGuiPageCallbacks() { return CountRun(kPatchGuiPageCallbacks, EFI_SUCCESS); }
 
 UINTN FindAmdSetupCopy() { return CountRun(kFindAmdSetupCopy, EFI_SUCCESS); }
 
 UINTN UpdateCsmVgaFlags() { return CountRun(kUpdateCsmVgaFlags, EFI_SUCCESS); }
-
-UINTN CallKeyPollInterface(UINTN, UINTN) { return CountRun(kCallKeyPollInterface, EFI_SUCCESS); }
-
-UINTN CheckSetupRequestHob(UINTN, UINTN) { return CountRun(kCheckSetupRequestHob, 0); }
-
-
 
 namespace {
 
@@ -140,12 +120,10 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"SignalConsoleReady", ENGINE_HOOK_WORD(&SignalConsoleReady)},
     {"WatchHddSecurityProtocol", ENGINE_HOOK_WORD(&WatchHddSecurityProtocol)},
     {"AddPortNamesToBootOptions", ENGINE_HOOK_WORD(&AddPortNamesToBootOptions)},
-    {"DriverEntryDefaults", ENGINE_HOOK_WORD(&DriverEntryDefaults)},
     {"InstallSetupStatusProtocol", ENGINE_HOOK_WORD(&InstallSetupStatusProtocol)},
     {"ClearLegacyRegionOnSetup", ENGINE_HOOK_WORD(&ClearLegacyRegionOnSetup)},
     {"DeleteLastBootVariable", ENGINE_HOOK_WORD(&DeleteLastBootVariable)},
     {"RetryLegacyGroupBoot", ENGINE_HOOK_WORD(&RetryLegacyGroupBoot)},
-    {"CancelPostTimer", ENGINE_HOOK_WORD(&CancelPostTimer)},
     {"PlaceLegacyTables", ENGINE_HOOK_WORD(&PlaceLegacyTables)},
     {"CallPlatformInterfaceFirst", ENGINE_HOOK_WORD(&CallPlatformInterfaceFirst)},
     {"CallPlatformInterfaceSecond", ENGINE_HOOK_WORD(&CallPlatformInterfaceSecond)},
@@ -159,12 +137,9 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"ClearExtendedCmosBit", ENGINE_HOOK_WORD(&ClearExtendedCmosBit)},
     {"CheckAmdSetupChange", ENGINE_HOOK_WORD(&CheckAmdSetupChange)},
     {"DisableSataSettingsPreservation", ENGINE_HOOK_WORD(&DisableSataSettingsPreservation)},
-    {"FixupSetupPages", ENGINE_HOOK_WORD(&FixupSetupPages)},
     {"PatchGuiPageCallbacks", ENGINE_HOOK_WORD(&PatchGuiPageCallbacks)},
     {"FindAmdSetupCopy", ENGINE_HOOK_WORD(&FindAmdSetupCopy)},
     {"UpdateCsmVgaFlags", ENGINE_HOOK_WORD(&UpdateCsmVgaFlags)},
-    {"CallKeyPollInterface", ENGINE_HOOK_WORD(&CallKeyPollInterface)},
-    {"CheckSetupRequestHob", ENGINE_HOOK_WORD(&CheckSetupRequestHob)},
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "engine/core/engine_hook_handlers.h"
 
 // Neutral results: 0 / EFI_SUCCESS for every plain and two-argument handler
-// (no prompt drawn, nothing requested, a password buffer left as it is).
+// (nothing drawn, nothing requested).
 
 // What the tests see of a placeholder: its name, its address as a hook
 // table word, and how often it ran since the last reset.

@@ -9,9 +9,11 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/variable_access.h"
+#include "engine/forms/page_formset_class.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/post/boot_launch.h"
+#include "engine/post/platform_hot_keys.h"
 #include "engine/post/post_hot_keys.h"
 
 namespace {
@@ -26,12 +28,6 @@ BOOLEAN ReadU32Variable(const CHAR16* Name, const EFI_GUID* Guid, UINT32* Value)
   if (found) MemCopy(Value, data, sizeof(UINT32));
   PoolFree(data);
   return found;
-}
-
-const FORMSET_CLASS_RECORD* PageClass(const PAGE_RECORD* Page) {
-  SETUP_DATA_LIST* list = gFormsetClassList;
-  if (list == nullptr || Page->FormsetClassIndex >= list->Count) return nullptr;
-  return (const FORMSET_CLASS_RECORD*)((const UINT8*)list + SetupListEntry(list, Page->FormsetClassIndex));
 }
 
 }  // namespace
@@ -49,7 +45,7 @@ const BOOT_FLOW_ENTRY gBootFlowTable[] = {
     {0xB, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, &ShowBootFlowImage},
     {0xA, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, &BootFlowLaunchKeyOption},
     {0x6, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, &RequestSetupRow},
-    {0x1005, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, nullptr},
+    {0x1005, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, &RunPlatformHotKeyHandler},
     {0x5, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, nullptr},
     {0x7, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, &SetBootFlowSeven},
     {kBootFlowTableEnd, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, nullptr},
@@ -122,7 +118,7 @@ VOID SelectBootFlowPage(const BOOT_FLOW_ENTRY* Row) {
   for (UINTN i = 0; i < gSetupPageTable->Count; ++i) {
     PAGE_RECORD* page = nullptr;
     if (EFI_ERROR(GetPageRecord(i, &page)) || page == nullptr) continue;
-    const FORMSET_CLASS_RECORD* cls = PageClass(page);
+    const FORMSET_CLASS_RECORD* cls = PageFormsetClass(page);
     if (cls == nullptr || cls->Class != Row->FormsetClass || cls->Subclass != Row->FormsetSubclass ||
         page->FormId != Row->FormId)
       continue;

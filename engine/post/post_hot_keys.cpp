@@ -10,7 +10,7 @@
 #include "engine/core/post_manager_protocol.h"
 #include "engine/core/stub_routines.h"
 #include "engine/post/graphics_screen.h"
-#include "engine/post/post_hot_key_placeholders.h"
+#include "engine/post/platform_hot_keys.h"
 #include "engine/post/power_on_screen.h"
 #include "uefi/protocol/key_code.h"
 

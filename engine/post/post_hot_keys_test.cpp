@@ -10,7 +10,7 @@
 
 #include "engine/boot/key_options.h"
 #include "engine/core/engine_hook_handlers.h"
-#include "engine/post/post_hot_key_placeholders.h"
+#include "engine/post/platform_hot_keys.h"
 #include "engine/post/testing/key_code_test_support.h"
 #include "engine/post/testing/text_screen_test_fixture.h"
 #include "uefi/protocol/hii_database.h"
@@ -24,9 +24,19 @@ constexpr UINT32 kShiftValid = 0x80000000;
 constexpr UINT32 kLeftControl = 0x00000008;
 constexpr UINT32 kRightShift = 0x00000001;
 
+// A board callback list of one that counts the keys it is asked about and
+// claims none.
+UINTN gCheckPlatformHotKeyRuns = 0;
+BOOLEAN CountingPlatformHotKey(CHAR16, UINT16, UINT32, BOOT_FLOW_HANDLER*) {
+  ++gCheckPlatformHotKeyRuns;
+  return FALSE;
+}
+const PLATFORM_HOT_KEY_CALLBACK kCountingCallbacks[] = {&CountingPlatformHotKey, nullptr};
+
 class PostHotKeysTest : public posttest::PostScreenTest {
  protected:
   FakeKeyCode* Keys = nullptr;
+  const PLATFORM_HOT_KEY_CALLBACK* SavedCallbacks = gPlatformHotKeyCallbacks;
 
   void SetUp() override {
     PostScreenTest::SetUp();
@@ -35,10 +45,13 @@ class PostHotKeysTest : public posttest::PostScreenTest {
     gHotKeyBootOptionNumber = -1;
     gBootMenuMessageShown = 0;
     gCheckPlatformHotKeyRuns = 0;
+    gPlatformHotKeyCallbacks = kCountingCallbacks;
     Keys = new FakeKeyCode(P.bs(), P.st());
   }
   void TearDown() override {
     delete Keys;
+    gPlatformHotKeyCallbacks = SavedCallbacks;
+    gPlatformHotKeyHandler = nullptr;
     ClearKeyOptions();
     EnterSetupFlag = 0;
     BootFlowValue = 0;

@@ -109,7 +109,7 @@ EFI_STATUS SetSystemAccess(UINT8 Level) {
   AccessLevel = Level;
   if (Level == kAccessUndecided) return EFI_SUCCESS;
   UINT8 value = Level == kAccessUser ? 1 : 0;
-  if (gRT == nullptr) return EFI_NOT_READY;
+  if (gST == nullptr || gRT == nullptr) return EFI_NOT_READY;
   return gRT->SetVariable(const_cast<CHAR16*>(u"SystemAccess"), GuidPtr(gSystemAccessVariableGuid),
                           EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof value, &value);
 }
