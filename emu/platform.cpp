@@ -10,6 +10,7 @@
 #include "emu/board/board.h"
 #include "emu/board/fan_hardware.h"
 #include "emu/board_post_messages.h"
+#include "emu/board_post_popups.h"
 #include "emu/console/consoles.h"
 #include "emu/core/bds_protocols.h"
 #include "emu/devices/boot_devices.h"
@@ -158,6 +159,20 @@ BootEnd Platform::RunOneBoot() {
       return end;
     }
     haveScript = true;
+  }
+  std::vector<PostPopupRequest> popups;
+  if (!Cfg_.PostPopupsPath.empty()) {
+    std::ifstream pf(Cfg_.PostPopupsPath);
+    std::stringstream ps;
+    ps << pf.rdbuf();
+    if (!pf || !ParsePostPopups(ps.str(), Cfg_.PostPopupsPath, &popups, &error)) {
+      end.Reason = BootEndReason::Fatal;
+      end.Detail = pf ? error : "cannot open " + Cfg_.PostPopupsPath;
+      Rec_.Event("boot_end", {{"reason", BootEndReasonName(end.Reason)}, {"detail", end.Detail}});
+      return end;
+    }
+    if (InstallBoardPostPopups(core.BootServices(), &popups, &Rec_) != EFI_SUCCESS)
+      fprintf(stderr, "velk-emu: the board's POST popups could not be registered\n");
   }
   RegisterBootImages(core, BootImageOptions{haveScript});
 

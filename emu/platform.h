@@ -34,6 +34,7 @@ struct PlatformConfig {
   DisplayKind Display = DisplayKind::Auto;
   std::string RecordPath;     // --record FILE
   std::string ScriptPath;     // --script FILE
+  std::string PostPopupsPath;  // --post-popups FILE: popups the board shows during POST
   std::string OutputDir = ".";  // screenshots
   std::string ExitScreenshot = "velk-emu-exit.png";  // headless: written at the end of every boot
   bool LogStatusCodes = false;

@@ -27,6 +27,8 @@ static void Usage() {
           "  --no-board-seed     start from a fresh NVRAM without the board's seed\n"
           "  --no-nvram          keep variables (and drive images) in memory only\n"
           "  --script FILE       scripted input (keys, pointer, waits, screenshots, stop)\n"
+          "  --post-popups FILE  popups the board shows through the POST manager while POST\n"
+          "                      runs (grammar at the top of emu/board_post_popups.h)\n"
           "  --record FILE       append a JSON line for every platform event\n"
           "  --headless          no window; screenshots to --out\n"
           "  --window            an SDL window (fails without a display)\n"
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-board-seed") { cfg.NoBoardSeed = true; fresh = true; }
     else if (a == "--no-nvram") noNvram = true;
     else if (a == "--script") value(&cfg.ScriptPath);
+    else if (a == "--post-popups") value(&cfg.PostPopupsPath);
     else if (a == "--record") value(&cfg.RecordPath);
     else if (a == "--headless") cfg.Display = emu::DisplayKind::Headless;
     else if (a == "--window") cfg.Display = emu::DisplayKind::Window;

@@ -232,10 +232,7 @@ EFI_STATUS MessageBoxDestroy(CONTROL_OBJECT* Control, BOOLEAN FreeIt) {
     box->Body = nullptr;
   }
   FreePoolAndClear(&box->Popup.Title);
-  if (PostState == 5 && box->Popup.SavedScreen != nullptr) {
-    RestoreScreenBuffer(box->Popup.SavedScreen);
-    box->Popup.SavedScreen = nullptr;
-  }
+  if (PostState == 5) PopupRestoreScreen(&box->Popup.SavedScreen);
   if (!FreeIt) return EFI_SUCCESS;
   FreePoolAndClear(&box->StatusText);
   FreePoolAndClear(&box->CustomButtons);

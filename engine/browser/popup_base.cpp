@@ -3,6 +3,7 @@
 
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
+#include "engine/post/text_screen_flush.h"
 #include "engine/post/text_screen_writer.h"
 
 namespace {
@@ -143,6 +144,17 @@ const CONTROL_METHODS gPopupBaseMethods = {
     ControlBaseHandleAction, ControlBaseSetCallback, PopupFocusAccept,        ControlBaseSetPosition,
     ControlBaseSetDimensions, ControlBaseSetAttributes, ControlUnsupportedHeight,
 };
+
+VOID PopupRestoreScreen(TEXT_SCREEN_BUFFER** Saved) {
+  if (Saved == nullptr || *Saved == nullptr) return;
+  if (gPendingScreen != nullptr) {
+    MemCopy(gPendingScreen, *Saved, sizeof(TEXT_SCREEN_BUFFER));
+    gPendingScreen->Tag = TEXT_SCREEN_TAG_ACTIVE;
+    if (TextScreenRows() != 0) MarkTextRowsDirty(0, TextScreenRows() - 1);
+    FlushScreenBuffer();
+  }
+  FreePoolAndClear(Saved);
+}
 
 VOID PopupWriteClipped(UINTN Column, UINTN Row, const CHAR16* Text, UINTN MaxColumns, UINT8 Attribute) {
   UINTN columns = TextScreenColumns();

@@ -30,6 +30,12 @@ EFI_STATUS PopupBaseDestroy(CONTROL_OBJECT* Control, BOOLEAN FreeIt);
 // columns - 10 wide) and draws its frame and title.
 EFI_STATUS PopupBaseDraw(CONTROL_OBJECT* Control);
 
+// Puts the screen copy Saved back as the pending screen and frees it: only
+// the cells that differ from what the console shows are written again, so
+// what the console shows outside the text (a logo) stays where the popup
+// did not cover it. Nothing for a null copy.
+VOID PopupRestoreScreen(TEXT_SCREEN_BUFFER** Saved);
+
 // Writes at most MaxColumns columns of Text at (Column, Row), never past
 // the screen's right edge nor on a row outside it. Attribute 0 keeps the
 // cells' colours.

@@ -246,10 +246,7 @@ EFI_STATUS PopupListInitialize(CONTROL_OBJECT* Control, const CONTROL_RECORD* Re
 EFI_STATUS PopupListDestroy(CONTROL_OBJECT* Control, BOOLEAN FreeIt) {
   if (Control == nullptr) return EFI_SUCCESS;
   POPUP_LIST_OBJECT* list = AsList(Control);
-  if (list->Popup.SavedScreen != nullptr) {
-    RestoreScreenBuffer(list->Popup.SavedScreen);
-    list->Popup.SavedScreen = nullptr;
-  }
+  PopupRestoreScreen(&list->Popup.SavedScreen);
   if (!FreeIt) return EFI_SUCCESS;
   return PopupBaseDestroy(Control, TRUE);
 }

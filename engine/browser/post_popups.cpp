@@ -29,6 +29,7 @@ MESSAGE_TEMPLATE gInfoTemplate = MESSAGE_TEMPLATE{0, kMessageTemplateEngineHandl
 
 // The open progress boxes: a handle that is not one of them is refused.
 CONTROL_OBJECT* gProgressBoxes[kMaxProgressBoxes];
+TEXT_SCREEN_BUFFER* gProgressUnder[kMaxProgressBoxes];
 
 // The information box: one at a time; the generation tells a timer of an
 // earlier box from the timer of the box shown now.
@@ -139,7 +140,10 @@ EFI_STATUS ShowPostMessageBox(const CHAR16* Title, const CHAR16* Message, UINT8 
     EFI_STATUS status = PopupReaderAcquire(&made);
     if (EFI_ERROR(status)) return status;
   }
+  // The box is modal: the screen under it comes back when it closes.
+  TEXT_SCREEN_BUFFER* under = SaveScreenBuffer();
   UINT8 chosen = RunMessageBox(&gMessageBoxTemplate, BoxType);
+  PopupRestoreScreen(&under);
   PopupReaderRelease(made);
   if (Button != nullptr) *Button = chosen;
   return EFI_SUCCESS;
@@ -182,6 +186,7 @@ EFI_STATUS ShowPostMessageBoxEx(const CHAR16* Title, const CHAR16* Message, cons
   result.Data.Header.Size = sizeof(result.Data);
   result.Result = 0xFF;
   box->Methods->SetCallback(box, nullptr, StoreReportedButton, &result);
+  TEXT_SCREEN_BUFFER* under = SaveScreenBuffer();
   if (TypeFlags & POST_BOX_FLAG_CLEAR_SCREEN) ClearScreen(TEXT_SCREEN_DEFAULT_ATTRIBUTE);
   ACTION_READER* reader = gPopupActionReader;
   BOOLEAN ended = FALSE;
@@ -210,6 +215,7 @@ EFI_STATUS ShowPostMessageBoxEx(const CHAR16* Title, const CHAR16* Message, cons
   }
   if (result.Result != 0xFF && Button != nullptr) *Button = result.Result;
   box->Methods->Destroy(box, TRUE);
+  PopupRestoreScreen(&under);
   PopupReaderRelease(made);
   return EFI_SUCCESS;
 }
@@ -230,6 +236,7 @@ EFI_STATUS ShowPostProgressBox(UINT8 Action, const CHAR16* Title, const CHAR16* 
     MessageBoxSetType(box, MESSAGE_BOX_PROGRESS);
     ((MESSAGE_BOX_OBJECT*)box)->Percent = 0;
     gProgressBoxes[slot] = box;
+    gProgressUnder[slot] = SaveScreenBuffer();
     *BoxHandle = box;
     box->Methods->Draw(box);
     FlushScreenBuffer();
@@ -262,6 +269,7 @@ EFI_STATUS ShowPostProgressBox(UINT8 Action, const CHAR16* Title, const CHAR16* 
     if (slot == kMaxProgressBoxes) return EFI_UNSUPPORTED;
     gProgressBoxes[slot]->Methods->Destroy(gProgressBoxes[slot], TRUE);
     gProgressBoxes[slot] = nullptr;
+    PopupRestoreScreen(&gProgressUnder[slot]);
     *BoxHandle = nullptr;
     return EFI_SUCCESS;
   }

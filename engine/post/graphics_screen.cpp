@@ -7,7 +7,6 @@
 #include "engine/forms/saved_variable_image.h"
 #include "engine/post/bmp_decoder.h"
 #include "engine/post/jpeg_decoder.h"
-#include "engine/post/post_placeholders.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
 #include "uefi/protocol/device_path.h"

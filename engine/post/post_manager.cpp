@@ -2,8 +2,7 @@
 // the text screen, the graphics text, the switch to the text POST screen,
 // the POST cursor, the progress bar and the state methods. The popup
 // methods go to the POST display override when another driver installed
-// one; the engine's own popups are not built here (EFI_UNSUPPORTED, their
-// calls counted with the placeholders).
+// one, else to the engine's own text-mode popups (post_popups.h).
 #include "engine/core/post_manager_protocol.h"
 
 #include "engine/core/driver_globals.h"
@@ -15,7 +14,6 @@
 #include "engine/post/post_and_boot_flow.h"
 #include "engine/post/post_display_override.h"
 #include "engine/post/post_message_area.h"
-#include "engine/post/post_placeholders.h"
 #include "engine/post/post_popups.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
@@ -31,11 +29,6 @@ EFI_GRAPHICS_OUTPUT_BLT_PIXEL gProgressFrame = {0xC0, 0xC0, 0xC0, 0x00};
 EFI_GRAPHICS_OUTPUT_BLT_PIXEL gProgressBar = {0xC0, 0xC0, 0xC0, 0x00};
 
 BOOLEAN NoConsole() { return gST == nullptr || gST->ConOut == nullptr; }
-
-EFI_STATUS UnbuiltPopup() {
-  ++gPostPlaceholderRuns.PostPopups;
-  return EFI_UNSUPPORTED;
-}
 
 EFI_GRAPHICS_OUTPUT_BLT_PIXEL PixelOf(UINT32 Color) {
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL pixel = {(UINT8)Color, (UINT8)(Color >> 8), (UINT8)(Color >> 16), 0};
@@ -318,7 +311,8 @@ static EFI_STATUS EFIAPI PostEntryForm(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID T
   if (NoConsole()) return EFI_NOT_READY;
   if (!EFI_ERROR(LocatePostDisplayOverride()) && gPostDisplayOverride->EntryForm != nullptr)
     return gPostDisplayOverride->EntryForm(HiiHandle, Title, Fields, FieldCount, ValidationCallback);
-  return UnbuiltPopup();
+  return ShowPostEntryForm(HiiHandle, Title, (POST_ENTRY_FIELD*)Fields, FieldCount,
+                           (POST_ENTRY_VALIDATE)ValidationCallback);
 }
 
 POST_MANAGER_PROTOCOL gPostManager = {

@@ -18,7 +18,6 @@
 #include "engine/forms/variable_cache.h"
 #include "engine/post/boot_logo_state_protocol.h"
 #include "engine/post/post_message_area.h"
-#include "engine/post/post_placeholders.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
 #include "engine/start/testing/driver_start_test_support.h"

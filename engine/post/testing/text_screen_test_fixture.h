@@ -19,7 +19,6 @@
 #include "engine/post/graphics_screen.h"
 #include "engine/post/post_display_override.h"
 #include "engine/post/post_message_area.h"
-#include "engine/post/post_placeholders.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
 #include "uefi/protocol/hii_database.h"
@@ -139,7 +138,6 @@ class PostScreenTest : public TextScreenTest {
     gBootLogoTableKey = 0;
     LogoFitMode = LogoDrawPass = 0;
     gLogoBoxLeft = gLogoBoxTop = gLogoBoxRight = gLogoBoxBottom = 0;
-    gPostPlaceholderRuns = {};
     RelocateGraphicsOutput();
     ASSERT_EQ(gGraphicsOutput, P.consoles().Gop());
   }

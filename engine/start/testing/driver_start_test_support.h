@@ -12,7 +12,6 @@
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/post/post_message_area.h"
-#include "engine/post/post_placeholders.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
 
@@ -32,7 +31,6 @@ inline void ResetDriverStartGlobals() {
   gPendingScreen = gShownScreen = nullptr;
   ResetMessageArea();
   gPostManagerHandle = nullptr;
-  gPostPlaceholderRuns = {};
   EngineHiiHandle = nullptr;
   PostState = 0;
   gPostScreenState = nullptr;
