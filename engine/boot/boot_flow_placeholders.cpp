@@ -10,7 +10,6 @@ EFI_STATUS ShowBootFlowImage(const BOOT_FLOW_ENTRY*) {
 
 VOID ShowBootFlowMessage(const BOOT_FLOW_ENTRY*) { ++gBootFlowPlaceholderRuns.ShowBootFlowMessage; }
 
-VOID VersionBannerRefresh() { ++gBootFlowPlaceholderRuns.VersionBannerRefresh; }
 
 EFI_STATUS LocateLegacyBios() {
   ++gBootFlowPlaceholderRuns.LocateLegacyBios;

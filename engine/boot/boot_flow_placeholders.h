@@ -1,6 +1,6 @@
 // Routines of the boot flow whose own code is not built yet: the image row
 // handler (the platform's boot-flow image service), the boot-flow message
-// box, the platform languages, the version banners and the legacy BIOS.
+// box, the platform languages and the legacy BIOS.
 // Each counts its runs and returns a neutral value.
 #pragma once
 
@@ -11,7 +11,6 @@ struct BOOT_FLOW_ENTRY;
 struct BOOT_FLOW_PLACEHOLDER_RUNS {
   UINTN ShowBootFlowImage;
   UINTN ShowBootFlowMessage;
-  UINTN VersionBannerRefresh;
   UINTN LocateLegacyBios;
   UINTN LegacyBootDefault;
 };
@@ -23,8 +22,6 @@ EFI_STATUS ShowBootFlowImage(const BOOT_FLOW_ENTRY* Row);
 // Shows the row's message in the engine's message box on the text screen,
 // closing itself after the row's seconds. The placeholder shows nothing.
 VOID ShowBootFlowMessage(const BOOT_FLOW_ENTRY* Row);
-// Rewrites the title and version strings of the engine's package.
-VOID VersionBannerRefresh();
 // Locates the Legacy BIOS protocol once. The placeholder finds none
 // (EFI_NOT_FOUND).
 EFI_STATUS LocateLegacyBios();

@@ -26,6 +26,7 @@
 #include "engine/post/power_on_screen.h"
 #include "engine/post/secure_erase_request.h"
 #include "engine/post/setup_entry.h"
+#include "engine/post/version_banner.h"
 #include "uefi/load_option.h"
 
 UINT64 gPostNestingLevel = 0;
