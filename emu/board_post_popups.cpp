@@ -133,6 +133,15 @@ std::vector<uint8_t> StringPackageList(const std::vector<std::string>& Texts) {
   return list;
 }
 
+// Registers the package list; null when the HII database refuses it.
+EFI_HII_HANDLE RegisterStrings(std::vector<uint8_t>* List, EFI_HII_DATABASE_PROTOCOL** Db) {
+  EFI_HII_HANDLE handle = nullptr;
+  if (gState.Bs->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)Db) != EFI_SUCCESS ||
+      (*Db)->NewPackageList(*Db, (EFI_HII_PACKAGE_LIST_HEADER*)List->data(), nullptr, &handle) != EFI_SUCCESS)
+    return nullptr;
+  return handle;
+}
+
 HotKey HotKeyOf(const EFI_KEY_DATA& k) {
   return HotKey{k.Key.ScanCode, k.Key.UnicodeChar, k.KeyState.KeyShiftState};
 }
@@ -193,10 +202,7 @@ void RunOne(const PostManagerPopups* pm, const PostPopupRequest& r, size_t index
       for (const PostPopupItem& item : r.Items) texts.push_back(item.Text);
       std::vector<uint8_t> list = StringPackageList(texts);
       EFI_HII_DATABASE_PROTOCOL* db = nullptr;
-      EFI_HII_HANDLE handle = nullptr;
-      if (gState.Bs->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&db) != EFI_SUCCESS ||
-          db->NewPackageList(db, (EFI_HII_PACKAGE_LIST_HEADER*)list.data(), nullptr, &handle) != EFI_SUCCESS)
-        handle = nullptr;
+      EFI_HII_HANDLE handle = RegisterStrings(&list, &db);
       std::vector<MenuItem> items(r.Items.size());
       std::vector<CallbackContext> contexts(r.Items.size());
       for (size_t i = 0; i < r.Items.size(); ++i) {
@@ -229,10 +235,7 @@ void RunOne(const PostManagerPopups* pm, const PostPopupRequest& r, size_t index
       for (const PostPopupField& f : r.Fields) texts.push_back(f.Prompt);
       std::vector<uint8_t> list = StringPackageList(texts);
       EFI_HII_DATABASE_PROTOCOL* db = nullptr;
-      EFI_HII_HANDLE handle = nullptr;
-      if (gState.Bs->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&db) != EFI_SUCCESS ||
-          db->NewPackageList(db, (EFI_HII_PACKAGE_LIST_HEADER*)list.data(), nullptr, &handle) != EFI_SUCCESS)
-        handle = nullptr;
+      EFI_HII_HANDLE handle = RegisterStrings(&list, &db);
       std::vector<std::u16string> buffers;
       for (const PostPopupField& f : r.Fields) {
         std::u16string b = Wide(f.Initial);
