@@ -40,6 +40,12 @@ UINTN gInfoBoxGeneration = 0;
 // Stores Text as Id (0: a new string) in every engine language, or in the
 // platform language while the language list is not loaded. Returns the id.
 EFI_STRING_ID StoreEngineText(EFI_STRING_ID Id, const CHAR16* Text) {
+  // An id that no longer names a string of the package gets a new one.
+  if (Id != 0) {
+    CHAR16* present = HiiFetchString(EngineHiiHandle, Id, nullptr);
+    if (present == nullptr) Id = 0;
+    PoolFree(present);
+  }
   if (EngineLanguageCount != 0 && EngineLanguageList != nullptr)
     return HiiStoreStringAllLanguages(EngineHiiHandle, Id, Text);
   CHAR16* language = gPlatformLangCache[0] != 0 ? AsciiToWideAlloc(gPlatformLangCache) : nullptr;
@@ -228,8 +234,8 @@ EFI_STATUS ShowPostProgressBox(UINT8 Action, const CHAR16* Title, const CHAR16* 
     for (; slot < kMaxProgressBoxes && gProgressBoxes[slot] != nullptr; ++slot) {
     }
     if (slot == kMaxProgressBoxes) return EFI_UNSUPPORTED;
-    StoreEngineText(kProgressTitleId, Title);
-    StoreEngineText(kProgressMessageId, Message);
+    gProgressTemplate.TitleStringId = StoreEngineText(kProgressTitleId, Title);
+    gProgressTemplate.MessageStringId = StoreEngineText(kProgressMessageId, Message);
     CONTROL_OBJECT* box = nullptr;
     EFI_STATUS status = MakeBox(&gProgressTemplate, 0, Legend, &box);
     if (EFI_ERROR(status)) return status == EFI_OUT_OF_RESOURCES ? EFI_UNSUPPORTED : status;

@@ -3,6 +3,7 @@
 
 #include "engine/core/driver_globals.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/post_manager_protocol.h"
 #include "engine/forms/setup_data_header.h"
 
 SETUP_TABLE gControlTable;
@@ -15,6 +16,11 @@ SETUP_TABLE gClassList;
 BOOLEAN gSetupDynamicUpdate;
 UINTN gLastAppendedVariableIndex;
 UINTN gFatalSetupErrorCount;
+
+namespace {
+constexpr CHAR16 kFatalSetupErrorTitle[] = u" Unrecoverable Error";
+constexpr UINTN kFatalSetupErrorSeconds = 20;
+}  // namespace
 
 namespace {
 
@@ -186,7 +192,18 @@ EFI_STATUS AppendToBuffer(VOID** Buffer, UINTN* Allocated, UINTN* Used, const VO
 VOID ReportFatalSetupError(const CHAR16* Message) {
   gFatalSetupErrorCount++;
   if (gST == nullptr || gST->ConOut == nullptr || Message == nullptr) return;
-  gST->ConOut->OutputString(gST->ConOut, const_cast<CHAR16*>(u" Unrecoverable Error\r\n"));
+  // The POST manager's information box, closed after 20 seconds; the
+  // console's text when it cannot be shown.
+  POST_MANAGER_PROTOCOL* manager = nullptr;
+  EFI_EVENT timer = nullptr;
+  if (gBS != nullptr &&
+      !EFI_ERROR(gBS->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, (VOID**)&manager)) &&
+      manager != nullptr && manager->PostInfoBox != nullptr &&
+      !EFI_ERROR(manager->PostInfoBox(const_cast<CHAR16*>(kFatalSetupErrorTitle), const_cast<CHAR16*>(Message),
+                                      kFatalSetupErrorSeconds, &timer)))
+    return;
+  gST->ConOut->OutputString(gST->ConOut, const_cast<CHAR16*>(kFatalSetupErrorTitle));
+  gST->ConOut->OutputString(gST->ConOut, const_cast<CHAR16*>(u"\r\n"));
   gST->ConOut->OutputString(gST->ConOut, const_cast<CHAR16*>(Message));
   gST->ConOut->OutputString(gST->ConOut, const_cast<CHAR16*>(u"\r\n"));
 }

@@ -60,8 +60,10 @@ EFI_STATUS AppendFormsetClassRecord(const FORMSET_CLASS_RECORD* Record);
 // Data (a u32 control offset), growing by 128 bytes, and count the control.
 EFI_STATUS AppendToBuffer(VOID** Buffer, UINTN* Allocated, UINTN* Used, const VOID* Data, UINTN Size);
 
-// Shows Message under the title " Unrecoverable Error"; returns, the
-// caller goes on.
+// Shows Message under the title " Unrecoverable Error" in the POST
+// manager's information box, which closes itself after 20 seconds; without
+// the POST manager, or when the box cannot be shown, the two lines go to
+// the console. Returns; the caller goes on.
 VOID ReportFatalSetupError(const CHAR16* Message);
 // Reports "Reached ORU Maximum supported Controls" when a parsed page holds
 // more than kMaxSupportedControls controls.
