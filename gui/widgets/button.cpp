@@ -192,19 +192,8 @@ VOID CButton::CButtonClickDelegate::Invoke(UINT32 Index, UINTN Value1, UINTN Val
 }
 
 BOOLEAN CButton::RunActivation() {
-  if (ClickDelegate == nullptr) {
-    return TRUE;
-  }
-  // The owner may destroy the button in its handler: keep it and the
-  // delegate for the call and report whether the button outlived it.
-  CClickDelegate* Delegate = ClickDelegate;
-  Delegate->AddRef();
-  AddRef();
-  Delegate->Invoke(0, 0, 0);
-  BOOLEAN Alive = GetRefCount() > 1;
-  Release();
-  Delegate->Release();
-  return Alive;
+  // The owner may destroy the button in its handler.
+  return InvokeHeld(this, ClickDelegate, 0);
 }
 
 VOID CButton::Activate() {

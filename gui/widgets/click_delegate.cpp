@@ -6,3 +6,16 @@
 VOID CActivateEventDelegate::Invoke(UINT32 Index, UINTN Value1, UINTN Value2) {
   RaiseControlEvent(Owner, kEventActivate, nullptr);
 }
+
+BOOLEAN InvokeHeld(CControl* Control, CClickDelegate* Delegate, UINT32 Index) {
+  if (Delegate == nullptr || Control == nullptr) {
+    return TRUE;
+  }
+  Delegate->AddRef();
+  Control->AddRef();
+  Delegate->Invoke(Index, 0, 0);
+  BOOLEAN Alive = Control->GetRefCount() > 1;
+  Control->Release();
+  Delegate->Release();
+  return Alive;
+}

@@ -42,3 +42,8 @@ class CActivateEventDelegate : public CClickDelegate {
   explicit CActivateEventDelegate(CControl* Owner) : CClickDelegate(Owner) {}
   VOID Invoke(UINT32 Index, UINTN Value1, UINTN Value2) override;
 };
+
+// Invokes Delegate with Index for its owner Control, holding both for the
+// call: an owner's handler may destroy the control. FALSE when it did (the
+// caller must not touch Control); TRUE otherwise, also without a delegate.
+BOOLEAN InvokeHeld(CControl* Control, CClickDelegate* Delegate, UINT32 Index);

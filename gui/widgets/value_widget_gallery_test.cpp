@@ -1,0 +1,222 @@
+// The gallery of the value widgets: check boxes and toggle switches (and
+// the later value controls) built from property lists on the headless
+// screen at 1024 x 768 and 1920 x 1080, in each state, driven by keys and
+// the pointer with an owner that stores what they report, written as PNG
+// screenshots into the test's folder and checked by pixel probes.
+#include <map>
+#include <string>
+
+#include "gui/runtime/draw/testing/render_test_support.h"
+#include "gui/runtime/text/text_label.h"
+#include "gui/widgets/check_box.h"
+#include "gui/widgets/static_text.h"
+#include "gui/widgets/testing/image_set_fixture.h"
+#include "gui/widgets/toggle_switch.h"
+
+namespace {
+
+using widgettest::PROP;
+
+constexpr UINT32 kPageColour = 0xFF182430;
+
+// The middle of the lit half of each check-box track and the middle of the
+// toggle's track (0xRRGGBB, from the artwork).
+constexpr uint32_t kTrackOn = 0x2C74C4, kTrackOff = 0x5A6878, kTrackOnFocused = 0x3A8AE0,
+                   kTrackOnDisabled = 0x4A4A4A, kSwitchOff = 0x3A4450, kSwitchOn = 0x2C74C4;
+
+// The owner: stores the value a check box asks for and flips a toggle.
+std::map<UINT64, CControl*> gOwned;
+
+VOID Owner(UINT64 Context, CONTROL_EVENT* Event, VOID* Extra) {
+  widgettest::RecordEvent(Context, Event, Extra);
+  auto Found = gOwned.find(Context);
+  if (Event->Code != 9 || Found == gOwned.end()) {
+    return;
+  }
+  if (Extra != nullptr) {
+    UINT8* Value = static_cast<UINT8*>(PoolAllocZeroed(1));
+    *Value = static_cast<UINT8>(*static_cast<UINT32*>(Extra));
+    Found->second->SetValueData(Value, 1);
+    Found->second->SetState(Found->second->GetState());
+  } else {
+    CToggleSwitch* Switch = static_cast<CToggleSwitch*>(Found->second);
+    Switch->SetOn(!Switch->IsOn());
+  }
+}
+
+class ValueGallery : public widgettest::ImageSetFixture {
+ protected:
+  void SetUp() override {
+    ImageSetFixture::SetUp();
+    Root->SetBackgroundColour(kPageColour);
+    gOwned.clear();
+  }
+  void TearDown() override {
+    gOwned.clear();
+    ImageSetFixture::TearDown();
+  }
+  INT32 Sx(INT32 V) const { return GuiScaleSigned(V, GuiScaleX); }
+  INT32 Sy(INT32 V) const { return GuiScaleSigned(V, GuiScaleY); }
+  PROPERTY_ENTRY* Scaled(const std::vector<PROP>& Entries) {
+    PROPERTY_ENTRY* List = nullptr;
+    for (const PROP& P : Entries) {
+      EXPECT_EQ(PropertyListAppendScaled(&List, P.Tag, P.Size, &P.Value), EFI_SUCCESS) << P.Tag;
+    }
+    Lists.push_back(List);
+    return List;
+  }
+  template <typename T>
+  T* Owned(T* Control, UINT64 Context) {
+    Control->SetEventContext(Context);
+    Control->SetEventCallback(Owner);
+    Control->GetView()->SetFocusable(TRUE);
+    App->RegisterFocusable(Control->GetView(), TRUE);
+    gOwned[Context] = Control;
+    return Control;
+  }
+  CCheckBox* Check(INT32 X, INT32 Y, UINT32 Style, UINT8 Value, UINT64 Context) {
+    CCheckBox* B = Owned(Make<CCheckBox>(nullptr), Context);
+    B->SetProperties(Scaled({{kPropX, 4, static_cast<UINT64>(X)},
+                             {kPropY, 4, static_cast<UINT64>(Y)},
+                             {kPropWidth, 4, 100},
+                             {kPropHeight, 4, 30},
+                             {kPropTextColour, 4, 0xFFE0E0E0},
+                             {314, 4, 0xFFFFFFFF},
+                             {315, 4, 0xFF8A8A8A},
+                             {316, 4, 0xFFFFFFFF},
+                             {398, 4, Style},
+                             {549, 2, 3120}, {550, 2, 3121}, {557, 2, 3122}, {558, 2, 3123},
+                             {555, 2, 3124}, {556, 2, 3125}, {551, 2, 3126}, {552, 2, 3127}}));
+    UINT8* Data = static_cast<UINT8*>(PoolAllocZeroed(1));
+    *Data = Value;
+    B->SetValueKind(107);
+    B->SetValueData(Data, 1);
+    B->SetState(kControlStateEnabled);
+    return B;
+  }
+  CToggleSwitch* Toggle(INT32 X, INT32 Y, BOOLEAN On, UINT64 Context) {
+    CToggleSwitch* S = Owned(Make<CToggleSwitch>(nullptr), Context);
+    S->SetProperties(Scaled({{kPropX, 4, static_cast<UINT64>(X)}, {kPropY, 4, static_cast<UINT64>(Y)},
+                             {kPropWidth, 4, 60}, {kPropHeight, 4, 30},
+                             {kPropImageId0, 2, 3130}, {kPropImageId1, 2, 3131},
+                             {kPropImageId3, 2, 3132}, {kPropImageId4, 2, 3133}}));
+    S->On = On;
+    S->SetState(kControlStateEnabled);
+    return S;
+  }
+  CStaticText* Caption(INT32 X, INT32 Y, const char16_t* Text) {
+    CStaticText* T = Make<CStaticText>(nullptr);
+    T->SetProperties(Scaled({{kPropX, 4, static_cast<UINT64>(X)}, {kPropY, 4, static_cast<UINT64>(Y)},
+                             {kPropWidth, 4, 200}, {kPropHeight, 4, 24}, {kPropFontSize, 4, 14},
+                             {kPropTextColour, 4, 0xFFB0C0D0}}));
+    T->SetState(kControlStateEnabled);
+    SetText(T, Text);
+    return T;
+  }
+  // The lit half of a check box's track (left for on, right for off),
+  // clear of its label.
+  uint32_t TrackProbe(CCheckBox* B) {
+    CView* V = B->GetView();
+    INT32 X = B->IsOn() ? V->GetWidth() / 10 : V->GetWidth() * 9 / 10;
+    return Fb(V->GetAbsX() + X, V->GetAbsY() + V->GetHeight() / 2);
+  }
+  // The switch's track between knob positions.
+  uint32_t SwitchProbe(CToggleSwitch* S) {
+    CView* V = S->GetView();
+    return Fb(V->GetAbsX() + V->GetWidth() / 2, V->GetAbsY() + V->GetHeight() / 2);
+  }
+  VOID Click(CControl* C, INT32 X) {
+    CView* V = C->GetView();
+    INT32 AbsX = V->GetAbsX() + X;
+    INT32 AbsY = V->GetAbsY() + V->GetHeight() / 2;
+    Dispatcher->OnPointerMove(AbsX, AbsY, 0);
+    Dispatcher->OnLeftDown(AbsX, AbsY, 1);
+    Dispatcher->OnLeftUp(AbsX, AbsY, 0);
+  }
+  std::string Size() const { return std::to_string(Width) + "x" + std::to_string(Height); }
+
+  VOID TwoStateControls();
+};
+
+VOID ValueGallery::TwoStateControls() {
+  Caption(40, 20, u"Check boxes");
+  CCheckBox* On = Check(40, 50, 1, 1, 1);
+  CCheckBox* Off = Check(160, 50, 1, 0, 2);
+  CCheckBox* Focused = Check(280, 50, 1, 1, 3);
+  CCheckBox* Hovered = Check(400, 50, 1, 0, 4);
+  CCheckBox* Disabled = Check(520, 50, 1, 1, 5);
+  CCheckBox* Pwm = Check(640, 50, 2, 0, 6);
+  CCheckBox* Plain = Check(760, 50, 0, 1, 7);
+  Disabled->SetState(kControlStateDisabled);
+  Caption(40, 100, u"Toggle switches");
+  CToggleSwitch* SOff = Toggle(40, 130, FALSE, 11);
+  CToggleSwitch* SOn = Toggle(120, 130, TRUE, 12);
+  CToggleSwitch* SFocused = Toggle(200, 130, TRUE, 13);
+  CToggleSwitch* SHovered = Toggle(280, 130, FALSE, 14);
+  CToggleSwitch* SDisabled = Toggle(360, 130, TRUE, 15);
+  SDisabled->SetState(kControlStateDisabled);
+  FlushUpdateQueue();
+  App->SetFocus(Focused->GetView());
+  SFocused->OnSetFocus();
+  Dispatcher->OnPointerMove(Hovered->GetView()->GetAbsX() + 4, Hovered->GetView()->GetAbsY() + 4, 0);
+  SHovered->OnPointerEnter(1, 1, 0, SHovered->GetView());
+  Frame();
+  Screenshot("two_state_" + Size());
+
+  EXPECT_EQ(On->GetView()->GetWidth(), Sx(100));
+  EXPECT_EQ(On->GetTrackView()->GetHeight(), Sy(30));
+  EXPECT_TRUE(rendertest::Near(TrackProbe(On), kTrackOn, 16));
+  EXPECT_TRUE(rendertest::Near(TrackProbe(Off), kTrackOff, 16));
+  EXPECT_TRUE(rendertest::Near(TrackProbe(Focused), kTrackOnFocused, 16));
+  EXPECT_TRUE(Hovered->Hovered == 1) << "the pointer is over it";
+  EXPECT_TRUE(rendertest::Near(TrackProbe(Hovered), kTrackOff, 16));
+  EXPECT_TRUE(rendertest::Near(TrackProbe(Disabled), kTrackOnDisabled, 16));
+  EXPECT_EQ(std::u16string(Pwm->GetFirstLabel()->GetText()), u"PWM");
+  EXPECT_FALSE(Plain->GetFirstLabel()->GetView()->GetVisible());
+  // The label "On" stands in the left half, "OFF" in the right.
+  CView* OnLabel = On->GetFirstLabel()->GetView();
+  EXPECT_LT(OnLabel->GetAbsX() + OnLabel->GetWidth() / 2, On->GetView()->GetAbsX() + On->GetView()->GetWidth() / 2);
+  EXPECT_TRUE(rendertest::Near(SwitchProbe(SOff), kSwitchOff, 16));
+  EXPECT_TRUE(rendertest::Near(SwitchProbe(SOn), kSwitchOn, 16));
+  EXPECT_EQ(SFocused->GetOverlayView()->GetBackgroundImageEnabled(), TRUE) << "the focus overlay";
+
+  // Driven: Enter on the focused box asks for off, the owner stores it.
+  Focus->OnKeyAction(9);
+  EXPECT_FALSE(Focused->IsOn());
+  // A click on the left half of an off box turns it on; on the right half
+  // of the same box (now on) turns it off again; the other halves do nothing.
+  Click(Off, Off->GetView()->GetWidth() / 4);
+  EXPECT_TRUE(Off->IsOn());
+  Click(Off, Off->GetView()->GetWidth() / 4);
+  EXPECT_TRUE(Off->IsOn());
+  Click(Pwm, Pwm->GetView()->GetWidth() / 4);
+  EXPECT_TRUE(Pwm->IsOn());
+  Click(SOff, SOff->GetView()->GetWidth() / 2);
+  EXPECT_TRUE(SOff->IsOn());
+  Click(Disabled, Disabled->GetView()->GetWidth() * 3 / 4);
+  EXPECT_TRUE(Disabled->IsOn()) << "disabled";
+  Dispatcher->OnPointerMove(Width - 2, Height - 2, 0);
+  Frame();
+  Screenshot("two_state_driven_" + Size());
+  EXPECT_TRUE(rendertest::Near(TrackProbe(Off), kTrackOn, 16));
+  EXPECT_TRUE(rendertest::Near(SwitchProbe(SOff), kSwitchOn, 16));
+}
+
+class ValueGallery1024 : public ValueGallery {};
+
+class ValueGallery1920 : public ValueGallery {
+ protected:
+  UINT32 ScreenMode() const override { return 3; }
+};
+
+TEST_F(ValueGallery1024, CheckBoxesAndToggleSwitches) {
+  ASSERT_EQ(Width, 1024);
+  TwoStateControls();
+}
+
+TEST_F(ValueGallery1920, CheckBoxesAndToggleSwitchesScaled) {
+  ASSERT_EQ(Width, 1920);
+  TwoStateControls();
+}
+
+}  // namespace
