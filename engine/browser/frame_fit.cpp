@@ -19,31 +19,18 @@ BOOLEAN ControlRows(CONTROL_OBJECT* Control, const FRAME_LAYOUT_ENTRY* Layout, U
 UINT32 FrameFitControls(const FRAME_OBJECT* Frame, FRAME_FIT_END End) {
   if (Frame == nullptr || Frame->Controls == nullptr || Frame->ControlCount == 0) return 0;
   UINT32 count = Frame->ControlCount;
+  BOOLEAN forward = End == FRAME_FIT_END::Last;
+  UINT32 from = forward ? Frame->FirstVisible : Frame->LastVisible;
+  UINT32 result = from < count ? from : count - 1;
   UINTN taken = 0;
-  if (End == FRAME_FIT_END::Last) {
-    UINT32 result = Frame->FirstVisible < count ? Frame->FirstVisible : count - 1;
-    for (UINT32 i = result; i < count; ++i) {
-      UINT16 rows = 0;
-      if (!ControlRows(Frame->Controls[i], &Frame->Layout, &rows)) {
-        result = i;
-        continue;
-      }
+  for (UINT32 i = result, steps = forward ? count - result : result + 1; steps != 0; --steps) {
+    UINT16 rows = 0;
+    if (ControlRows(Frame->Controls[i], &Frame->Layout, &rows)) {
       if (taken + rows >= Frame->Layout.Height) break;
       taken += rows;
-      result = i;
     }
-    return result;
-  }
-  UINT32 result = Frame->LastVisible < count ? Frame->LastVisible : count - 1;
-  for (UINT32 i = result + 1; i-- > 0;) {
-    UINT16 rows = 0;
-    if (!ControlRows(Frame->Controls[i], &Frame->Layout, &rows)) {
-      result = i;
-      continue;
-    }
-    if (taken + rows >= Frame->Layout.Height) break;
-    taken += rows;
     result = i;
+    i = forward ? i + 1 : i - 1;
   }
   return result;
 }

@@ -130,3 +130,76 @@ TEST_F(PopupTest, PopupEditMasksAPasswordAndNeverWrapsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace popuptest;
+
+struct EditResult {
+  int Calls = 0;
+  bool WithData = false;
+  std::u16string Text;
+};
+
+class PopupEditTest : public PopupTest {
+ protected:
+  UINT8 Opcode[kIfrStringLength] = {kIfrStringOpcode, (UINT8)kIfrStringLength, 0x38, 0};
+  CONTROL_RECORD Record = {};
+  CALLBACK_DATA_VALUE Data = {};
+  static inline EditResult* Result = nullptr;
+  static EFI_STATUS Callback(VOID*, CONTROL_OBJECT*, VOID* CallbackData) {
+    ++Result->Calls;
+    auto* data = static_cast<CALLBACK_DATA_VALUE*>(CallbackData);
+    Result->WithData = data != nullptr;
+    if (data != nullptr) Result->Text = (const char16_t*)data->Value;
+    return EFI_SUCCESS;
+  }
+  CONTROL_OBJECT* Make(const CHAR16* Text, UINT8 Max) {
+    Opcode[kIfrStringMaxSizeOffset] = Max;
+    Record.HiiHandle = (UINT64)(UINTN)EngineHiiHandle;
+    Record.Flags = CONTROL_FLAG_PARSED;
+    Record.Opcode = (UINT64)(UINTN)Opcode;
+    CONTROL_OBJECT* edit = nullptr;
+    EXPECT_EQ(PopupEditCreate(&edit), EFI_SUCCESS);
+    PopupEditSetText(edit, Text);
+    EXPECT_EQ(edit->Methods->Initialize(edit, &Record), EFI_SUCCESS);
+    edit->Methods->SetCallback(edit, nullptr, Callback, &Data);
+    return edit;
+  }
+  // Feeds Keys through the edit's HandleAction.
+  void Feed(CONTROL_OBJECT* Edit, std::initializer_list<KEY_CODE_DATA> List) {
+    ACTION_READER* reader = nullptr;
+    ASSERT_EQ(ActionReaderCreate(&reader), EFI_SUCCESS);
+    for (const KEY_CODE_DATA& k : List) {
+      ActionReaderClearAction(reader);
+      reader->Action.Kind = ACTION_KIND_KEY;
+      reader->Action.Data.Key = k;
+      EXPECT_EQ(Edit->Methods->HandleAction(Edit, reader), EFI_SUCCESS);
+    }
+    reader->Action.Kind = ACTION_KIND_TIMER;
+    EXPECT_EQ(Edit->Methods->HandleAction(Edit, reader), EFI_UNSUPPORTED) << "timer actions are not the edit's";
+    ActionReaderRelease(&reader);
+  }
+};
+
+TEST_F(PopupEditTest, EnterCommitsAndEscapePutsTheTextBack) {
+  EditResult result;
+  Result = &result;
+  CONTROL_OBJECT* edit = Make(u"ab", 4);
+  Feed(edit, {Char(u'c'), Char(u'd'), Char(u'e'), Enter()});
+  EXPECT_EQ(result.Calls, 1);
+  EXPECT_TRUE(result.WithData);
+  EXPECT_EQ(result.Text, u"abcd") << "never past the maximum";
+  Feed(edit, {Backspace(), Backspace(), Char(u'z'), Esc()});
+  EXPECT_EQ(result.Calls, 2);
+  EXPECT_FALSE(result.WithData) << "escape calls back with no data";
+  EXPECT_EQ(std::u16string((const char16_t*)((POPUP_EDIT_OBJECT*)edit)->Text), u"abcd") << "the text before the edit";
+  edit->Methods->Destroy(edit, TRUE);
+  CONTROL_OBJECT* empty = Make(nullptr, 4);
+  Feed(empty, {Backspace(), Enter()});
+  EXPECT_EQ(result.Text, u"") << "backspace on an empty text changes nothing";
+  empty->Methods->Destroy(empty, TRUE);
+  Result = nullptr;
+}
+
+}  // namespace

@@ -152,6 +152,17 @@ BOOLEAN EndsBySkippedHotKey(MENU_RUN* Run, const KEY_CODE_DATA& Key) {
   return FALSE;
 }
 
+// The title read again from the list's strings (a callback may have
+// changed it), unless the menu has none.
+VOID RefreshTitle(MENU_RUN* Run) {
+  if (Run->Title == 0 || Run->Title == 0xFFFF) return;
+  POPUP_LIST_OBJECT* list = ListOf(Run);
+  CHAR16* title = HiiFetchString((EFI_HII_HANDLE)(UINTN)list->HiiHandle, Run->Title, nullptr);
+  if (title == nullptr) return;
+  FreePoolAndClear(&list->Popup.Title);
+  list->Popup.Title = title;
+}
+
 EFI_STATUS RunMenu(MENU_RUN* Run, ACTION_READER* Reader) {
   POPUP_LIST_OBJECT* list = ListOf(Run);
   while (!Run->Done) {
@@ -168,6 +179,7 @@ EFI_STATUS RunMenu(MENU_RUN* Run, ACTION_READER* Reader) {
     HOOK_KEY_RECORD key;
     MemCopy(&key, &action.Data.Key, sizeof(key));
     UINT32 code = CallKeyHook(&key);
+    if (code == ACTION_ENTER) RefreshTitle(Run);
     if (code == ACTION_ESCAPE && !Run->HasSkipped) return EFI_ABORTED;
   }
   return EFI_SUCCESS;

@@ -137,8 +137,7 @@ static EFI_STATUS EFIAPI DrawPostGraphicsText(CHAR16* Text, UINTN X, UINTN Y, UI
 /**
   A message box: the override's when one is installed.
   @retval EFI_NOT_READY    No console.
-  @retval EFI_UNSUPPORTED  No override (the engine's own box is not built).
-  @retval others           The override's status.
+  @retval others           The override's status, else ShowPostMessageBox's.
 **/
 static EFI_STATUS EFIAPI PostMessageBox(CHAR16* Title, CHAR16* Message, UINT8 BoxType, UINT8* Button) {
   if (NoConsole()) return EFI_NOT_READY;
@@ -234,8 +233,8 @@ static UINT64 EFIAPI GetPostState() { return PostState; }
 /**
   A timed information box: the override's when one is installed.
   @retval EFI_NOT_READY    No console.
-  @retval EFI_UNSUPPORTED  No override.
-  @retval others           The override's status.
+  @retval others           The override's status, else that of the engine's
+                           own popup (post_popups.h).
 **/
 static EFI_STATUS EFIAPI PostInfoBox(CHAR16* Title, CHAR16* Message, UINTN Seconds, EFI_EVENT* TimerEvent) {
   if (NoConsole()) return EFI_NOT_READY;
@@ -252,8 +251,8 @@ static EFI_STATUS EFIAPI SetPostTextAttribute(UINT8 Attribute) {
 /**
   A menu: the override's when one is installed.
   @retval EFI_NOT_READY    No console, or the POST flow has not started.
-  @retval EFI_UNSUPPORTED  No override.
-  @retval others           The override's status.
+  @retval others           The override's status, else that of the engine's
+                           own popup (post_popups.h).
 **/
 static EFI_STATUS EFIAPI PostMenu(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Title, EFI_STRING_ID Help, VOID* Items,
                                   UINT16 ItemCount, UINT16* Selection) {
@@ -266,8 +265,8 @@ static EFI_STATUS EFIAPI PostMenu(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Title,
 /**
   A message box with buttons and hot keys: the override's when installed.
   @retval EFI_NOT_READY    No console.
-  @retval EFI_UNSUPPORTED  No override.
-  @retval others           The override's status.
+  @retval others           The override's status, else that of the engine's
+                           own popup (post_popups.h).
 **/
 static EFI_STATUS EFIAPI PostMessageBoxEx(CHAR16* Title, CHAR16* Message, CHAR16* Legend, UINT32 TypeFlags,
                                           UINT8 BoxKind, UINT16* ButtonIds, UINT16 ButtonCount, VOID* HotKeys,
@@ -283,8 +282,8 @@ static EFI_STATUS EFIAPI PostMessageBoxEx(CHAR16* Title, CHAR16* Message, CHAR16
 /**
   A progress box: the override's when one is installed.
   @retval EFI_NOT_READY    No console.
-  @retval EFI_UNSUPPORTED  No override.
-  @retval others           The override's status.
+  @retval others           The override's status, else that of the engine's
+                           own popup (post_popups.h).
 **/
 static EFI_STATUS EFIAPI PostProgressBox(UINT8 Action, CHAR16* Title, CHAR16* Message, CHAR16* Legend,
                                          UINTN Percent, VOID** BoxHandle, VOID* HotKey) {
@@ -303,8 +302,8 @@ static EFI_STATUS EFIAPI GetPostTextAttribute(UINT8* Attribute) {
 /**
   An entry form: the override's when one is installed.
   @retval EFI_NOT_READY    No console.
-  @retval EFI_UNSUPPORTED  No override.
-  @retval others           The override's status.
+  @retval others           The override's status, else that of the engine's
+                           own popup (post_popups.h).
 **/
 static EFI_STATUS EFIAPI PostEntryForm(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Title, VOID* Fields,
                                        UINT16 FieldCount, VOID* ValidationCallback) {
