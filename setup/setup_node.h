@@ -164,6 +164,7 @@ struct SETUP_ROW_PAYLOAD {
   SETUP_ROW_HANDLER Handler;
   SETUP_ITEM_FUNCTION Select;
   SETUP_ITEM_FUNCTION Activate;
+  UINT32 ActionCode;  // what a dialog button does (the message box's buttons)
 };
 
 // A pair of string ids (Origin 0x1002); 0 is none.

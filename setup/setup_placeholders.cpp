@@ -16,3 +16,16 @@ UINT8 SetupRunSpecialControl(SETUP_NODE_ITEM* Item) {
   return 0;
 }
 VOID RunVyFlash() { gSetupPlaceholderRuns.RunVyFlash++; }
+VOID SetupVyFlashMenuAction(VOID*) { gSetupPlaceholderRuns.RunVyFlash++; }
+VOID SetupOpenSecureEraseTool(VOID*) { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupShowMyFavorites() { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupToggleMode() { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupShowBootMenuPopup() { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupCaptureScreen() { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupShowZfanControl() { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupShowTuningWizard() { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupShowSecureErasePage() { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupSecureEraseStep(UINT32) { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM*) { gSetupPlaceholderRuns.PasswordClear++; }
+VOID SetupShowBootPriorityPage() { gSetupPlaceholderRuns.FrontPageScreen++; }
+VOID SetupShowBootMenuPage() { gSetupPlaceholderRuns.FrontPageScreen++; }

@@ -14,6 +14,7 @@
 #include "gui/widgets/setup_item_row.h"
 #include "gui/widgets/slider.h"
 #include "gui/widgets/sliding_page_container.h"
+#include "gui/widgets/state_label.h"
 #include "gui/widgets/static_text.h"
 #include "gui/widgets/velk_setup_page_container.h"
 #include "gui/widgets/vertical_list_container.h"
@@ -41,6 +42,8 @@ CControl* MakeControl(UINT32 Kind, CView* Parent) {
       return new CButton(Parent);
     case kKindSlider:
       return new CSlider(Parent);
+    case kKindStateLabel:
+      return new CStateLabel(Parent);
     case kKindListItemButton:
       return new CListItemButton(Parent);
     case kKindClock:
@@ -74,6 +77,7 @@ BOOLEAN SetupFactoryKnowsKind(UINT32 Kind) {
     case kKindStaticText:
     case kKindButton:
     case kKindSlider:
+    case kKindStateLabel:
     case kKindListItemButton:
     case kKindClock:
     case kKindMiniChart:

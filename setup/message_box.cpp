@@ -1,0 +1,252 @@
+// The graphical message box: see message_box.h.
+#include "setup/message_box.h"
+
+#include "engine/core/driver_globals.h"
+#include "engine/core/hii_utilities.h"
+#include "engine/core/pool_memory.h"
+#include "engine/forms/form_strings.h"
+#include "gui/runtime/app/gui_application.h"
+#include "setup/menu_actions.h"
+#include "setup/setup_node_tree.h"
+#include "setup/setup_node_widgets.h"
+#include "setup/setup_widget_event.h"
+#include "setup/style_table.h"
+
+SETUP_NODE* gMessagePage = nullptr;
+UINT32 gMessageBoxResult = 1;
+SETUP_MODAL_LOOP gSetupRunModal = &SetupRunModalLoop;
+
+namespace {
+
+constexpr UINT16 kStrOk = 0x38;
+constexpr UINT16 kStrCancel = 0x39;
+constexpr UINT16 kStrYes = 0x3A;
+constexpr UINT16 kStrNo = 0x3B;
+constexpr UINT32 kOkX = 520;
+constexpr UINT32 kSingleOkX = 480;
+
+SETUP_NODE* gMessageNodes = nullptr;
+UINTN gMessageNodeCount = 0;
+
+// The scratch templates of the three box functions and the strings the
+// texts go into (0 until the first call adds them).
+MESSAGE_TEMPLATE gTokenAndTextTemplate = {0, kMessageTemplateEngineHandle, 0};
+MESSAGE_TEMPLATE gTokensTemplate = {0, kMessageTemplateEngineHandle, 0};
+MESSAGE_TEMPLATE gTextsTemplate = {0, kMessageTemplateEngineHandle, 0};
+// The copies of a foreign template's strings.
+EFI_STRING_ID gForeignTitle = 0;
+EFI_STRING_ID gForeignText = 0;
+
+VOID ButtonOk(SETUP_NODE_ITEM* Item) { OnMessageBoxOk(Item); }
+VOID ButtonCancel(SETUP_NODE_ITEM* Item) { OnMessageBoxCancel(Item); }
+
+const SETUP_LAYOUT_ROW kMessageRows[] = {
+    {0, 0, 0, kKindSlidingPage, 0, kMessageRowRoot, 4096},
+    {0, 0, 0, kKindStateLabel, kMessageRowRoot, 63, 4097},
+    {0, 0, 0, kKindStateLabel, kMessageRowRoot, 64, 4098},
+    {0, 0, 105, kKindStaticText, kMessageRowRoot, kMessageRowTitle, 4099},
+    {0, 0, 105, kKindStaticText, kMessageRowRoot, kMessageRowText, 4100},
+    {reinterpret_cast<UINT64>(&ButtonOk), kStrOk, 105, kKindButton, kMessageRowRoot, kMessageRowOk, kMessageElementOk},
+    {reinterpret_cast<UINT64>(&ButtonCancel), kStrCancel, 105, kKindButton, kMessageRowRoot, kMessageRowCancel, 4102},
+};
+
+// The styles at 1024 x 768: the dimmed screen, the band, the title, the
+// text and the two buttons. Writable: a one-button box moves "Ok".
+STYLE_TABLE_ENTRY gMessageStyles[] = {
+    StyleNumber(4096, kPropX, 0), StyleNumber(4096, kPropY, 0), StyleNumber(4096, kPropWidth, 1024),
+    StyleNumber(4096, kPropHeight, 768), StyleRunEnd(4096),
+    StyleNumber(4097, kPropX, 0), StyleNumber(4097, kPropY, 0), StyleNumber(4097, kPropWidth, 1024),
+    StyleNumber(4097, kPropHeight, 768), StyleNumber(4097, kPropBackgroundColour, 0x46000000), StyleRunEnd(4097),
+    StyleNumber(4098, kPropX, 0), StyleNumber(4098, kPropY, 229), StyleNumber(4098, kPropWidth, 1024),
+    StyleNumber(4098, kPropHeight, 350), StyleNumber(4098, kPropBackgroundColour, 0xFF2B2C2D), StyleRunEnd(4098),
+    StyleNumber(4099, kPropX, 225), StyleNumber(4099, kPropY, 239), StyleNumber(4099, kPropWidth, 600),
+    StyleNumber(4099, kPropHeight, 30), StyleNumber(4099, kPropFontSize, 18),
+    StyleNumber(4099, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(4099),
+    StyleNumber(4100, kPropX, 225), StyleNumber(4100, kPropY, 279), StyleNumber(4100, kPropWidth, 600),
+    StyleNumber(4100, kPropHeight, 240), StyleNumber(4100, kPropFontSize, 14),
+    StyleNumber(4100, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(4100),
+    StyleNumber(kMessageElementOk, kPropX, kOkX), StyleNumber(kMessageElementOk, kPropY, 534),
+    StyleNumber(kMessageElementOk, kPropWidth, 130), StyleNumber(kMessageElementOk, kPropHeight, 35),
+    StyleNumber(kMessageElementOk, kPropFontSize, 14), StyleNumber(kMessageElementOk, kPropTextColour, 0xFFFFFFFF),
+    StyleNumber(kMessageElementOk, kPropBackgroundColour, 0xFF3C3D3E), StyleRunEnd(kMessageElementOk),
+    StyleNumber(4102, kPropX, 660), StyleNumber(4102, kPropY, 534), StyleNumber(4102, kPropWidth, 130),
+    StyleNumber(4102, kPropHeight, 35), StyleNumber(4102, kPropFontSize, 14),
+    StyleNumber(4102, kPropTextColour, 0xFFFFFFFF), StyleNumber(4102, kPropBackgroundColour, 0xFF3C3D3E),
+    StyleRunEnd(4102), StyleTableEnd(),
+};
+
+UINT32 MessageItemKind(const SETUP_LAYOUT_ROW* Row) {
+  if (Row->RowKey == kMessageRowRoot) return kItemPageRoot;
+  return Row->RowKey >= kMessageRowTitle ? kItemLabel : 0;
+}
+
+VOID SetOkX(UINT32 X) {
+  STYLE_TABLE_ENTRY Value = StyleNumber(kMessageElementOk, kPropX, X);
+  StyleTableSetValue(gMessageStyles, kMessageElementOk, kPropX, Value.Value);
+}
+
+SETUP_ROW_PAYLOAD* RowPayload(UINT32 RowKey) {
+  SETUP_NODE* Node = MessageBoxRow(RowKey);
+  if (Node == nullptr || !SetupItemPresent(Node->Item) || Node->Item->Origin != kItemOriginLayoutRow) return nullptr;
+  return static_cast<SETUP_ROW_PAYLOAD*>(Node->Item->Data);
+}
+
+VOID SetRow(UINT32 RowKey, UINT16 StringId, UINT32 ActionCode, BOOLEAN WithCode) {
+  SETUP_ROW_PAYLOAD* Payload = RowPayload(RowKey);
+  if (Payload == nullptr) return;
+  Payload->StringId = StringId;
+  if (WithCode) Payload->ActionCode = ActionCode;
+  SetupNodeRaiseDirty(MessageBoxRow(RowKey), kDirtyText);
+}
+
+BOOLEAN PageReady() {
+  return gMessagePage != nullptr && SetupItemPresent(gMessagePage->Item) && gMessagePage->Item->ItemKind == kItemPageRoot;
+}
+
+// The title and text ids of Template in the engine's package.
+VOID EngineTokens(const MESSAGE_TEMPLATE* Template, UINT16* Title, UINT16* Text) {
+  *Title = Template->TitleStringId;
+  *Text = Template->MessageStringId;
+  if (Template->HiiHandle == kMessageTemplateEngineHandle ||
+      Template->HiiHandle == reinterpret_cast<UINT64>(EngineHiiHandle)) {
+    return;
+  }
+  EFI_HII_HANDLE Handle = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Template->HiiHandle));
+  CHAR16* TitleText = HiiFetchString(Handle, Template->TitleStringId, nullptr);
+  CHAR16* MessageText = HiiFetchString(Handle, Template->MessageStringId, nullptr);
+  gForeignTitle = HiiStoreStringAllLanguages(EngineHiiHandle, gForeignTitle, TitleText != nullptr ? TitleText : u"");
+  gForeignText = HiiStoreStringAllLanguages(EngineHiiHandle, gForeignText, MessageText != nullptr ? MessageText : u"");
+  FreePoolAndClear(&TitleText);
+  FreePoolAndClear(&MessageText);
+  *Title = gForeignTitle;
+  *Text = gForeignText;
+}
+
+VOID FillPage(const MESSAGE_TEMPLATE* Template, UINT32 ActionCode, UINT16 First, UINT16 Second) {
+  UINT16 Title = 0;
+  UINT16 Text = 0;
+  EngineTokens(Template, &Title, &Text);
+  SetRow(kMessageRowTitle, Title, 0, FALSE);
+  SetRow(kMessageRowText, Text, 0, FALSE);
+  SetRow(kMessageRowOk, First, ActionCode, TRUE);
+  SetRow(kMessageRowCancel, Second, ActionCode, TRUE);
+}
+
+// The one-button page: "Ok" moved to the middle, "Cancel" unlinked so that
+// it is neither built nor shown.
+VOID MakeSingleButtonPage() {
+  SetOkX(kSingleOkX);
+  BuildMessageBoxPage();
+  SETUP_NODE* Cancel = MessageBoxRow(kMessageRowCancel);
+  if (gMessagePage != nullptr && Cancel != nullptr) SetupNodeRemoveChild(gMessagePage, Cancel);
+}
+
+}  // namespace
+
+VOID SetupRunModalLoop() {
+  CGuiApplication* App = GetGuiApplication();
+  if (App != nullptr) App->RunModal();
+}
+
+VOID SetupShowCurrentPage() { SetupNodeShowPage(gCurrentPageNode, gCurrentFocusItem); }
+
+EFI_STATUS BuildMessageBoxPage() {
+  ReleaseMessageBoxPage();
+  SETUP_NODE* Root = nullptr;
+  UINTN Count = sizeof kMessageRows / sizeof kMessageRows[0];
+  EFI_STATUS Status = SetupNodeBuildFromRows(kMessageRows, Count, &MessageItemKind, gMessageStyles, &gMessageNodes, &Root);
+  if (EFI_ERROR(Status)) {
+    gMessageNodes = nullptr;
+    return Status;
+  }
+  gMessageNodeCount = Count;
+  Root->HasCallback = 1;
+  gMessagePage = Root;
+  return EFI_SUCCESS;
+}
+
+VOID ReleaseMessageBoxPage() {
+  if (gMessagePage != nullptr) SetupNodeDestroyWidgets(gMessagePage);
+  if (gLastShownPage == gMessagePage && gMessagePage != nullptr) gLastShownPage = nullptr;
+  SetupNodeFreeRowNodes(gMessageNodes, gMessageNodeCount);
+  gMessageNodes = nullptr;
+  gMessageNodeCount = 0;
+  gMessagePage = nullptr;
+}
+
+SETUP_NODE* MessageBoxRow(UINT32 RowKey) {
+  for (UINTN Index = 0; gMessageNodes != nullptr && Index < gMessageNodeCount; Index++) {
+    if (gMessageNodes[Index].RowKey == RowKey) return &gMessageNodes[Index];
+  }
+  return nullptr;
+}
+
+VOID SetMessageBoxContent(const MESSAGE_TEMPLATE* Template, UINT32 ActionCode) {
+  if (!PageReady() || Template == nullptr) return;
+  FillPage(Template, ActionCode, kStrOk, kStrCancel);
+}
+
+VOID ShowMessageBoxAction(const MESSAGE_TEMPLATE* Template, UINT32 ActionCode) {
+  if (!PageReady()) return;
+  SetMessageBoxContent(Template, ActionCode);
+  SetupNodeShowPage(gMessagePage, nullptr);
+}
+
+UINT32 ShowMessageBox(const MESSAGE_TEMPLATE* Template, UINT8 Kind) {
+  gMessageBoxResult = 1;
+  if (!PageReady() || Template == nullptr) return gMessageBoxResult;
+  UINT8 WasOpen = gSetupDialogOpen;
+  gSetupDialogOpen = 1;
+  if (Kind == kBoxOk) {
+    MakeSingleButtonPage();
+    SetMessageBoxContent(Template, kActionGenericBox);
+  } else if (Kind == kBoxYesNo) {
+    FillPage(Template, kActionGenericBox, kStrYes, kStrNo);
+  } else {
+    SetMessageBoxContent(Template, kActionGenericBox);
+  }
+  SetupNodeShowPage(gMessagePage, nullptr);
+  CGuiApplication* App = GetGuiApplication();
+  if (App != nullptr && gSetupDialogOpen == 1) App->LeftLatched = FALSE;
+  if (gSetupRunModal != nullptr) gSetupRunModal();
+  SetupShowCurrentPage();
+  gSetupDialogOpen = WasOpen;
+  if (Kind == kBoxOk) {
+    // The next box has both buttons again.
+    SetOkX(kOkX);
+    BuildMessageBoxPage();
+  }
+  return gMessageBoxResult;
+}
+
+EFI_STATUS MessageBoxTokenAndText(UINT16 TitleToken, const CHAR16* Text, UINT8 Kind, UINT8* Result) {
+  gTokenAndTextTemplate.TitleStringId = TitleToken;
+  gTokenAndTextTemplate.MessageStringId =
+      HiiStoreStringAllLanguages(EngineHiiHandle, gTokenAndTextTemplate.MessageStringId, Text != nullptr ? Text : u"");
+  UINT32 Chosen = ShowMessageBox(&gTokenAndTextTemplate, Kind);
+  if (Result != nullptr) *Result = static_cast<UINT8>(Chosen);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS MessageBoxTokens(UINT16 TitleToken, UINT16 TextToken, UINT8 Kind, UINT8* Result) {
+  gTokensTemplate.TitleStringId = TitleToken;
+  gTokensTemplate.MessageStringId = TextToken;
+  UINT32 Chosen = ShowMessageBox(&gTokensTemplate, Kind);
+  if (Result != nullptr) *Result = static_cast<UINT8>(Chosen);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI MessageBoxTexts(CHAR16* Title, CHAR16* Text, UINT8 Kind, UINT8* Result) {
+  gTextsTemplate.TitleStringId =
+      HiiStoreStringAllLanguages(EngineHiiHandle, gTextsTemplate.TitleStringId, Title != nullptr ? Title : u"");
+  gTextsTemplate.MessageStringId =
+      HiiStoreStringAllLanguages(EngineHiiHandle, gTextsTemplate.MessageStringId, Text != nullptr ? Text : u"");
+  UINT32 Chosen = ShowMessageBox(&gTextsTemplate, Kind);
+  if (Result != nullptr) *Result = static_cast<UINT8>(Chosen);
+  return EFI_SUCCESS;
+}
+
+UINT8 SetupExitActionMessageBox(const MESSAGE_TEMPLATE* Template, UINT8 BoxType) {
+  if (!PageReady()) return kMessageBoxNotShown;
+  return static_cast<UINT8>(ShowMessageBox(Template, BoxType));
+}
