@@ -1,6 +1,6 @@
 // Test fixture of the graphical dialogs: the widget fixture's headless
 // screen with the root window, the driver's own strings in "en-US", a small
-// variable list with its cache (three stored variables), the message page,
+// variable list with its cache (three stored variables and the user-defaults image), the message page,
 // the hot-key table, and a stand-in Advanced page that is current and shown.
 // The modal loop is replaced by a test function that sees the shown page
 // and presses a button of it.
@@ -151,9 +151,12 @@ class DialogTest : public widgettest::WidgetFixture {
     RefreshPlatformLangCache();
   }
 
-  // Three variables Var0..Var2 of four bytes, stored as 0, 1, 2.
+  // Variables Var0..Var2 of four bytes, stored as 0, 1, 2 (1 is the
+  // language's index, as the engine's variable list has it), and the
+  // user-defaults image (3).
   EFI_STATUS LoadVariables() {
-    std::string Lines = formstest::VariableLines(3, 4);
+    std::string Lines = formstest::VariableLines(
+        4, 4, {{3, std::string("name=Var3 guid=") + formstest::kTestGuidText + " size=0 attributes=nv|bs"}});
     for (size_t At = Lines.find("attributes=nv|bs\n"); At != std::string::npos;
          At = Lines.find("attributes=nv|bs\n", At))
       Lines.replace(At, 17, "attributes=nv|bs flags=efi\n"), At += 27;
