@@ -18,7 +18,6 @@
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
 
-UINT8 gSetupDialogOpen = 0;
 UINT8 gSetupMonitorRefresh = 1;
 const SETUP_HOT_KEY_ROW* gSetupHotKeyTable = nullptr;
 UINTN gSetupHotKeyCount = 0;

@@ -5,14 +5,13 @@
 // with the date and time clamps and the GUI's hot-key scan.
 #pragma once
 
+#include "gui/widgets/popup_list_state.h"
 #include "setup/setup_node.h"
 
 struct CONTROL_EVENT;
 struct CONTROL_RECORD;
 struct GUI_KEY_RECORD;
 
-// 1 while a dialog or a tool page runs its own modal loop.
-extern UINT8 gSetupDialogOpen;
 // 1 while question refreshes and monitor readouts follow the page timer.
 extern UINT8 gSetupMonitorRefresh;
 
