@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "emu/testing/driver_test_platform.h"
+#include "engine/core/post_flow_state.h"
 #include "engine/browser/control_base.h"
 #include "engine/browser/message_box.h"
 #include "engine/browser/popup_list.h"
@@ -60,6 +61,37 @@ TEST(ObjectModelTest, DerivedClassesKeepTheirBaseSlots) {
   EXPECT_EQ(ControlBaseInitialize(box, &record), EFI_UNSUPPORTED);
   box->Methods->Destroy(box, TRUE);
   list->Methods->Destroy(list, TRUE);
+}
+
+TEST(ObjectModelTest, AControlThatCannotBeUsedRefusesTheFocus) {
+  emu::DriverTestPlatform platform;
+  AccessLevel = 1;  // the user level: access attributes apply
+  struct Case {
+    const char* Name;
+    UINT32 Access;
+    UINT8 FocusedBefore;
+    EFI_STATUS Status;
+    UINT8 FocusedAfter;
+  } cases[] = {
+      {"shown", 0, 0, EFI_SUCCESS, 1},
+      {"already focused keeps its byte", 0, 1, EFI_SUCCESS, 1},
+      {"grayed out", 2u << CONTROL_FLAG_ACCESS_SHIFT, 0, EFI_UNSUPPORTED, 0},
+      {"hidden", 3u << CONTROL_FLAG_ACCESS_SHIFT, 0, EFI_UNSUPPORTED, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CONTROL_OBJECT control = {};
+    control.ControlData.Flags = CONTROL_FLAG_PARSED | c.Access;
+    control.Focused = c.FocusedBefore;
+    EXPECT_EQ(ControlBaseSetFocus(&control, TRUE), c.Status);
+    EXPECT_EQ(control.Focused, c.FocusedAfter);
+  }
+  CONTROL_OBJECT grayed = {};
+  grayed.ControlData.Flags = CONTROL_FLAG_PARSED | (2u << CONTROL_FLAG_ACCESS_SHIFT);
+  grayed.Focused = 1;
+  EXPECT_EQ(ControlBaseSetFocus(&grayed, FALSE), EFI_SUCCESS) << "giving the focus up is always allowed";
+  EXPECT_EQ(grayed.Focused, 0);
+  AccessLevel = 0;
 }
 
 }  // namespace
