@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_ratios.h"
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/pool_memory.h"
 #include "engine/post/bmp_decoder.h"
@@ -177,12 +178,10 @@ void PrintSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  int Result = bench::RunWithRatios(
+      argc, argv,
+      {{"velk jpeg / libjpeg-turbo jpeg (same upsampling)", {"BM_VelkJpeg"}, {"BM_LibjpegTurbo/fancy:0"}},
+       {"velk jpeg / libjpeg-turbo jpeg (fancy upsampling)", {"BM_VelkJpeg"}, {"BM_LibjpegTurbo/fancy:1"}}});
   PrintSummary();
-  return 0;
+  return Result;
 }

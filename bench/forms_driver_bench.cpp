@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_ratios.h"
 #include "emu/forms/form_drivers.h"
 #include "emu/hii/hii_test_util.h"
 #include "emu/testing/driver_test_platform.h"
@@ -183,3 +184,10 @@ void BM_Generated5000Questions(benchmark::State& state) {
 BENCHMARK(BM_Generated5000Questions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return bench::RunWithRatios(argc, argv,
+                              {{"reference formsets from the setup database / parsed",
+                                {"BM_ReferenceFormsetsFromDatabase"},
+                                {"BM_ReferenceFormsetsParsed"}}});
+}

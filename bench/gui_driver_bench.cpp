@@ -2,11 +2,17 @@
 // and 1920x1080: a page of 100 controls (CControl with its box frame and
 // fill drawn, no text) and 250 text-free views; its full
 // repaint measured as render pass, paint pass and copy to the screen
-// separately; a paint of two small dirty rectangles; and one idle pass of
-// the application's main loop.
+// separately; a paint of two small dirty rectangles; one idle pass of the
+// application's main loop; and, as the peer of the ratio lines, a plain
+// memcpy of one full frame at each size.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_ratios.h"
 
 #include "emu/testing/driver_test_platform.h"
 #include "gui/runtime/app/gui_application.h"
@@ -182,4 +188,38 @@ void BM_IdlePass(benchmark::State& State) {
 }
 BENCHMARK(BM_IdlePass)->Apply(Resolutions)->Unit(benchmark::kMicrosecond);
 
+// The peer: one full frame of the same size copied with memcpy between two
+// buffers.
+void BM_FullFrameMemcpy(benchmark::State& State) {
+  PageBench Page(static_cast<UINT32>(State.range(0)));
+  if (!Page.Ok) return State.SkipWithError("no page");
+  size_t Bytes = static_cast<size_t>(Page.Width) * static_cast<size_t>(Page.Height) * 4;
+  std::vector<UINT8> From(Bytes, 0x5A), To(Bytes, 0);
+  for (auto _ : State) {
+    std::memcpy(To.data(), From.data(), Bytes);
+    benchmark::DoNotOptimize(To.data());
+    benchmark::ClobberMemory();
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Bytes));
+  SetLabel(State, Page);
+}
+BENCHMARK(BM_FullFrameMemcpy)->Apply(Resolutions)->Unit(benchmark::kMicrosecond);
+
+// The ratio lines of one mode (1: 1024x768, 3: 1920x1080).
+std::vector<bench::Ratio> RatiosOfMode(const std::string& Mode, const std::string& Size) {
+  std::string Arg = "/" + Mode;
+  return {{"full repaint " + Size + " (render + paint + copy) / full-frame memcpy",
+           {"BM_FullRepaintRender" + Arg, "BM_FullRepaintPaint" + Arg, "BM_FullRepaintCopy" + Arg},
+           {"BM_FullFrameMemcpy" + Arg}},
+          {"two small controls repainted " + Size + " / full-frame memcpy",
+           {"BM_PaintTwoSmallRects" + Arg},
+           {"BM_FullFrameMemcpy" + Arg}}};
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<bench::Ratio> Ratios = RatiosOfMode("1", "1024x768");
+  for (const bench::Ratio& R : RatiosOfMode("3", "1920x1080")) Ratios.push_back(R);
+  return bench::RunWithRatios(argc, argv, Ratios);
+}

@@ -1,10 +1,19 @@
 // Text benchmarks of the driver code: a page of 250 labels repainted whole
-// on the headless screen (render pass and paint pass), and measuring and
-// breaking at words per 1,000 characters of text.
+// on the headless screen (render pass and paint pass) beside the same 250
+// texts drawn straight with FreeType and Cairo's cairo_show_glyphs (same font,
+// size and places) as the peer of its ratio line, and measuring and breaking
+// at words per 1,000 characters of text.
 #include <benchmark/benchmark.h>
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "bench/bench_ratios.h"
 
 #include "emu/testing/driver_test_platform.h"
 #include "gui/gfx/gfx_font_library.h"
@@ -85,6 +94,8 @@ void BM_BreakTextWords1000(benchmark::State& State) {
 }
 BENCHMARK(BM_BreakTextWords1000);
 
+constexpr int kLabels = 250;
+
 // 250 labels in a grid of 5 columns on the screen, all redrawn each frame.
 void BM_LabelPageRepaint(benchmark::State& State) {
   FontBench Fonts;
@@ -101,10 +112,10 @@ void BM_LabelPageRepaint(benchmark::State& State) {
   Root->SetHeight(Height);
   Root->SetBackgroundColour(0xFF202830);
   GetRenderManager()->InstallRootView(Root);
-  CTextLabel* Labels[250];
+  CTextLabel* Labels[kLabels];
   INT32 CellW = Width / 5;
   INT32 CellH = Height / 50;
-  for (int I = 0; I < 250; I++) {
+  for (int I = 0; I < kLabels; I++) {
     Labels[I] = new CTextLabel(Root);
     Labels[I]->Release();
     CView* V = Labels[I]->GetView();
@@ -114,7 +125,7 @@ void BM_LabelPageRepaint(benchmark::State& State) {
     V->SetHeight(CellH);
     V->SetForegroundColour(0xFFE0E0E0);
     Labels[I]->TextSize = 12;
-    Labels[I]->SetText(I % 2 ? u"Boot Option #1" : u"Intel(R) Core(TM) CPU");
+    Labels[I]->SetText(I % 2 ? u"Boot Option #1" : u"Processor Core Speed");
   }
   for (auto _ : State) {
     for (CTextLabel* Label : Labels) Label->GetView()->RequestLayout();
@@ -130,4 +141,71 @@ void BM_LabelPageRepaint(benchmark::State& State) {
 }
 BENCHMARK(BM_LabelPageRepaint)->Unit(benchmark::kMillisecond);
 
+// The peer: the same texts in the same grid drawn on one image surface of
+// the screen's size by FreeType and Cairo, each frame the background painted
+// and every label's glyph run shown with cairo_show_glyphs (light hinting,
+// grey antialiasing, like the driver's text).
+void BM_CairoShowGlyphsLabels(benchmark::State& State) {
+  FontBench Fonts;
+  EFI_GRAPHICS_OUTPUT_PROTOCOL* Gop = Fonts.Platform->consoles().Gop();
+  int Width = static_cast<int>(Gop->Mode->Info->HorizontalResolution);
+  int Height = static_cast<int>(Gop->Mode->Info->VerticalResolution);
+  FT_Library Library = nullptr;
+  FT_Face Face = nullptr;
+  if (FT_Init_FreeType(&Library) != 0 ||
+      FT_New_Memory_Face(Library, gBuiltinFontData, static_cast<FT_Long>(gBuiltinFontSize), 0, &Face) != 0) {
+    State.SkipWithError("FreeType cannot open the built-in font");
+    return;
+  }
+  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height);
+  cairo_t* Cr = cairo_create(Surface);
+  cairo_font_face_t* FontFace = cairo_ft_font_face_create_for_ft_face(Face, 0);
+  cairo_set_font_face(Cr, FontFace);
+  cairo_set_font_size(Cr, 12);
+  cairo_font_options_t* Options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(Options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_antialias(Options, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(Cr, Options);
+  cairo_scaled_font_t* Font = cairo_get_scaled_font(Cr);
+  cairo_font_extents_t Extents;
+  cairo_scaled_font_extents(Font, &Extents);
+  int CellW = Width / 5;
+  int CellH = Height / 50;
+  std::vector<std::vector<cairo_glyph_t>> Runs(kLabels);
+  for (int I = 0; I < kLabels; I++) {
+    cairo_glyph_t* Glyphs = nullptr;
+    int Count = 0;
+    const char* Text = I % 2 ? "Boot Option #1" : "Processor Core Speed";
+    if (cairo_scaled_font_text_to_glyphs(Font, (I % 5) * CellW, (I / 5) * CellH + Extents.ascent, Text, -1,
+                                         &Glyphs, &Count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+      Runs[I].assign(Glyphs, Glyphs + Count);
+    }
+    cairo_glyph_free(Glyphs);
+  }
+  for (auto _ : State) {
+    cairo_set_source_rgb(Cr, 0x20 / 255.0, 0x28 / 255.0, 0x30 / 255.0);
+    cairo_paint(Cr);
+    cairo_set_source_rgb(Cr, 0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
+    for (const std::vector<cairo_glyph_t>& Run : Runs) {
+      cairo_show_glyphs(Cr, Run.data(), static_cast<int>(Run.size()));
+    }
+    cairo_surface_flush(Surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(Surface));
+  }
+  State.SetItemsProcessed(State.iterations() * kLabels);
+  cairo_font_options_destroy(Options);
+  cairo_destroy(Cr);
+  cairo_font_face_destroy(FontFace);
+  cairo_surface_destroy(Surface);
+  FT_Done_Face(Face);
+  FT_Done_FreeType(Library);
+}
+BENCHMARK(BM_CairoShowGlyphsLabels)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  return bench::RunWithRatios(
+      argc, argv, {{"250 labels repainted / FreeType + Cairo cairo_show_glyphs", {"BM_LabelPageRepaint"},
+                    {"BM_CairoShowGlyphsLabels"}}});
+}
