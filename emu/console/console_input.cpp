@@ -120,14 +120,26 @@ EFI_STATUS EFIAPI ConsoleInput::ReadKeyStroke(EFI_SIMPLE_TEXT_INPUT_PROTOCOL* Th
   CurrentCore().Tick();
   ConsoleInput* self = decltype(In_)::From(This);
   if (!self || !Key) return EFI_INVALID_PARAMETER;
-  if (self->Locked_) return EFI_NOT_READY;
+  if (self->Locked_) {
+    self->NoKeyRead();
+    return EFI_NOT_READY;
+  }
   EFI_KEY_DATA k;
   while (self->Queue_.Pop(&k)) {
     if (IsPartialKey(k)) continue;
     *Key = ToSimpleInputKey(k);
+    self->EmptyReads_ = 0;
     return EFI_SUCCESS;
   }
+  self->NoKeyRead();
   return EFI_NOT_READY;
+}
+
+// A firmware that polls for keys in a loop (the hot-key wait of the POST)
+// would keep a host core busy under the real clock; the second empty read
+// in a row lets the platform sleep until a timer or input is due.
+void ConsoleInput::NoKeyRead() {
+  if (++EmptyReads_ >= 2) CurrentCore().PollIdle();
 }
 
 EFI_STATUS EFIAPI ConsoleInput::ResetEx(EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL* This, BOOLEAN ExtendedVerification) {
@@ -142,9 +154,12 @@ EFI_STATUS EFIAPI ConsoleInput::ReadKeyStrokeEx(EFI_SIMPLE_TEXT_INPUT_EX_PROTOCO
   CurrentCore().Tick();
   ConsoleInput* self = decltype(InEx_)::From(This);
   if (!self || !KeyData) return EFI_INVALID_PARAMETER;
-  if (self->Locked_) return EFI_NOT_READY;
   EFI_KEY_DATA k;
-  if (!self->Queue_.Pop(&k)) return EFI_NOT_READY;
+  if (self->Locked_ || !self->Queue_.Pop(&k)) {
+    self->NoKeyRead();
+    return EFI_NOT_READY;
+  }
+  self->EmptyReads_ = 0;
   *KeyData = k;
   return EFI_SUCCESS;
 }

@@ -80,6 +80,10 @@ class ConsoleInput {
   std::vector<std::unique_ptr<Notify>> Notifies_;
   std::vector<Notify> PendingNotifies_;
   bool Locked_ = false;
+  // Reads in a row that found no key; from the second on, the platform may
+  // sleep until something can arrive.
+  unsigned EmptyReads_ = 0;
+  void NoKeyRead();
   std::u16string Password_;
   std::u16string Typed_;
 };

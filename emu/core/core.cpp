@@ -150,6 +150,8 @@ EFI_RUNTIME_SERVICES* Core::RuntimeServices() { return S_->Tables.Runtime(); }
 EFI_HANDLE Core::PlatformImageHandle() { return S_->PlatformImage; }
 void Core::Tick() { S_->Events.Tick(); }
 
+void Core::PollIdle() { S_->Events.PollIdle(); }
+
 uint64_t Core::ScheduleHost(uint64_t atNs, std::function<void()> fn) {
   return S_->Events.ScheduleHost(atNs, std::move(fn));
 }

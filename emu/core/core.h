@@ -59,6 +59,9 @@ class Core {
   // advances the virtual clock by Clock::kCallStepNs and fires due timers
   // (when the current TPL allows) and due host timers.
   void Tick();
+  // The driver polled for input again and found none: with the real clock
+  // the host thread sleeps until the next timer (see EventManager::PollIdle).
+  void PollIdle();
 
   // Host timers: fn runs from Tick() once platform time reaches atNs. They
   // also bound idle waits: WaitForEvent with nothing pending jumps the

@@ -93,6 +93,7 @@ EFI_STATUS EventManager::SetTimer(EFI_EVENT event, EFI_TIMER_DELAY type, UINT64 
   }
   ev->Armed = true;
   ev->ArmSeq = ++ArmSeq_;
+  NothingDueBeforeNs_ = std::min(NothingDueBeforeNs_, ev->DeadlineNs);
   return EFI_SUCCESS;
 }
 
@@ -274,20 +275,24 @@ bool EventManager::NextDeadline(uint64_t* atNs) const {
 
 bool EventManager::FireOne() {
   uint64_t now = Clk_.NowNs();
+  if (now < NothingDueBeforeNs_) return false;
+  // The scan also finds the earliest deadline of all, held back or not.
+  uint64_t earliest = UINT64_MAX;
   Event* ev = nullptr;
-  if (TimersMayFire()) {
-    for (Event* e : Events_) {
-      if (!e->Armed || e->DeadlineNs > now) continue;
-      if (!ev || e->DeadlineNs < ev->DeadlineNs || (e->DeadlineNs == ev->DeadlineNs && e->ArmSeq < ev->ArmSeq)) ev = e;
-    }
+  for (Event* e : Events_) {
+    if (!e->Armed) continue;
+    earliest = std::min(earliest, e->DeadlineNs);
+    if (e->DeadlineNs > now || !TimersMayFire()) continue;
+    if (!ev || e->DeadlineNs < ev->DeadlineNs || (e->DeadlineNs == ev->DeadlineNs && e->ArmSeq < ev->ArmSeq)) ev = e;
   }
   size_t host = SIZE_MAX;
-  if (!InHost_) {
-    for (size_t i = 0; i < Host_.size(); ++i) {
-      if (Host_[i].AtNs > now) continue;
-      if (host == SIZE_MAX || Host_[i].AtNs < Host_[host].AtNs) host = i;
-    }
+  for (size_t i = 0; i < Host_.size(); ++i) {
+    earliest = std::min(earliest, Host_[i].AtNs);
+    if (Host_[i].AtNs > now || InHost_) continue;
+    if (host == SIZE_MAX || Host_[i].AtNs < Host_[host].AtNs) host = i;
   }
+  // Whatever fires below may arm timers at any time: the next call scans.
+  NothingDueBeforeNs_ = 0;
   if (ev && (host == SIZE_MAX || ev->DeadlineNs <= Host_[host].AtNs)) {
     if (ev->PeriodNs) {
       ev->DeadlineNs = AddSaturating(ev->DeadlineNs, ev->PeriodNs);
@@ -304,7 +309,12 @@ bool EventManager::FireOne() {
     }
     return true;
   }
-  if (host == SIZE_MAX) return false;
+  if (host == SIZE_MAX) {
+    // Held back (TPL, a host timer running) or not due: nothing fires
+    // before the earliest deadline.
+    if (earliest > now) NothingDueBeforeNs_ = earliest;
+    return false;
+  }
   RunningHost_ = std::move(Host_[host].Fn);
   Host_.erase(Host_.begin() + (ptrdiff_t)host);
   InHost_ = true;
@@ -341,9 +351,22 @@ void EventManager::Stall(uint64_t ns) {
   }
 }
 
+void EventManager::PollIdle() {
+  if (Clk_.Mode() != ClockMode::Real) return;
+  FireDue();
+  uint64_t now = Clk_.NowNs();
+  uint64_t at = 0;
+  uint64_t sleep = kPollSleepMaxNs;
+  if (NextDeadline(&at)) sleep = at <= now ? 0 : std::min(sleep, at - now);
+  if (sleep == 0) return;
+  Clk_.Advance(sleep);
+  FireDue();
+}
+
 uint64_t EventManager::ScheduleHost(uint64_t atNs, std::function<void()> fn) {
   uint64_t id = NextHostId_++;
   Host_.push_back(HostTimer{id, atNs, std::move(fn)});
+  NothingDueBeforeNs_ = std::min(NothingDueBeforeNs_, atNs);
   return id;
 }
 

@@ -23,6 +23,8 @@ class EventManager {
   static constexpr uint64_t kTimerTickNs = 1000000;
   // Real clock: the sleep step of idle waits and stalls.
   static constexpr uint64_t kRealSleepStepNs = 1000000;
+  // Real clock: the longest sleep of one idle poll (PollIdle).
+  static constexpr uint64_t kPollSleepMaxNs = 10000000;
 
   EventManager(Clock& clock, Recorder& rec);
   ~EventManager();
@@ -68,6 +70,11 @@ class EventManager {
   void Tick();
   // Moves platform time forward by ns, firing timers in between, in order.
   void Stall(uint64_t ns);
+  // The firmware polled for input again and found none. Real clock: sleeps
+  // the host thread until the next timer is due (input comes in from host
+  // timers), at most kPollSleepMaxNs, and fires what is due. Virtual clock:
+  // nothing, so runs stay the same.
+  void PollIdle();
 
   uint64_t ScheduleHost(uint64_t atNs, std::function<void()> fn);
   void CancelHost(uint64_t id);
@@ -108,6 +115,10 @@ class EventManager {
   bool InHost_ = false;
   uint64_t NextHostId_ = 1;
   uint64_t ArmSeq_ = 0;
+  // No armed timer event and no host timer is due before this time: the
+  // check on every platform call is one comparison until then. Lowered as
+  // timers are set, found again by the scan that fires nothing.
+  uint64_t NothingDueBeforeNs_ = 0;
 };
 
 }  // namespace emu

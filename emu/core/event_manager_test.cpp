@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emu/core/core_test_support.h"
+#include "emu/core/event_manager.h"
 
 namespace emu {
 namespace {
@@ -312,6 +313,82 @@ TEST_F(EventTest, CloseEventDropsQueuedNotificationsAndTimers) {
   EXPECT_TRUE(Calls.Calls.empty());
   EXPECT_EQ(Bs()->CloseEvent(queued), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Bs()->SignalEvent(queued), EFI_INVALID_PARAMETER);
+}
+
+// The check on every call only scans when something may be due: a timer or
+// a host timer set earlier than the one already waited for still fires at
+// its own time.
+TEST_F(EventTest, ATimerSetBeforeTheNextDueOneFiresAtItsOwnTime) {
+  struct Case {
+    const char* Name;
+    bool HostTimer;  // the earlier one is a host timer, not an event
+  } cases[] = {{"event", false}, {"host timer", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Calls.Calls.clear();
+    EFI_EVENT late = NewEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NewProbe("late"));
+    EFI_EVENT early = NewEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NewProbe("early"));
+    ASSERT_EQ(Bs()->SetTimer(late, TimerRelative, 100000), EFI_SUCCESS);  // 10 ms
+    Platform.Tick();  // nothing due: the next checks wait for the late timer
+    uint64_t earlyAt = Now() + 2000000;
+    std::vector<uint64_t> hostRan;
+    if (c.HostTimer) {
+      Platform.ScheduleHost(earlyAt, [&]() { hostRan.push_back(Now()); });
+    } else {
+      ASSERT_EQ(Bs()->SetTimer(early, TimerRelative, 20000), EFI_SUCCESS);
+      earlyAt = Now() + 2000000;  // the call itself moved the clock a step
+    }
+    Bs()->Stall(3000);
+    if (c.HostTimer) {
+      ASSERT_EQ(hostRan.size(), 1u);
+      EXPECT_EQ(hostRan[0], earlyAt);
+      EXPECT_TRUE(Calls.Calls.empty());
+    } else {
+      ASSERT_EQ(Calls.Calls.size(), 1u);
+      EXPECT_EQ(Calls.Calls[0].Name, "early");
+      EXPECT_EQ(Calls.Calls[0].AtNs, earlyAt);
+    }
+    Bs()->CloseEvent(late);
+    Bs()->CloseEvent(early);
+  }
+}
+
+// An idle poll never moves the virtual clock nor fires anything ahead of
+// its time, so scripted runs stay as they were.
+TEST_F(EventTest, AnIdlePollOnTheVirtualClockChangesNothing) {
+  EFI_EVENT ev = NewEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NewProbe("t"));
+  ASSERT_EQ(Bs()->SetTimer(ev, TimerRelative, 10000), EFI_SUCCESS);
+  uint64_t before = Now();
+  for (int i = 0; i < 100; ++i) Platform.PollIdle();
+  EXPECT_EQ(Now(), before);
+  EXPECT_TRUE(Calls.Calls.empty());
+  Bs()->CloseEvent(ev);
+}
+
+// With the real clock an idle poll sleeps until the next timer is due and
+// fires it, or sleeps its longest step when nothing is scheduled.
+TEST(EventRealClockTest, AnIdlePollSleepsUntilTheNextTimerAndFiresIt) {
+  Clock clock(ClockMode::Real);
+  Recorder rec;
+  EventManager events(clock, rec);
+  struct Case {
+    const char* Name;
+    uint64_t AheadNs;  // 0: nothing scheduled
+  } cases[] = {{"host timer 3 ms ahead", 3000000}, {"nothing scheduled", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int ran = 0;
+    uint64_t start = clock.NowNs();
+    if (c.AheadNs != 0) events.ScheduleHost(start + c.AheadNs, [&]() { ++ran; });
+    events.PollIdle();
+    uint64_t slept = clock.NowNs() - start;
+    if (c.AheadNs != 0) {
+      EXPECT_EQ(ran, 1) << "the timer fired from the poll";
+      EXPECT_GE(slept, c.AheadNs);
+    } else {
+      EXPECT_GE(slept, EventManager::kPollSleepMaxNs);
+    }
+  }
 }
 
 }  // namespace

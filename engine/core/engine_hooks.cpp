@@ -17,6 +17,32 @@ Fn WordAs(const ENGINE_HOOK_WORD& Word) {
   return Function;
 }
 
+// Where the handlers of each id of the engine's table lie, found by one walk
+// of the table on the first call: the hot POST poll runs its hooks
+// thousands of times a second. Slot N holds id 0xFFFF0000 + N.
+struct HookSpan {
+  UINTN First;  // 0: the table lacks the id
+  UINTN Last;
+};
+constexpr UINTN kHookIndexSlots = kEngineHookCount + 1;
+HookSpan gEngineHookIndex[kHookIndexSlots];
+BOOLEAN gEngineHookIndexBuilt = FALSE;
+
+UINTN FindHookHandlersByScan(const ENGINE_HOOK_WORD* Table, UINT64 HookId, UINTN* First, UINTN* Last);
+
+const HookSpan* EngineHookSpan(UINT64 HookId) {
+  if (!gEngineHookIndexBuilt) {
+    for (UINTN Slot = 0; Slot < kHookIndexSlots; Slot++) {
+      HookSpan Span = {0, 0};
+      FindHookHandlersByScan(EngineHookTable, ENGINE_HOOK_TABLE_END + Slot, &Span.First, &Span.Last);
+      gEngineHookIndex[Slot] = Span;
+    }
+    gEngineHookIndexBuilt = TRUE;
+  }
+  UINT64 Slot = HookId - ENGINE_HOOK_TABLE_END;
+  return Slot < kHookIndexSlots ? &gEngineHookIndex[Slot] : nullptr;
+}
+
 }  // namespace
 
 UINT64 HookWordValue(const ENGINE_HOOK_WORD& Word) {
@@ -25,7 +51,9 @@ UINT64 HookWordValue(const ENGINE_HOOK_WORD& Word) {
   return Value;
 }
 
-UINTN FindHookHandlersInTable(const ENGINE_HOOK_WORD* Table, UINT64 HookId, UINTN* First, UINTN* Last) {
+namespace {
+
+UINTN FindHookHandlersByScan(const ENGINE_HOOK_WORD* Table, UINT64 HookId, UINTN* First, UINTN* Last) {
   if (First != nullptr) {
     *First = 0;
   }
@@ -62,6 +90,22 @@ UINTN FindHookHandlersInTable(const ENGINE_HOOK_WORD* Table, UINT64 HookId, UINT
     *Last = End - 1;
   }
   return Begin;
+}
+
+}  // namespace
+
+UINTN FindHookHandlersInTable(const ENGINE_HOOK_WORD* Table, UINT64 HookId, UINTN* First, UINTN* Last) {
+  const HookSpan* Span = Table == EngineHookTable && IsEngineHookId(HookId) ? EngineHookSpan(HookId) : nullptr;
+  if (Span == nullptr) {
+    return FindHookHandlersByScan(Table, HookId, First, Last);
+  }
+  if (First != nullptr) {
+    *First = Span->First;
+  }
+  if (Span->First != 0 && Last != nullptr) {
+    *Last = Span->Last;
+  }
+  return Span->First;
 }
 
 UINTN FindHookHandlers(UINT64 HookId, UINTN* First, UINTN* Last) {

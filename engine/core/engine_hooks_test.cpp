@@ -372,6 +372,35 @@ TEST(EngineHookTableTest, HoldsEveryIdInOrderWithItsHandlersAndTheEndEntry) {
   EXPECT_EQ(Last, First - 1);
 }
 
+// The engine's table is looked up through an index built once; a copy of
+// the table at another address is walked word by word. Both answer alike
+// for every id, for ids past the table's and for words that are no ids,
+// including the untouched *Last of an absent id.
+TEST(EngineHookTableTest, TheIndexedLookupAnswersAsAWalkOfTheTable) {
+  std::vector<ENGINE_HOOK_WORD> Copy;
+  for (UINTN Index = 0;; Index++) {
+    Copy.push_back(EngineHookTable[Index]);
+    if (HookWordValue(EngineHookTable[Index]) == 0) {
+      break;
+    }
+  }
+  std::vector<UINT64> Ids = {0, 1, 0xFFFE0001, 0xFFFF0028, 0xFFFF0029, 0xFFFF00FF, 0xFFFFFFFF, 0x1FFFF0001};
+  for (UINT64 Id = ENGINE_HOOK_TABLE_END; Id <= ENGINE_HOOK_SPARE_27; Id++) {
+    Ids.push_back(Id);
+  }
+  for (int Round = 0; Round < 2; Round++) {
+    for (UINT64 Id : Ids) {
+      SCOPED_TRACE(Id);
+      UINTN First = 7, Last = 7, WalkFirst = 7, WalkLast = 7;
+      UINTN Found = FindHookHandlers(Id, &First, &Last);
+      EXPECT_EQ(Found, FindHookHandlersInTable(Copy.data(), Id, &WalkFirst, &WalkLast));
+      EXPECT_EQ(First, WalkFirst);
+      EXPECT_EQ(Last, WalkLast);
+      EXPECT_EQ(FindHookHandlers(Id, nullptr, nullptr), Found);
+    }
+  }
+}
+
 TEST(EngineHookTableTest, ListsTheHandlersByNameInCallingOrder) {
   auto WordOf = [](auto Fn) { return HookWordValue(ENGINE_HOOK_WORD(Fn)); };
   struct Case {
