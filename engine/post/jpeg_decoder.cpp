@@ -23,8 +23,32 @@ VOID CompactRowsInPlace(UINT32* Pixels, UINTN Width, UINTN Height, UINTN Stride)
   }
 }
 
+// Zeroes what the MCUs of the frame leave out of the padded buffer: the
+// columns right of them and the rows below them, or all of it for a layout
+// that is not decoded.
+VOID ZeroUncovered(const JpegDecoderState* State, UINT8* Buffer, UINTN PaddedWidth, UINTN PaddedHeight) {
+  JpegSampling Sampling = JpegFrameSampling(State);
+  if (Sampling == JpegSampling::None) {
+    MemZero(Buffer, PaddedWidth * PaddedHeight * kBltPixelSize);
+    return;
+  }
+  UINTN Size = Sampling == JpegSampling::Yuv420 ? 16 : 8;
+  UINTN CoveredWidth = (State->Width + Size - 1) / Size * Size;
+  UINTN CoveredHeight = (State->Height + Size - 1) / Size * Size;
+  if (CoveredWidth < PaddedWidth) {
+    for (UINTN Row = 0; Row < CoveredHeight; Row++) {
+      MemZero(Buffer + (Row * PaddedWidth + CoveredWidth) * kBltPixelSize, (PaddedWidth - CoveredWidth) * kBltPixelSize);
+    }
+  }
+  if (CoveredHeight < PaddedHeight) {
+    MemZero(Buffer + CoveredHeight * PaddedWidth * kBltPixelSize,
+            (PaddedHeight - CoveredHeight) * PaddedWidth * kBltPixelSize);
+  }
+}
+
 // Decodes into a padded buffer (the caller's, or one allocated); on success
-// *Padded is the buffer and *Allocated tells which.
+// *Padded is the buffer and *Allocated tells which. Every pixel is written
+// once: by the decode, or as 0 where no MCU lies.
 EFI_STATUS DecodePadded(JpegDecoderState* State, VOID** GopBlt, UINTN* GopBltSize, VOID** Padded,
                         BOOLEAN* Allocated) {
   UINTN PaddedWidth = RoundUp16(State->Width);
@@ -36,7 +60,7 @@ EFI_STATUS DecodePadded(JpegDecoderState* State, VOID** GopBlt, UINTN* GopBltSiz
   VOID* Buffer = *GopBlt;
   *Allocated = FALSE;
   if (Buffer == nullptr) {
-    Buffer = PoolAllocZeroed(Needed);
+    Buffer = PoolAlloc(Needed);
     if (Buffer == nullptr) {
       return EFI_OUT_OF_RESOURCES;
     }
@@ -44,13 +68,15 @@ EFI_STATUS DecodePadded(JpegDecoderState* State, VOID** GopBlt, UINTN* GopBltSiz
   } else if (*GopBltSize < Needed) {
     *GopBltSize = Needed;
     return EFI_BUFFER_TOO_SMALL;
-  } else {
-    MemZero(Buffer, Needed);
   }
-  EFI_STATUS Status = JpegDecodeImage(State, Buffer, PaddedWidth, PaddedHeight, JpegPixelFormat::Blt32);
+  ZeroUncovered(State, static_cast<UINT8*>(Buffer), PaddedWidth, PaddedHeight);
+  EFI_STATUS Status = JpegDecodeImage(State, Buffer, PaddedWidth, PaddedHeight, JpegPixelFormat::Bgrx32);
   if (EFI_ERROR(Status)) {
     if (*Allocated) {
       PoolFree(Buffer);
+    } else {
+      // The caller's buffer holds no half-decoded picture.
+      MemZero(Buffer, Needed);
     }
     return EFI_UNSUPPORTED;
   }

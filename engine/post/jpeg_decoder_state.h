@@ -49,8 +49,9 @@ struct JpegComponent {
 
 // How the decoded pixels are stored.
 enum class JpegPixelFormat : UINT8 {
-  Blt32,  // blue, green, red bytes of a 4-byte pixel, the reserved byte untouched
-  Rgb24,  // red, green, blue, 3 bytes per pixel
+  Blt32,   // blue, green, red bytes of a 4-byte pixel, the reserved byte untouched
+  Rgb24,   // red, green, blue, 3 bytes per pixel
+  Bgrx32,  // blue, green, red bytes of a 4-byte pixel and a reserved byte of 0
 };
 
 struct JpegDecoderState {
@@ -67,6 +68,13 @@ struct JpegDecoderState {
   JpegQuantTable Quant[kJpegTableSlots];
   JpegHuffmanList DcTables[kJpegTableSlots];
   JpegHuffmanList AcTables[kJpegTableSlots];
+  // Per table, what the next kJpegFastBits bits decode to when a code that
+  // short starts them (JpegBuildSymbolLookups): bits 0-3 the code's length,
+  // bits 4-7 the length with the symbol's extra bits when those fit in the
+  // window as well (else 0), bits 8-15 the symbol, bits 16-31 the signed
+  // value of the extra bits (when they fit). 0 where no short code starts.
+  UINT32 DcLookup[kJpegTableSlots][1U << kJpegFastBits];
+  UINT32 AcLookup[kJpegTableSlots][1U << kJpegFastBits];
 
   // Bit reader: the data bytes loaded and not yet taken, most significant
   // first, BitsAvailable of them; Position is the next byte to load.

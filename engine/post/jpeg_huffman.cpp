@@ -84,29 +84,109 @@ INT16 Saturate16(INT64 Value) {
   return Value < -32768 ? (INT16)-32768 : (INT16)Value;
 }
 
-// The coefficients in zigzag order; FALSE on a bad code or a long run.
-BOOLEAN JpegDecodeCoefficients(JpegDecoderState* State, const JpegHuffmanList* DcList,
-                               const JpegHuffmanList* AcList, INT32* Coefficients,
-                               INT32* Difference) {
-  UINT8 Symbol = 0;
-  if (!JpegDecodeSymbol(State, DcList, Difference, &Symbol)) {
+// Loads 8 bytes at once while none of them is 0xFF (stuffing or a marker),
+// else a byte at a time as JpegFillBits does; for a buffer holding fewer
+// than 32 bits. What is loaded is what JpegFillBits would load.
+inline VOID RefillBits(JpegDecoderState* State) {
+  UINTN Position = State->Position;
+  if (!State->AtMarker && Position + 8 <= State->ImageSize) {
+    UINT64 Word;
+    __builtin_memcpy(&Word, State->Image + Position, sizeof(Word));
+    Word = __builtin_bswap64(Word);
+    UINT64 Inverted = ~Word;
+    if (((Inverted - 0x0101010101010101ULL) & ~Inverted & 0x8080808080808080ULL) == 0) {
+      UINT32 Bytes = (64 - State->BitsAvailable) >> 3;
+      State->BitBuffer |= (Word >> (64 - 8 * Bytes)) << (64 - State->BitsAvailable - 8 * Bytes);
+      State->BitsAvailable += 8 * Bytes;
+      State->Position = Position + Bytes;
+      return;
+    }
+  }
+  JpegFillBits(State);
+}
+
+inline VOID TakeBits(JpegDecoderState* State, UINT32 Count) {
+  State->BitBuffer <<= Count;
+  State->BitsAvailable -= Count;
+}
+
+// The signed value that Count extra bits stand for.
+inline INT32 ExtendValue(UINT32 Bits, UINT32 Count) {
+  INT32 Signed = (INT32)Bits;
+  if (Count > 0 && (Bits >> (Count - 1)) == 0) {
+    Signed -= (INT32)((1U << Count) - 1);
+  }
+  return Signed;
+}
+
+// One symbol and its value as JpegDecodeSymbol gives them: a code and its
+// extra bits found whole in the lookup are taken at once, a short code
+// alone is taken and its extra bits read; anything else (a long code, the
+// data running short) goes through JpegDecodeSymbol itself.
+inline BOOLEAN DecodeSymbolFast(JpegDecoderState* State, const UINT32* Lookup, const JpegHuffmanList* List,
+                                INT32* Value, UINT32* Symbol) {
+  if (State->BitsAvailable < 32) {
+    RefillBits(State);
+  }
+  UINT32 Entry = Lookup[State->BitBuffer >> (64 - kJpegFastBits)];
+  UINT32 Total = (Entry >> 4) & 0x0F;
+  if (Total != 0 && Total <= State->BitsAvailable) {
+    TakeBits(State, Total);
+    *Value = (INT32)Entry >> 16;
+    *Symbol = (Entry >> 8) & 0xFF;
+    return TRUE;
+  }
+  UINT32 Length = Entry & 0x0F;
+  UINT32 Decoded = (Entry >> 8) & 0xFF;
+  UINT32 Count = Decoded & 0x0F;
+  if (Length != 0 && Length + Count <= State->BitsAvailable) {
+    // The code and its extra bits are all in the buffer (Count > 0 here).
+    TakeBits(State, Length);
+    UINT32 Bits = (UINT32)(State->BitBuffer >> (64 - Count));
+    TakeBits(State, Count);
+    *Value = ExtendValue(Bits, Count);
+    *Symbol = Decoded;
+    return TRUE;
+  }
+  if (Length != 0 && Length <= State->BitsAvailable) {
+    TakeBits(State, Length);
+    UINT32 Bits = JpegReadBits(State, Count);
+    if (State->Failed) {
+      return FALSE;
+    }
+    *Value = ExtendValue(Bits, Count);
+    *Symbol = Decoded;
+    return TRUE;
+  }
+  UINT8 Slow = 0;
+  if (!JpegDecodeSymbol(State, List, Value, &Slow)) {
     return FALSE;
   }
-  for (UINT32 K = 1; K < 64; K++) {
-    INT32 Value = 0;
-    if (!JpegDecodeSymbol(State, AcList, &Value, &Symbol)) {
-      return FALSE;
-    }
-    if (Symbol == 0) {
-      break;
-    }
-    K += Symbol >> 4;
-    if (K > 63) {
-      return FALSE;
-    }
-    Coefficients[K] = Value;
-  }
+  *Symbol = Slow;
   return TRUE;
+}
+
+VOID BuildLookup(const JpegHuffmanList* List, UINT32* Lookup) {
+  for (UINT32 Window = 0; Window < (1U << kJpegFastBits); Window++) {
+    UINT16 Fast = List->Defined ? List->Fast[Window] : 0;
+    UINT32 Length = Fast >> 8;
+    if (Fast == 0 || Length == 0 || Length > kJpegFastBits) {
+      Lookup[Window] = 0;
+      continue;
+    }
+    UINT32 Decoded = List->Codes[Fast & 0xFF].Symbol & 0xFF;
+    UINT32 Count = Decoded & 0x0F;
+    UINT32 Entry = Length | (Decoded << 8);
+    if (Length + Count <= kJpegFastBits) {
+      UINT32 Bits = (Window >> (kJpegFastBits - Length - Count)) & ((1U << Count) - 1);
+      Entry |= ((Length + Count) << 4) | ((UINT32)(UINT16)ExtendValue(Bits, Count) << 16);
+    }
+    Lookup[Window] = Entry;
+  }
+}
+
+inline INT16 Saturate16Small(INT32 Value) {
+  return (INT16)(Value > 32767 ? 32767 : (Value < -32768 ? -32768 : Value));
 }
 
 }  // namespace
@@ -178,31 +258,44 @@ EFI_STATUS JpegRestart(JpegDecoderState* State) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS JpegDecodeBlock(JpegDecoderState* State, const JpegHuffmanList* DcList,
-                           const JpegHuffmanList* AcList, INT16* Block, INT32* Predictor,
-                           const UINT8* Quant, BOOLEAN LevelShift) {
-  INT32 Coefficients[64];
-  MemZero(Coefficients, sizeof(Coefficients));
+VOID JpegBuildSymbolLookups(JpegDecoderState* State) {
+  for (UINTN Slot = 0; Slot < kJpegTableSlots; Slot++) {
+    BuildLookup(&State->DcTables[Slot], State->DcLookup[Slot]);
+    BuildLookup(&State->AcTables[Slot], State->AcLookup[Slot]);
+  }
+}
+
+EFI_STATUS JpegDecodeBlock(JpegDecoderState* State, UINTN Component, INT16* Block) {
+  const JpegComponent& Info = State->Components[Component];
+  const UINT8* Quant = State->Quant[Info.QuantId].Values;
+  const JpegHuffmanList* AcList = &State->AcTables[Info.AcTableId];
+  const UINT32* AcLookup = State->AcLookup[Info.AcTableId];
+  __builtin_memset(Block, 0, 64 * sizeof(INT16));
   INT32 Difference = 0;
-  if (!JpegDecodeCoefficients(State, DcList, AcList, Coefficients, &Difference)) {
+  UINT32 Symbol = 0;
+  if (!DecodeSymbolFast(State, State->DcLookup[Info.DcTableId], &State->DcTables[Info.DcTableId], &Difference,
+                        &Symbol)) {
     return EFI_UNSUPPORTED;
   }
-  // Wraps like the 32-bit register it is; only a corrupt file gets there.
-  *Predictor = (INT32)((UINT32)*Predictor + (UINT32)Difference);
-  Coefficients[0] = *Predictor;
-  for (UINTN Index = 0; Index < 64; Index++) {
-    Block[kJpegZigzag[Index]] = Saturate16((INT64)Coefficients[Index] * Quant[Index]);
-  }
-  for (UINTN Row = 0; Row < 8; Row++) {
-    JpegIdct8(Block + 8 * Row, 1);
-  }
-  for (UINTN Column = 0; Column < 8; Column++) {
-    JpegIdct8(Block + Column, 8);
-  }
-  if (LevelShift) {
-    for (UINTN Index = 0; Index < 64; Index++) {
-      Block[Index] = Saturate16((INT64)Block[Index] + 128);
+  for (UINT32 K = 1; K < 64; K++) {
+    INT32 Value = 0;
+    if (!DecodeSymbolFast(State, AcLookup, AcList, &Value, &Symbol)) {
+      return EFI_UNSUPPORTED;
     }
+    if (Symbol == 0) {
+      break;
+    }
+    K += Symbol >> 4;
+    if (K > 63) {
+      return EFI_UNSUPPORTED;
+    }
+    // At most 15 extra bits: the product stays within 24 bits.
+    Block[kJpegZigzag[K]] = Saturate16Small(Value * (INT32)Quant[K]);
   }
+  // Wraps like the 32-bit register it is; only a corrupt file gets there.
+  INT32* Predictor = &State->Predictors[Component];
+  *Predictor = (INT32)((UINT32)*Predictor + (UINT32)Difference);
+  Block[0] = Saturate16((INT64)*Predictor * Quant[0]);
+  JpegIdctBlock(Block, Component == 0);
   return EFI_SUCCESS;
 }

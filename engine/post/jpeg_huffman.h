@@ -27,11 +27,15 @@ BOOLEAN JpegDecodeSymbol(JpegDecoderState* State, const JpegHuffmanList* List, I
 // left or the marker is not there.
 EFI_STATUS JpegRestart(JpegDecoderState* State);
 
-// Decodes one block into Block (natural order): DC difference added to
-// *Predictor, AC coefficients, dequantization by Quant (zigzag order), the
-// inverse DCT on rows then columns, plus 128 when LevelShift is set.
-// EFI_UNSUPPORTED when a code does not decode, the data ends, or a run goes
-// past coefficient 63.
-EFI_STATUS JpegDecodeBlock(JpegDecoderState* State, const JpegHuffmanList* DcList,
-                           const JpegHuffmanList* AcList, INT16* Block, INT32* Predictor,
-                           const UINT8* Quant, BOOLEAN LevelShift);
+// Fills State->DcLookup and State->AcLookup from the code lists of the
+// tables the marker walk defined (before the scan is decoded).
+VOID JpegBuildSymbolLookups(JpegDecoderState* State);
+
+// Decodes the next block of Component (0 to 2) into Block (natural order):
+// DC difference added to its predictor, AC coefficients dequantized by the
+// component's table (zigzag order) as they come, the inverse DCT on rows
+// then columns, plus 128 for the luma component. Codes are decoded as
+// JpegDecodeSymbol decodes them, the short ones through the lookups of
+// JpegBuildSymbolLookups. EFI_UNSUPPORTED when a code does not decode, the
+// data ends, or a run goes past coefficient 63.
+EFI_STATUS JpegDecodeBlock(JpegDecoderState* State, UINTN Component, INT16* Block);

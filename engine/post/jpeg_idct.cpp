@@ -78,3 +78,152 @@ VOID JpegIdct8(INT16* Values, UINTN Stride) {
   Values[6 * Stride] = Saturate16(Y6);
   Values[7 * Stride] = Saturate16(Y7);
 }
+
+namespace {
+
+// Four 32-bit lanes and four 16-bit lanes (SSE2 registers).
+typedef INT32 Lanes32 __attribute__((vector_size(16)));
+typedef INT16 Lanes16 __attribute__((vector_size(8)));
+
+// The butterfly of JpegIdct8 on eight inputs of type T (INT32, or lanes of
+// them), every product taken as T: only for inputs within
+// kJpegIdctFastBound, where no product or sum leaves 32 bits (the largest,
+// the one by 41990, stays below 5.1 x 8191 x 41990 < 2^31). The results are
+// not saturated.
+template <typename T>
+inline T Mul14T(T A, INT32 B) {
+  return (A * B) >> 14;
+}
+
+template <typename T>
+inline VOID Butterfly(const T* X, T* Y) {
+  T E1 = Mul14T<T>(X[7] + X[5] + X[1] + X[3], 11585);
+  T F = Mul14T<T>(X[1] + X[3] + E1, 8867);
+  T G = Mul14T<T>(X[3] + X[5], 11585);
+  T A4 = Mul14T<T>(X[4], 11585);
+  T H = Mul14T<T>(X[0], 11585);
+  T L = A4 + H;
+  T M = Mul14T<T>(X[6] + X[2], 11585);
+  T O = Mul14T<T>(X[2] + M, 8867);
+  T R = Mul14T<T>(X[1] + G + F, 8352);
+  Y[0] = (L + O + R) >> 1;
+  Y[7] = (L + O - R) >> 1;
+  T E2 = Mul14T<T>(X[1] + X[3] - E1, 21407);
+  T H2 = H - A4;
+  T B = Mul14T<T>(X[2] - M, 21407);
+  T Tt = Mul14T<T>(X[1] + E2 - G, 9852);
+  Y[1] = (H2 + B + Tt) >> 1;
+  Y[6] = (H2 + B - Tt) >> 1;
+  T E3 = Mul14T<T>(X[1] - G - E2, 14745);
+  Y[2] = (H2 + E3 - B) >> 1;
+  Y[5] = (H2 - B - E3) >> 1;
+  T D = Mul14T<T>(X[1] + G - F, 41990);
+  Y[3] = (L + D - O) >> 1;
+  Y[4] = (L - O - D) >> 1;
+}
+
+inline INT16 Saturate16Fast(INT32 Value) {
+  return (INT16)(Value > 32767 ? 32767 : (Value < -32768 ? -32768 : Value));
+}
+
+inline BOOLEAN WithinFastBound(INT32 Value) {
+  return (UINT32)(Value + kJpegIdctFastBound) <= 2 * (UINT32)kJpegIdctFastBound;
+}
+
+// One row in place; TRUE when its results lie within the fast bound.
+BOOLEAN IdctRow(INT16* Row) {
+  INT32 X[8];
+  INT32 Ac = 0;
+  BOOLEAN Fast = TRUE;
+  for (UINTN Index = 0; Index < 8; Index++) {
+    X[Index] = Row[Index];
+    Ac |= Index == 0 ? 0 : X[Index];
+    Fast = Fast && WithinFastBound(X[Index]);
+  }
+  if (Ac == 0) {
+    // |X0| <= 32768: the product stays in 32 bits.
+    INT16 Flat = Saturate16Fast(((X[0] * 11585) >> 14) >> 1);
+    for (UINTN Index = 0; Index < 8; Index++) {
+      Row[Index] = Flat;
+    }
+    return WithinFastBound(Flat);
+  }
+  if (!Fast) {
+    JpegIdct8(Row, 1);
+    return FALSE;
+  }
+  INT32 Y[8];
+  Butterfly<INT32>(X, Y);
+  Fast = TRUE;
+  for (UINTN Index = 0; Index < 8; Index++) {
+    Row[Index] = Saturate16Fast(Y[Index]);
+    Fast = Fast && WithinFastBound(Y[Index]);
+  }
+  return Fast;
+}
+
+// Four columns (from Block + First) in place, in lanes.
+VOID IdctColumns4(INT16* Block, UINTN First, BOOLEAN LevelShift) {
+  Lanes32 X[8];
+  for (UINTN Row = 0; Row < 8; Row++) {
+    Lanes16 Half;
+    __builtin_memcpy(&Half, Block + Row * 8 + First, sizeof(Half));
+    X[Row] = __builtin_convertvector(Half, Lanes32);
+  }
+  Lanes32 Y[8];
+  Butterfly<Lanes32>(X, Y);
+  const Lanes32 High = {32767, 32767, 32767, 32767};
+  const Lanes32 Low = {-32768, -32768, -32768, -32768};
+  for (UINTN Row = 0; Row < 8; Row++) {
+    Lanes32 V = Y[Row] > High ? High : Y[Row];
+    V = V < Low ? Low : V;
+    if (LevelShift) {
+      V = V + 128;
+      V = V > High ? High : V;
+    }
+    Lanes16 Half = __builtin_convertvector(V, Lanes16);
+    __builtin_memcpy(Block + Row * 8 + First, &Half, sizeof(Half));
+  }
+}
+
+}  // namespace
+
+VOID JpegIdctBlock(INT16* Block, BOOLEAN LevelShift) {
+  BOOLEAN Fast = TRUE;
+  for (UINTN Row = 0; Row < 8; Row++) {
+    BOOLEAN RowFast = IdctRow(Block + 8 * Row);
+    Fast = Fast && RowFast;
+  }
+  // Rows 1 to 7 all zero (smooth blocks): every column is flat.
+  UINT64 Rest = 0;
+  for (UINTN Row = 1; Row < 8; Row++) {
+    UINT64 Words[2];
+    __builtin_memcpy(Words, Block + 8 * Row, sizeof(Words));
+    Rest |= Words[0] | Words[1];
+  }
+  if (Rest == 0) {
+    for (UINTN Column = 0; Column < 8; Column++) {
+      INT32 Flat = Saturate16Fast((((INT32)Block[Column] * 11585) >> 14) >> 1);
+      if (LevelShift) {
+        Flat = Saturate16Fast(Flat + 128);
+      }
+      for (UINTN Row = 0; Row < 8; Row++) {
+        Block[8 * Row + Column] = (INT16)Flat;
+      }
+    }
+    return;
+  }
+  if (Fast) {
+    IdctColumns4(Block, 0, LevelShift);
+    IdctColumns4(Block, 4, LevelShift);
+    return;
+  }
+  for (UINTN Column = 0; Column < 8; Column++) {
+    JpegIdct8(Block + Column, 8);
+  }
+  if (LevelShift) {
+    for (UINTN Index = 0; Index < 64; Index++) {
+      Block[Index] = Saturate16Fast(Block[Index] + 128);
+    }
+  }
+}
