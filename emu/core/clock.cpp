@@ -13,16 +13,9 @@ static uint64_t MonotonicNs() {
 
 Clock::Clock(ClockMode mode) : Mode_(mode), RealStartNs_(MonotonicNs()) {}
 
-uint64_t Clock::NowNs() const {
-  if (Mode_ == ClockMode::Virtual) return VirtualNs_;
-  return MonotonicNs() - RealStartNs_;
-}
+uint64_t Clock::RealNowNs() const { return MonotonicNs() - RealStartNs_; }
 
-void Clock::Advance(uint64_t ns) {
-  if (Mode_ == ClockMode::Virtual) {
-    VirtualNs_ += ns;
-    return;
-  }
+void Clock::RealSleep(uint64_t ns) {
   timespec ts{(time_t)(ns / 1000000000ULL), (long)(ns % 1000000000ULL)};
   while (nanosleep(&ts, &ts) != 0) {
   }

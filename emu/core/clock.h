@@ -18,13 +18,22 @@ class Clock {
 
   ClockMode Mode() const { return Mode_; }
   // Nanoseconds since power-on of this boot.
-  uint64_t NowNs() const;
+  uint64_t NowNs() const { return Mode_ == ClockMode::Virtual ? VirtualNs_ : RealNowNs(); }
   // Virtual: moves time forward. Real: sleeps for the interval.
-  void Advance(uint64_t ns);
+  void Advance(uint64_t ns) {
+    if (Mode_ == ClockMode::Virtual) {
+      VirtualNs_ += ns;
+      return;
+    }
+    RealSleep(ns);
+  }
   // Advance until NowNs() >= deadline (nothing when already past).
   void AdvanceTo(uint64_t deadlineNs);
 
  private:
+  uint64_t RealNowNs() const;
+  static void RealSleep(uint64_t ns);
+
   ClockMode Mode_;
   uint64_t VirtualNs_ = 0;
   uint64_t RealStartNs_ = 0;

@@ -325,6 +325,7 @@ bool EventManager::FireOne() {
 }
 
 void EventManager::FireDue() {
+  if (Clk_.NowNs() < NothingDueBeforeNs_) return;
   for (int i = 0; i < kMaxFiresPerCall && FireOne(); ++i) {
   }
 }

@@ -36,7 +36,11 @@ HandleDatabase::~HandleDatabase() {
 }
 
 HandleDatabase::Handle* HandleDatabase::FindHandle(EFI_HANDLE handle) const {
-  if (!handle || !Valid_.count(handle)) return nullptr;
+  if (!handle) return nullptr;
+  if (handle != LastFound_) {
+    if (!Valid_.count(handle)) return nullptr;
+    LastFound_ = handle;
+  }
   return static_cast<Handle*>(handle);
 }
 
@@ -75,6 +79,7 @@ HandleDatabase::Handle* HandleDatabase::NewHandle() {
 void HandleDatabase::FreeHandle(Handle* h) {
   Handles_.erase(std::remove(Handles_.begin(), Handles_.end(), h), Handles_.end());
   Valid_.erase(h);
+  if (LastFound_ == h) LastFound_ = nullptr;
   h->Protocols.clear();
   h->Protocols.shrink_to_fit();
   Tombstones_.emplace_back(h);
@@ -351,10 +356,13 @@ EFI_STATUS HandleDatabase::OpenProtocol(EFI_HANDLE handle, const EFI_GUID* proto
   }
   Protocol* p = FindOn(h, *protocol);
   if (!p) return EFI_UNSUPPORTED;
-  EFI_STATUS status = CheckOpenConflicts(h, p, interface, agent, attributes);
-  if (status != EFI_SUCCESS) return status;
-  p = Find(handle, *protocol);
-  if (!p) return EFI_UNSUPPORTED;
+  if (attributes & (EFI_OPEN_PROTOCOL_BY_DRIVER | EFI_OPEN_PROTOCOL_EXCLUSIVE)) {
+    EFI_STATUS status = CheckOpenConflicts(h, p, interface, agent, attributes);
+    if (status != EFI_SUCCESS) return status;
+    // Drivers asked to stop may have changed the handle: look again.
+    p = Find(handle, *protocol);
+    if (!p) return EFI_UNSUPPORTED;
+  }
   if (attributes == EFI_OPEN_PROTOCOL_TEST_PROTOCOL) return EFI_SUCCESS;
   AddOpen(p, agent, controller, attributes);
   *interface = p->Interface;

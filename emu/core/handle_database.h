@@ -129,6 +129,9 @@ class HandleDatabase {
   int HoldEmptyHandles_ = 0;  // while > 0, a handle whose last interface goes stays
   std::vector<Handle*> Handles_;  // in creation order
   std::unordered_set<const void*> Valid_;
+  // The handle found last: the busy polls of the firmware ask for the same
+  // one over and over. Cleared when that handle goes.
+  mutable const void* LastFound_ = nullptr;
   std::vector<std::unique_ptr<Handle>> Tombstones_;
   std::vector<std::unique_ptr<Registration>> Registrations_;
   uint64_t NextHandleSeq_ = 1;

@@ -78,11 +78,37 @@ const FORMSET_CLASS_RECORD* DbClass(UINTN Index) {
                                                         SetupListEntry(List, Index));
 }
 
-UINTN PageFormset(UINTN J, const PAGE_RECORD* Page) {
+// The formset of each database page, found once per load (FormsetFindIndex
+// walks the form streams of the formsets): PageFormsetFind below, slot J
+// for page J, kPageFormsetUnknown until asked for. Null outside a load.
+constexpr UINTN kPageFormsetUnknown = ~static_cast<UINTN>(0);
+UINTN* gPageFormsets;
+UINTN gPageFormsetCount;
+
+UINTN PageFormsetFind(UINTN J, const PAGE_RECORD* Page) {
   if (J == 0) return RootIndex();
   const FORMSET_CLASS_RECORD* Class = DbClass(Page->FormsetClassIndex);
   if (Class == nullptr) return RootIndex();
   return FormsetFindIndex(Class, Class->Class, Class->Subclass, Page->FormId);
+}
+
+UINTN PageFormset(UINTN J, const PAGE_RECORD* Page) {
+  if (gPageFormsets == nullptr || J >= gPageFormsetCount) return PageFormsetFind(J, Page);
+  if (gPageFormsets[J] == kPageFormsetUnknown) gPageFormsets[J] = PageFormsetFind(J, Page);
+  return gPageFormsets[J];
+}
+
+// For the load: the formset table is built and stays as it is until the
+// load ends. Without memory every page is looked up each time.
+VOID OpenPageFormsets() {
+  gPageFormsetCount = DbPageCount();
+  gPageFormsets = gPageFormsetCount == 0 ? nullptr : static_cast<UINTN*>(PoolAlloc(gPageFormsetCount * sizeof(UINTN)));
+  for (UINTN J = 0; gPageFormsets != nullptr && J < gPageFormsetCount; J++) gPageFormsets[J] = kPageFormsetUnknown;
+}
+
+VOID ClosePageFormsets() {
+  FreePoolAndClear(&gPageFormsets);
+  gPageFormsetCount = 0;
 }
 
 VOID UnregisterNotifications() {
@@ -453,6 +479,7 @@ BOOLEAN LoaderInUse() {
 }  // namespace
 
 EFI_STATUS SetupTablesRelease() {
+  ClosePageFormsets();
   UnregisterNotifications();
   ReleaseRefreshEvents();
   for (UINTN F = 0; F + 1 < gFormsetCount; F++) PoolFree(gFormsets[F].FormsPackage);
@@ -483,8 +510,10 @@ EFI_STATUS SetupDataLoad() {
   if (EFI_ERROR(Status)) return Status;
   Status = BuildFormsetTable();
   if (!EFI_ERROR(Status)) Status = BuildRootFormset();
+  if (!EFI_ERROR(Status)) OpenPageFormsets();
   if (!EFI_ERROR(Status)) Status = AppendDatabaseVariablesAndClasses();
   if (!EFI_ERROR(Status)) Status = LoadDatabasePages();
+  ClosePageFormsets();
   if (!EFI_ERROR(Status)) Status = ParseRemainingFormsets();
   if (!EFI_ERROR(Status) && gRootPage.Buffer == nullptr) {
     PAGE_RECORD Empty{};

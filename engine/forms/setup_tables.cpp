@@ -28,10 +28,17 @@ constexpr UINTN kPageListFirst = 512;
 constexpr UINTN kListFirst = 128;
 constexpr UINTN kListStep = 128;
 
-// Grows Table to at least Needed bytes in steps of Step.
+// A table of this many steps or more at least doubles when it grows, so
+// that a table of N records is copied O(N) times in all, not O(N^2).
+constexpr UINTN kDoublingSteps = 4;
+
+// Grows Table to at least Needed bytes in steps of Step; a table already
+// kDoublingSteps steps long grows to at least twice its size (still whole
+// steps).
 EFI_STATUS GrowTo(SETUP_TABLE* Table, UINTN Needed, UINTN Step) {
   if (Needed <= Table->Allocated) return EFI_SUCCESS;
   UINTN Size = Table->Allocated;
+  if (Step != 0 && Size / Step >= kDoublingSteps && Size <= ~static_cast<UINTN>(0) / 2) Size *= 2;
   while (Size < Needed) Size += Step;
   VOID* Bigger = ReallocateCopy(Table->Base, Table->Allocated, Size);
   if (Bigger == nullptr) return EFI_OUT_OF_RESOURCES;
