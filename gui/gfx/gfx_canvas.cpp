@@ -375,6 +375,23 @@ EFI_STATUS GfxCanvas::DrawPath(const GfxPath& Path, const GfxPaint& Paint) {
   return DrawGeometry(Path, nullptr, nullptr, Paint, FALSE);
 }
 
+EFI_STATUS GfxCanvas::DrawCoverage(const GfxBitmap& Mask, INT32 Left, INT32 Top, GfxColor Color) {
+  if (Mask.Format() != GfxPixelFormat::A8) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (mDegenerate) {
+    return EFI_SUCCESS;
+  }
+  cairo_save(mCr);
+  cairo_identity_matrix(mCr);
+  GfxSetSourcePixel(mCr, GfxPremultiply(Color));
+  cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
+  cairo_mask_surface(mCr, Mask.Surface(), Left, Top);
+  EFI_STATUS Status = cairo_status(mCr) == CAIRO_STATUS_SUCCESS ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+  cairo_restore(mCr);
+  return Status;
+}
+
 EFI_STATUS GfxCanvas::DrawHairPoints(UINTN Count, const GfxPoint* Points, const GfxPaint& Paint) {
   GfxIRect Clip;
   if (!GetDeviceClipBounds(&Clip)) {

@@ -83,6 +83,10 @@ class GfxCanvas {
   // Lines and points are always stroked, whatever the paint's style.
   EFI_STATUS DrawLine(float X0, float Y0, float X1, float Y1, const GfxPaint& Paint);
   EFI_STATUS DrawPath(const GfxPath& Path, const GfxPaint& Paint);
+  // Color laid through the coverage of the A8 bitmap Mask (SrcOver), its
+  // top-left pixel at (Left, Top) of the target, under the clip and
+  // whatever the matrix says.
+  EFI_STATUS DrawCoverage(const GfxBitmap& Mask, INT32 Left, INT32 Top, GfxColor Color);
   EFI_STATUS DrawPoints(GfxPointMode Mode, UINTN Count, const GfxPoint* Points, const GfxPaint& Paint);
   // Bitmaps are drawn filled whatever the paint's style; a null paint is
   // the default one. Only the paint's alpha is taken from its colour,

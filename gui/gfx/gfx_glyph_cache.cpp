@@ -9,6 +9,7 @@
 #include FT_OUTLINE_H
 
 #include "engine/core/pool_memory.h"
+#include "gui/gfx/gfx_glyph_mask.h"
 #include "gui/gfx/gfx_math.h"
 #include "gui/gfx/gfx_typeface.h"
 
@@ -19,6 +20,7 @@ struct GfxGlyphCache::Entry {
   GfxPoint* Points;
   UINT32 VerbCount;
   UINT32 PointCount;
+  GfxGlyphMask* Masks;  // most recently used first
 };
 
 namespace {
@@ -164,6 +166,7 @@ VOID GfxGlyphCache::Clear() {
     if (mTable[I].Key != 0) {
       delete[] mTable[I].Verbs;
       delete[] mTable[I].Points;
+      GfxGlyphMaskFreeList(mTable[I].Masks);
       mTable[I] = Entry{};
     }
   }
@@ -262,40 +265,39 @@ BOOLEAN GfxGlyphCache::GetMetrics(UINT32 CodePoint, GfxGlyphMetrics* Metrics) {
   return TRUE;
 }
 
+const GfxGlyphMask* GfxGlyphCache::GetMask(UINT32 CodePoint, UINT8 FractionX, UINT8 FractionY) {
+  Entry* E = FindOrLoad(CodePoint);
+  if (E == nullptr) {
+    return nullptr;
+  }
+  GfxGlyphMask** Link = &E->Masks;
+  UINTN Kept = 0;
+  for (; *Link != nullptr; Link = &(*Link)->Next, Kept++) {
+    GfxGlyphMask* Mask = *Link;
+    if (Mask->FractionX == FractionX && Mask->FractionY == FractionY) {
+      *Link = Mask->Next;
+      Mask->Next = E->Masks;
+      E->Masks = Mask;
+      return Mask;
+    }
+    if (Kept + 1 == kMaxMasksPerGlyph) {
+      GfxGlyphMaskFreeList(Mask);
+      *Link = nullptr;
+      break;
+    }
+  }
+  GfxGlyphMask* Fresh = GfxGlyphMaskRender(E->Verbs, E->VerbCount, E->Points, E->PointCount, FractionX, FractionY);
+  if (Fresh == nullptr) {
+    return nullptr;
+  }
+  Fresh->Next = E->Masks;
+  E->Masks = Fresh;
+  return Fresh;
+}
+
 BOOLEAN GfxGlyphCache::AppendOutline(UINT32 CodePoint, float X, float Y, GfxPath* Path) {
   Entry* E = Path != nullptr ? FindOrLoad(CodePoint) : nullptr;
-  if (E == nullptr) {
-    return FALSE;
-  }
-  const GfxPoint* P = E->Points;
-  for (UINT32 V = 0; V < E->VerbCount; V++) {
-    BOOLEAN Ok = TRUE;
-    switch (static_cast<GfxPathVerb>(E->Verbs[V])) {
-      case GfxPathVerb::Move:
-        Ok = Path->MoveTo(X + P[0].X, Y + P[0].Y);
-        P += 1;
-        break;
-      case GfxPathVerb::Line:
-        Ok = Path->LineTo(X + P[0].X, Y + P[0].Y);
-        P += 1;
-        break;
-      case GfxPathVerb::Quad:
-        Ok = Path->QuadTo(X + P[0].X, Y + P[0].Y, X + P[1].X, Y + P[1].Y);
-        P += 2;
-        break;
-      case GfxPathVerb::Cubic:
-        Ok = Path->CubicTo(X + P[0].X, Y + P[0].Y, X + P[1].X, Y + P[1].Y, X + P[2].X, Y + P[2].Y);
-        P += 3;
-        break;
-      case GfxPathVerb::Close:
-        Ok = Path->Close();
-        break;
-    }
-    if (!Ok) {
-      return FALSE;
-    }
-  }
-  return TRUE;
+  return E != nullptr && GfxAppendGlyphOutline(E->Verbs, E->VerbCount, E->Points, E->PointCount, X, Y, Path);
 }
 
 VOID GfxGlyphCache::Unlink(GfxGlyphCache* Cache) {

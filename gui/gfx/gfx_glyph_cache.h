@@ -1,6 +1,8 @@
 // GfxGlyphCache: the glyphs of one typeface at one text size, kept after
 // their first use: glyph index, advance in 16.16 fixed point, FreeType's
-// hinting deltas for the kerning step, and the hinted outline for drawing.
+// hinting deltas for the kerning step, the hinted outline, and the coverage
+// masks the outline was filled into for drawing (one per fraction of a
+// pixel the glyph's origin took, the latest kMaxMasksPerGlyph).
 // Caches live in one session-wide list, are obtained for the length of one
 // measuring or drawing call and can be purged by the session at any time
 // between calls.
@@ -9,6 +11,7 @@
 #include "gui/gfx/gfx_path.h"
 
 class GfxTypeface;
+struct GfxGlyphMask;
 
 struct GfxGlyphMetrics {
   UINT32 GlyphIndex;  // 0: the face has no glyph for the code point
@@ -23,6 +26,8 @@ class GfxGlyphCache {
   static constexpr UINTN kMaxCaches = 24;
   // Glyphs one cache holds at most; a full cache starts over empty.
   static constexpr UINTN kMaxGlyphs = 4096;
+  // Masks one glyph keeps; the one used least recently goes first.
+  static constexpr UINTN kMaxMasksPerGlyph = 8;
 
   // The cache of Typeface at Size pixels, with one reference for the caller
   // (give it back with Release). Null for a null typeface, a size the face
@@ -37,6 +42,12 @@ class GfxGlyphCache {
   // downwards, to Path. FALSE when the glyph cannot be had or the path
   // cannot grow; a glyph without contours (a space) appends nothing.
   BOOLEAN AppendOutline(UINT32 CodePoint, float X, float Y, GfxPath* Path);
+  // The coverage mask of CodePoint's outline with its origin at
+  // (FractionX / 256, FractionY / 256) of a device pixel, rendered on first
+  // use and kept until the cache is emptied (Purge). Null when the glyph
+  // cannot be had or memory runs out; a glyph without contours gives a
+  // mask without coverage.
+  const GfxGlyphMask* GetMask(UINT32 CodePoint, UINT8 FractionX, UINT8 FractionY);
 
   float Size() const { return mSize; }
   UINTN GlyphCount() const { return mCount; }

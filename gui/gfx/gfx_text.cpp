@@ -1,6 +1,8 @@
 // UTF-16 decoding, fixed-point measuring and drawing of text runs.
 #include "gui/gfx/gfx_text.h"
 
+#include "gui/gfx/gfx_glyph_run.h"
+
 UINT32 GfxDecodeUtf16(const CHAR16* Text, const CHAR16* End, UINTN* Units) {
   UINT32 Unit = Text[0];
   if (Unit >= 0xD800 && Unit <= 0xDBFF && Text + 1 < End && Text[1] >= 0xDC00 && Text[1] <= 0xDFFF) {
@@ -56,19 +58,19 @@ EFI_STATUS GfxDrawText(GfxCanvas* Canvas, const CHAR16* Text, UINTN Length, floa
     float Width = static_cast<float>(GfxMeasureText16(Cache, Text, Length)) / 65536.0f;
     X -= Paint.TextAlign() == GfxTextAlign::Center ? Width / 2 : Width;
   }
-  GfxPath Path;
+  GfxGlyphRun Run;
   GfxGlyphWalk Walk(Cache, Text, Text + Length);
   EFI_STATUS Status = EFI_SUCCESS;
   while (Walk.Next()) {
     float GlyphX = X + static_cast<float>(Walk.GlyphX()) / 65536.0f;
-    if (Walk.Loaded() && !Cache->AppendOutline(Walk.CodePoint(), GlyphX, Y, &Path)) {
+    if (Walk.Loaded() && !Run.Add(Walk.CodePoint(), GlyphX, Y)) {
       Status = EFI_OUT_OF_RESOURCES;
       break;
     }
   }
-  Cache->Release();
-  if (EFI_ERROR(Status)) {
-    return Status;
+  if (!EFI_ERROR(Status)) {
+    Status = Run.Draw(Canvas, Cache, Paint.Paint());
   }
-  return Path.IsEmpty() ? EFI_SUCCESS : Canvas->DrawPath(Path, Paint.Paint());
+  Cache->Release();
+  return Status;
 }

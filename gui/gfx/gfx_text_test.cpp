@@ -4,7 +4,11 @@
 #include "gui/gfx/gfx_text.h"
 
 #include "gui/gfx/gfx_bitmap.h"
+#include "gui/gfx/gfx_canvas.h"
 #include "gui/gfx/gfx_font_library.h"
+#include "gui/gfx/gfx_glyph_cache.h"
+#include "gui/gfx/gfx_glyph_mask.h"
+#include "gui/gfx/gfx_glyph_run.h"
 #include "gui/runtime/text/testing/text_test_support.h"
 
 namespace {
@@ -177,6 +181,104 @@ TEST_F(GfxDrawTextTest, AlignmentPlacesTheRunAroundItsPoint) {
     ASSERT_EQ(GfxDrawText(Canvas, Wide(Text), Text.size(), 150, 40, Paint), EFI_SUCCESS);
     EXPECT_NEAR(InkColumns().first, C.WantLeft, 3) << static_cast<int>(C.Align);
   }
+}
+
+// A plain colour fill is drawn from the glyph cache's coverage masks; a
+// paint that fills the same (stroke-and-fill with a hairline pen) still
+// fills the outlines. One glyph comes out the same either way (one step of
+// rounding in the compositing at most) at whole and fractional origins, on
+// a clear and an opaque ground and through a moved canvas. (In a run the
+// drawing library's scan converter samples a pixel row more coarsely when
+// another glyph's slanted edges cross it, so a run of outlines can differ
+// from the masks by a few steps along such rows.)
+TEST_F(GfxDrawTextTest, GlyphMasksDrawWhatTheOutlinesFill) {
+  struct Case {
+    float X;
+    float Y;
+    float Dx;  // canvas translation
+    GfxColor Ground;
+    GfxColor Ink;
+  } Cases[] = {
+      {10, 40, 0, kGfxColorTransparent, 0xFF000000},   {10.5f, 40, 0, 0xFFFFFFFF, 0xFF102030},
+      {10.25f, 40.75f, 0, 0xFFFFFFFF, 0xFF000000},     {7, 38.5f, 3.125f, kGfxColorTransparent, 0xFFE0E0E0},
+      {12.75f, 41.25f, -1.5f, 0xFF203040, 0x80FFFFFF},
+  };
+  GfxBitmap* Outlines = GfxBitmap::Create(GfxPixelFormat::Argb8888, Bitmap->Width(), Bitmap->Height());
+  ASSERT_NE(Outlines, nullptr);
+  GfxCanvas* OutlineCanvas = GfxCanvas::Create(Outlines);
+  ASSERT_NE(OutlineCanvas, nullptr);
+  for (const Case& C : Cases) {
+    for (const std::u16string Text : {u"H", u"X", u"g", u"@"}) {
+      SCOPED_TRACE(C.X);
+      Bitmap->Erase(C.Ground);
+      Outlines->Erase(C.Ground);
+      GfxTextPaint Plain(Paint);
+      Plain.SetColor(C.Ink);
+      Plain.Paint().SetAntiAlias(TRUE);
+      GfxTextPaint Hairline(Plain);
+      Hairline.Paint().SetStyle(GfxPaintStyle::StrokeAndFill);
+      Hairline.Paint().SetStrokeWidth(0);
+      ASSERT_TRUE(GfxGlyphRun::DrawsFromMasks(Canvas, Plain.Paint()));
+      ASSERT_FALSE(GfxGlyphRun::DrawsFromMasks(OutlineCanvas, Hairline.Paint()));
+      Canvas->ResetMatrix();
+      OutlineCanvas->ResetMatrix();
+      Canvas->Translate(C.Dx, 0);
+      OutlineCanvas->Translate(C.Dx, 0);
+      ASSERT_EQ(GfxDrawText(Canvas, Wide(Text), Text.size(), C.X, C.Y, Plain), EFI_SUCCESS);
+      ASSERT_EQ(GfxDrawText(OutlineCanvas, Wide(Text), Text.size(), C.X, C.Y, Hairline), EFI_SUCCESS);
+      int Ink = 0, Differ = 0, Largest = 0;
+      for (INT32 Y = 0; Y < Bitmap->Height(); Y++) {
+        for (INT32 X = 0; X < Bitmap->Width(); X++) {
+          UINT32 A = Bitmap->GetPixel(X, Y), B = Outlines->GetPixel(X, Y);
+          Ink += B != Outlines->GetPixel(0, 0) ? 1 : 0;
+          for (int Shift = 0; Shift < 32; Shift += 8) {
+            int D = std::abs(static_cast<int>((A >> Shift) & 0xFF) - static_cast<int>((B >> Shift) & 0xFF));
+            Largest = std::max(Largest, D);
+            Differ += D != 0 && Shift == 0 ? 1 : 0;
+          }
+        }
+      }
+      EXPECT_GT(Ink, 30) << "the glyph was drawn";
+      EXPECT_LE(Largest, 1);
+      EXPECT_LE(Differ, Ink / 4);
+    }
+  }
+  Paint.Reset();
+  delete OutlineCanvas;
+  delete Outlines;
+}
+
+// A mask is made once per glyph and fraction of a pixel, kept while the
+// cache lives, and given back by a purge; a glyph keeps only its latest
+// masks.
+TEST_F(GlyphCacheTest, MasksAreKeptPerFractionAndGoWithThePurge) {
+  GfxGlyphCache* Cache = GfxGlyphCache::Acquire(Paint.Typeface(), 20);
+  ASSERT_NE(Cache, nullptr);
+  const GfxGlyphMask* Whole = Cache->GetMask('H', 0, 0);
+  ASSERT_NE(Whole, nullptr);
+  ASSERT_NE(Whole->Coverage, nullptr);
+  EXPECT_EQ(Cache->GetMask('H', 0, 0), Whole);
+  const GfxGlyphMask* Half = Cache->GetMask('H', 128, 0);
+  ASSERT_NE(Half, nullptr);
+  EXPECT_NE(Half, Whole);
+  EXPECT_EQ(Half->FractionX, 128);
+  EXPECT_EQ(Cache->GetMask('H', 0, 0), Whole) << "both fractions kept";
+  const GfxGlyphMask* Space = Cache->GetMask(' ', 0, 0);
+  ASSERT_NE(Space, nullptr);
+  EXPECT_EQ(Space->Coverage, nullptr) << "a glyph without contours covers nothing";
+  // More fractions than a glyph keeps: the least recent go, the list stays
+  // bounded and every mask asked for is whole.
+  for (UINT8 F = 1; F <= GfxGlyphCache::kMaxMasksPerGlyph + 4; F++) {
+    const GfxGlyphMask* M = Cache->GetMask('H', F, F);
+    ASSERT_NE(M, nullptr);
+    EXPECT_EQ(M->FractionY, F);
+  }
+  UINTN Kept = 0;
+  for (const GfxGlyphMask* M = Cache->GetMask('H', 1, 1); M != nullptr; M = M->Next) Kept++;
+  EXPECT_EQ(Kept, GfxGlyphCache::kMaxMasksPerGlyph);
+  Cache->Release();
+  GfxGlyphCache::Purge();
+  EXPECT_EQ(GfxGlyphCache::CacheCount(), 0u);
 }
 
 TEST_F(GfxDrawTextTest, NothingToDrawIsNoError) {

@@ -6,6 +6,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
 #include "gui/gfx/gfx_glyph_cache.h"
+#include "gui/gfx/gfx_glyph_run.h"
 #include "gui/gfx/gfx_text.h"
 #include "gui/runtime/text/text_escape.h"
 #include "gui/runtime/text/text_measure.h"
@@ -44,12 +45,12 @@ struct LayoutPass {
   GfxGlyphCache* Cache;
   GfxFontMetrics Metrics;
   UINTN SourcePos;
-  GfxPath Glyphs;  // outlines waiting to be filled in the current colour
+  GfxGlyphRun Glyphs;  // glyphs waiting to be drawn in the current colour
   EFI_STATUS Status;
 
   VOID Flush() {
     if (!Glyphs.IsEmpty() && !EFI_ERROR(Status)) {
-      Status = Canvas->DrawPath(Glyphs, Pen.Paint());
+      Status = Glyphs.Draw(Canvas, Cache, Pen.Paint());
     }
     Glyphs.Reset();
   }
@@ -84,8 +85,11 @@ VOID DrawLineGlyphs(LayoutPass* P, UINTN Pos, UINTN Count, float X0, float Y) {
     UINT32 CodePoint = GfxDecodeUtf16(C, End, &Units);
     if (Visible) {
       INT64 Width = GfxMeasureText16(P->Cache, C, Units) / 65536;
-      if (!P->Cache->AppendOutline(CodePoint, X, Y, &P->Glyphs) && EFI_ERROR(P->Status) == FALSE) {
-        P->Status = EFI_OUT_OF_RESOURCES;
+      GfxGlyphMetrics Metrics;
+      if (!P->Cache->GetMetrics(CodePoint, &Metrics) || !P->Glyphs.Add(CodePoint, X, Y)) {
+        if (EFI_ERROR(P->Status) == FALSE) {
+          P->Status = EFI_OUT_OF_RESOURCES;
+        }
       }
       X += static_cast<float>(Width);
     }
