@@ -142,16 +142,21 @@ VOID GfxBitmap::EraseArea(GfxColor Color, const GfxIRect& Area) {
   }
   cairo_surface_flush(mSurface);
   UINT32 Pixel = GfxPremultiply(Color);
-  for (INT32 Y = Cut.Top; Y < Cut.Bottom; Y++) {
-    if (mFormat == GfxPixelFormat::A8) {
-      UINT8* Row = Row8(Y);
-      for (INT32 X = Cut.Left; X < Cut.Right; X++) {
-        Row[X] = static_cast<UINT8>(Pixel >> 24);
-      }
-    } else {
-      UINT32* Row = Row32(Y);
-      for (INT32 X = Cut.Left; X < Cut.Right; X++) {
-        Row[X] = Pixel;
+  // The bounds and the row step in locals: stores through the row pointer
+  // cannot change them, so the inner loops become plain vector fills.
+  const UINTN Width = static_cast<UINTN>(Cut.Right - Cut.Left);
+  const UINTN Step = mRowBytes;
+  UINT8* Row = mPixels + static_cast<UINTN>(Cut.Top) * Step;
+  if (mFormat == GfxPixelFormat::A8) {
+    const UINT8 Value = static_cast<UINT8>(Pixel >> 24);
+    for (INT32 Y = Cut.Top; Y < Cut.Bottom; Y++, Row += Step) {
+      __builtin_memset(Row + Cut.Left, Value, Width);
+    }
+  } else {
+    for (INT32 Y = Cut.Top; Y < Cut.Bottom; Y++, Row += Step) {
+      UINT32* Line = reinterpret_cast<UINT32*>(Row) + Cut.Left;
+      for (UINTN X = 0; X < Width; X++) {
+        Line[X] = Pixel;
       }
     }
   }

@@ -319,6 +319,10 @@ class CView {
   VOID FreeCacheBitmap();
   // Helpers of the render and paint passes.
   VOID RenderContent();
+  BOOLEAN DrawsColourOnly() const;
+  BOOLEAN RenderColourSurface();
+  VOID FillDirtyParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT* Rects, const GUI_RECT& PaintArea,
+                      INT32 OriginX, INT32 OriginY);
   VOID RebuildCache();
   VOID SetImage(GfxBitmap* Bitmap);
   BOOLEAN GrowSubscribers();
@@ -375,6 +379,10 @@ class CView {
   VOID* AuxPointer = nullptr;
   BOOLEAN BackgroundImageEnabled = FALSE;
   BOOLEAN HasContent = FALSE;
+  // The last render found only an opaque background colour (or nothing
+  // visible) to draw: the view keeps no surface and the paint pass fills
+  // the colour itself.
+  BOOLEAN ColourOnly = FALSE;
   BOOLEAN Opaque = FALSE;
   BOOLEAN LayoutExcluded = FALSE;
   UINT8 ByteTag = 0;

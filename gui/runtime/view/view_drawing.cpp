@@ -87,22 +87,53 @@ VOID CView::Render() {
   }
 }
 
+// A view whose content is an opaque background colour alone, or nothing
+// visible at all: no listener drawing, no image, no kept contents.
+BOOLEAN CView::DrawsColourOnly() const {
+  UINT32 Alpha = BackgroundColour >> 24;
+  return Listener == nullptr && !(BackgroundImageEnabled && Image != nullptr) && !KeepContents &&
+         (Alpha == 0xFF || (Alpha == 0 && !Opaque));
+}
+
+// Fills the surface as the render pass would for a colour-only view.
+BOOLEAN CView::RenderColourSurface() {
+  if (EnsureSurface() == nullptr || SurfaceCanvas == nullptr) {
+    return FALSE;
+  }
+  Surface->SetOpaque(Opaque);
+  Surface->Erase((BackgroundColour >> 24) == 0xFF ? BackgroundColour : kGfxColorTransparent);
+  return TRUE;
+}
+
 // Redraws background colour, background image and the listener's drawing
 // into the surface. Without a surface (no area, no memory) nothing changes.
+// A colour-only view gives its surface back: the paint pass fills it.
 VOID CView::RenderContent() {
+  if (DrawsColourOnly() && Width > 0 && Height > 0) {
+    HasContent = TRUE;
+    FreeSurface();
+    ColourOnly = TRUE;
+    Invalidate();
+    LayoutPending = FALSE;
+    ClearCachesUpward(this);
+    return;
+  }
+  ColourOnly = FALSE;
   if (EnsureSurface() == nullptr || SurfaceCanvas == nullptr) {
     return;
   }
   Surface->SetOpaque(Opaque);
+  // An opaque background covers the whole surface: erased to it straight.
+  BOOLEAN ErasedToColour = !KeepContents && (BackgroundColour >> 24) == 0xFF;
   if (!KeepContents) {
-    Surface->Erase(kGfxColorTransparent);
+    Surface->Erase(ErasedToColour ? BackgroundColour : kGfxColorTransparent);
   }
   {
     GfxCanvasGuard Guard(SurfaceCanvas);
     if (Scale != 1.0f) {
       SurfaceCanvas->Scale(Scale, Scale);
     }
-    if (BackgroundColour != 0) {
+    if (BackgroundColour != 0 && !ErasedToColour) {
       SurfaceCanvas->DrawColor(BackgroundColour);
     }
     if (BackgroundImageEnabled && Image != nullptr) {
@@ -121,10 +152,47 @@ VOID CView::RenderContent() {
 
 // --- Paint pass. --------------------------------------------------------------
 
+// The opaque background colour of a colour-only view over the dirty parts
+// of PaintArea, as its surface would have been copied there.
+VOID CView::FillDirtyParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT* Rects, const GUI_RECT& PaintArea,
+                           INT32 OriginX, INT32 OriginY) {
+  GfxPaint Fill;
+  Fill.SetColor(BackgroundColour);
+  for (UINT32 Index = 0; Index < Count; Index++) {
+    GUI_RECT D;
+    if (Rects[Index].Right - Rects[Index].Left > 0 && GuiRectIntersect(Rects[Index], PaintArea, &D)) {
+      Canvas->DrawRect(Shifted(D, -OriginX, -OriginY), Fill);
+    }
+  }
+}
+
 VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RECT* Clip, INT32 OriginX,
                   INT32 OriginY) {
   if (!Visible || Canvas == nullptr || Clip == nullptr || (Count > 0 && Rects == nullptr)) {
     return;
+  }
+  if (Rotation == 0 && !BlurBackdrop && !CacheEnabled && Canvas->GetTotalMatrix().IsIdentity()) {
+    // Without a turn the view covers its bounds: a view that no dirty
+    // rectangle meets draws nothing, and changes no canvas state for it.
+    GUI_RECT Bounds;
+    GetBounds(&Bounds);
+    GUI_RECT PaintArea;
+    if (!GuiRectIntersect(Bounds, *Clip, &PaintArea)) {
+      return;
+    }
+    BOOLEAN Touched = FALSE;
+    for (UINT32 Index = 0; Index < Count && !Touched; Index++) {
+      GUI_RECT D;
+      Touched = Rects[Index].Right - Rects[Index].Left > 0 && GuiRectIntersect(Rects[Index], PaintArea, &D);
+    }
+    if (!Touched) {
+      if (!ClipChildren) {
+        for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
+          Child->Paint(Canvas, Count, Rects, Clip, OriginX, OriginY);
+        }
+      }
+      return;
+    }
   }
   GUI_RECT Whole;
   if (BlurBackdrop && Canvas->Target() != nullptr) {
@@ -174,6 +242,15 @@ VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RE
       return;
     }
   }
+  if (Surface == nullptr && ColourOnly && (BackgroundColour >> 24) == 0xFF) {
+    UINT8 A = PaintAlpha(this);
+    if (A == 255 && !UseColorMatrix && Canvas->GetTotalMatrix().IsIdentity()) {
+      FillDirtyParts(Canvas, Count, Rects, PaintArea, OriginX, OriginY);
+    } else {
+      // Faded, filtered or turned: drawn from a surface as any view.
+      RenderColourSurface();
+    }
+  }
   if (Surface != nullptr) {
     UINT8 A = PaintAlpha(this);
     GfxPaint Fade;
@@ -202,6 +279,9 @@ VOID CView::RebuildCache() {
   if (Temporary == nullptr) {
     delete Bitmap;
     return;
+  }
+  if (Surface == nullptr && ColourOnly && (BackgroundColour >> 24) == 0xFF) {
+    RenderColourSurface();
   }
   if (Surface != nullptr) {
     Temporary->DrawBitmap(*Surface, 0, 0, nullptr);
