@@ -2,6 +2,8 @@
 // the baseline JPEG decoder.
 #include "engine/post/jpeg_huffman.h"
 
+#include <emmintrin.h>
+
 #include "engine/core/pool_memory.h"
 #include "engine/post/jpeg_idct.h"
 
@@ -270,7 +272,10 @@ EFI_STATUS JpegDecodeBlock(JpegDecoderState* State, UINTN Component, INT16* Bloc
   const UINT8* Quant = State->Quant[Info.QuantId].Values;
   const JpegHuffmanList* AcList = &State->AcTables[Info.AcTableId];
   const UINT32* AcLookup = State->AcLookup[Info.AcTableId];
-  __builtin_memset(Block, 0, 64 * sizeof(INT16));
+  // Eight 16-byte stores, not a string instruction for 128 bytes.
+  for (UINTN Row = 0; Row < 8; Row++) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Block + 8 * Row), _mm_setzero_si128());
+  }
   INT32 Difference = 0;
   UINT32 Symbol = 0;
   if (!DecodeSymbolFast(State, State->DcLookup[Info.DcTableId], &State->DcTables[Info.DcTableId], &Difference,
