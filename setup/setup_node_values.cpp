@@ -12,6 +12,7 @@
 #include "gui/widgets/question_data.h"
 
 EFI_TIME gSetupEditedTime = {2024, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+const CHAR16* gSetupGlobalText = nullptr;
 
 namespace {
 
@@ -202,6 +203,9 @@ VOID LayoutText(SETUP_NODE_ITEM* Item, VOID** Buffer, UINT32* Length) {
     case kItemOptionList:
     case kItemOptionList2:
       CopyInto(u"", Buffer, Length);
+      return;
+    case kItemGlobalText:
+      CopyInto(gSetupGlobalText != nullptr ? gSetupGlobalText : u"", Buffer, Length);
       return;
     case kItemYear:
     case kItemMonth:

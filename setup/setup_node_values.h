@@ -14,6 +14,10 @@ struct CONTROL_RECORD;
 // and clamps read and write it.
 extern EFI_TIME gSetupEditedTime;
 
+// The text of items of ItemKind 0x1001F (the edit box's field): the caller's
+// buffer while an edit box is open, else null (an empty text).
+extern const CHAR16* gSetupGlobalText;
+
 // Days of Month in Year (1 to 12; 0 for another month): February has 29
 // days in a year divisible by 4 and either by 400 or not by 100.
 UINT8 SetupDaysInMonth(UINT16 Year, UINT8 Month);

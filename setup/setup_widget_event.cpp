@@ -13,6 +13,7 @@
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/control_event.h"
+#include "setup/edit_box.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
 #include "setup/setup_node_widgets.h"
@@ -278,6 +279,11 @@ VOID ActivateLayoutItem(SETUP_NODE_ITEM* Item, VOID* Data) {
     case kItemLabelA:
     case kItemLabelB:
       CallActivate(Item, Data);
+      return;
+    case kItemGlobalText:
+      // The edit box's field commits its text into the caller's buffer.
+      EditBoxStoreText(Data);
+      CallRowHandler(Item);
       return;
     case kItemForeignQuestion:
     case kItemOptionList:

@@ -1,0 +1,182 @@
+// The graphical edit box: see edit_box.h.
+#include "setup/edit_box.h"
+
+#include "engine/core/hii_utilities.h"
+#include "engine/core/pool_memory.h"
+#include "engine/forms/form_strings.h"
+#include "gui/runtime/app/gui_application.h"
+#include "setup/message_box.h"
+#include "setup/setup_node_tree.h"
+#include "setup/setup_node_values.h"
+#include "setup/setup_node_widgets.h"
+#include "setup/setup_widget_event.h"
+#include "setup/style_table.h"
+
+SETUP_NODE* gEditBoxPage = nullptr;
+
+namespace {
+
+constexpr EFI_STRING_ID kStrEditBox = 537;
+constexpr EFI_STRING_ID kStrPleaseInput = 538;
+constexpr UINT16 kStrOk = 0x38;
+constexpr UINT16 kStrCancel = 0x39;
+
+SETUP_NODE* gEditNodes = nullptr;
+UINTN gEditNodeCount = 0;
+CHAR16* gEditTarget = nullptr;
+UINTN gEditMax = 0;
+
+const SETUP_LAYOUT_ROW kEditRows[] = {
+    {0, 0, 0, kKindSlidingPage, 0, kEditRowRoot, 40960},
+    {0, 0, 0, kKindStateLabel, kEditRowRoot, 36865, 40961},
+    {0, 0, 0, kKindStateLabel, kEditRowRoot, 36866, 40962},
+    {0, kStrEditBox, 105, kKindStaticText, kEditRowRoot, kEditRowTitle, 40964},
+    {0, kStrPleaseInput, 105, kKindStaticText, kEditRowRoot, kEditRowPrompt, 40965},
+    {reinterpret_cast<UINT64>(&CloseEditBox), 0, 105, kKindEditBox, kEditRowRoot, kEditRowField, kEditElementField},
+    {reinterpret_cast<UINT64>(&OnEditBoxOk), kStrOk, 105, kKindButton, kEditRowRoot, kEditRowOk, 40967},
+    {reinterpret_cast<UINT64>(&CloseEditBox), kStrCancel, 105, kKindButton, kEditRowRoot, kEditRowCancel, 40968},
+};
+
+const STYLE_TABLE_ENTRY kEditStyles[] = {
+    StyleNumber(40960, kPropX, 0), StyleNumber(40960, kPropY, 0), StyleNumber(40960, kPropWidth, 1024),
+    StyleNumber(40960, kPropHeight, 768), StyleRunEnd(40960),
+    StyleNumber(40961, kPropX, 0), StyleNumber(40961, kPropY, 0), StyleNumber(40961, kPropWidth, 1024),
+    StyleNumber(40961, kPropHeight, 768), StyleNumber(40961, kPropBackgroundColour, 0x46000000), StyleRunEnd(40961),
+    StyleNumber(40962, kPropX, 0), StyleNumber(40962, kPropY, 229), StyleNumber(40962, kPropWidth, 1024),
+    StyleNumber(40962, kPropHeight, 400), StyleNumber(40962, kPropBackgroundColour, 0xFF2B2C2D), StyleRunEnd(40962),
+    StyleNumber(40964, kPropX, 222), StyleNumber(40964, kPropY, 239), StyleNumber(40964, kPropWidth, 512),
+    StyleNumber(40964, kPropHeight, 30), StyleNumber(40964, kPropFontSize, 18),
+    StyleNumber(40964, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(40964),
+    StyleNumber(40965, kPropX, 222), StyleNumber(40965, kPropY, 275), StyleNumber(40965, kPropWidth, 512),
+    StyleNumber(40965, kPropHeight, 25), StyleNumber(40965, kPropFontSize, 14),
+    StyleNumber(40965, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(40965),
+    StyleNumber(kEditElementField, kPropX, 222), StyleNumber(kEditElementField, kPropY, 475),
+    StyleNumber(kEditElementField, kPropWidth, 522), StyleNumber(kEditElementField, kPropHeight, 30),
+    StyleNumber(kEditElementField, kPropFontSize, 16), StyleNumber(kEditElementField, kPropTextColour, 0xFFFFFFFF),
+    StyleRunEnd(kEditElementField),
+    StyleNumber(40967, kPropX, 470), StyleNumber(40967, kPropY, 526), StyleNumber(40967, kPropWidth, 130),
+    StyleNumber(40967, kPropHeight, 35), StyleNumber(40967, kPropFontSize, 14),
+    StyleNumber(40967, kPropTextColour, 0xFFFFFFFF), StyleNumber(40967, kPropBackgroundColour, 0xFF3C3D3E),
+    StyleRunEnd(40967),
+    StyleNumber(40968, kPropX, 610), StyleNumber(40968, kPropY, 526), StyleNumber(40968, kPropWidth, 130),
+    StyleNumber(40968, kPropHeight, 35), StyleNumber(40968, kPropFontSize, 14),
+    StyleNumber(40968, kPropTextColour, 0xFFFFFFFF), StyleNumber(40968, kPropBackgroundColour, 0xFF3C3D3E),
+    StyleRunEnd(40968), StyleTableEnd(),
+};
+
+UINT32 EditItemKind(const SETUP_LAYOUT_ROW* Row) {
+  switch (Row->RowKey) {
+    case kEditRowRoot:
+      return kItemPageRoot;
+    case kEditRowTitle:
+    case kEditRowPrompt:
+      return kItemTextLabel;
+    case kEditRowField:
+      return kItemGlobalText;
+    case kEditRowOk:
+    case kEditRowCancel:
+      return kItemButtonLabel;
+    default:
+      return 0;
+  }
+}
+
+// The caller's string Token (or the engine's own Default with no handle)
+// into engine string Default.
+VOID CopyPrompt(EFI_HII_HANDLE Handle, UINT16 Token, EFI_STRING_ID Default) {
+  CHAR16* Text = HiiFetchString(Handle != nullptr ? Handle : EngineHiiHandle, Handle != nullptr ? Token : Default,
+                                nullptr);
+  if (Text != nullptr) HiiStoreStringAllLanguages(EngineHiiHandle, Default, Text);
+  FreePoolAndClear(&Text);
+}
+
+VOID EndDialog() {
+  if (gSetupDialogOpen == 1) {
+    CGuiApplication* App = GetGuiApplication();
+    if (App != nullptr) App->ModalExitRequested = TRUE;
+  }
+  gSetupDialogOpen = 0;
+  SetupShowCurrentPage();
+}
+
+}  // namespace
+
+EFI_STATUS BuildEditBoxPage() {
+  ReleaseEditBoxPage();
+  SETUP_NODE* Root = nullptr;
+  UINTN Count = sizeof kEditRows / sizeof kEditRows[0];
+  EFI_STATUS Status = SetupNodeBuildFromRows(kEditRows, Count, &EditItemKind, kEditStyles, &gEditNodes, &Root);
+  if (EFI_ERROR(Status)) {
+    gEditNodes = nullptr;
+    return Status;
+  }
+  gEditNodeCount = Count;
+  Root->HasCallback = 1;
+  SETUP_NODE* Field = EditBoxRow(kEditRowField);
+  if (Field != nullptr) Field->ValueSource = 201;
+  gEditBoxPage = Root;
+  return EFI_SUCCESS;
+}
+
+VOID ReleaseEditBoxPage() {
+  if (gEditBoxPage != nullptr) SetupNodeDestroyWidgets(gEditBoxPage);
+  if (gLastShownPage == gEditBoxPage && gEditBoxPage != nullptr) gLastShownPage = nullptr;
+  SetupNodeFreeRowNodes(gEditNodes, gEditNodeCount);
+  gEditNodes = nullptr;
+  gEditNodeCount = 0;
+  gEditBoxPage = nullptr;
+}
+
+SETUP_NODE* EditBoxRow(UINT32 RowKey) {
+  for (UINTN Index = 0; gEditNodes != nullptr && Index < gEditNodeCount; Index++) {
+    if (gEditNodes[Index].RowKey == RowKey) return &gEditNodes[Index];
+  }
+  return nullptr;
+}
+
+VOID ShowEditBox(EFI_HII_HANDLE HiiHandle, UINT16 TitleToken, UINT16 PromptToken, CHAR16* Buffer, UINTN MaxLength) {
+  gEditTarget = Buffer;
+  gEditMax = MaxLength;
+  UINT8 WasOpen = gSetupDialogOpen;
+  gSetupDialogOpen = 1;
+  CopyPrompt(HiiHandle, TitleToken, kStrEditBox);
+  CopyPrompt(HiiHandle, PromptToken, kStrPleaseInput);
+  gSetupGlobalText = Buffer;
+  if (EFI_ERROR(BuildEditBoxPage())) {
+    gSetupDialogOpen = WasOpen;
+    gSetupGlobalText = nullptr;
+    return;
+  }
+  SetupNodeShowPage(gEditBoxPage, EditBoxRow(kEditRowField)->Item);
+  CGuiApplication* App = GetGuiApplication();
+  if (App != nullptr) App->LeftLatched = FALSE;
+  if (gSetupRunModal != nullptr) gSetupRunModal();
+  SetupShowCurrentPage();
+  gSetupDialogOpen = WasOpen;
+  gSetupGlobalText = nullptr;
+  gEditTarget = nullptr;
+  gEditMax = 0;
+}
+
+VOID EditBoxStoreText(const VOID* Text) {
+  if (gEditTarget == nullptr || gEditMax == 0 || Text == nullptr) return;
+  const CHAR16* Source = static_cast<const CHAR16*>(Text);
+  UINTN Length = 0;
+  while (Length + 1 < gEditMax && Source[Length] != 0) {
+    gEditTarget[Length] = Source[Length];
+    Length++;
+  }
+  gEditTarget[Length] = 0;
+}
+
+VOID OnEditBoxOk(SETUP_NODE_ITEM* Item) {
+  if (!SetupItemPresent(Item)) return;
+  // The field's own commit (its activate event with the typed text) ends the
+  // box through CloseEditBox; a field without widget has nothing to commit.
+  EndDialog();
+}
+
+VOID CloseEditBox(SETUP_NODE_ITEM* Item) {
+  if (!SetupItemPresent(Item)) return;
+  EndDialog();
+}
