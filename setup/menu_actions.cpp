@@ -48,7 +48,7 @@ const MESSAGE_TEMPLATE kTemplateRestoreUserDefaults = {kStrRestoreUserDefaults, 
 const MESSAGE_TEMPLATE kTemplateGeneralHelp = {kStrGeneralHelp, kMessageTemplateEngineHandle, kStrGeneralHelpText};
 
 // The engine string that holds the text of a failed save.
-EFI_STRING_ID gSaveFailureText = 0;
+SETUP_SCRATCH_STRING gSaveFailureText = {};
 
 UINT32 ActionCodeOf(SETUP_NODE_ITEM* Item) {
   if (!SetupItemPresent(Item) || Item->Origin != kItemOriginLayoutRow || Item->Data == nullptr) return 0;
@@ -101,8 +101,8 @@ VOID ShowSaveFailure(EFI_STATUS Status) {
   CHAR16 Text[96];
   FormatWideString(Text, sizeof Text / sizeof Text[0], u"Not every setting could be saved (%r). Setup stays open.",
                    Status);
-  gSaveFailureText = HiiStoreStringAllLanguages(EngineHiiHandle, gSaveFailureText, Text);
-  const MESSAGE_TEMPLATE Failure = {kStrError, kMessageTemplateEngineHandle, gSaveFailureText};
+  const MESSAGE_TEMPLATE Failure = {kStrError, kMessageTemplateEngineHandle,
+                                    SetupStoreScratchString(&gSaveFailureText, Text)};
   ShowMessageBoxAction(&Failure, kActionInformation);
 }
 

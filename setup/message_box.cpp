@@ -4,6 +4,7 @@
 #include "engine/core/driver_globals.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/wide_string.h"
 #include "engine/forms/form_strings.h"
 #include "gui/runtime/app/gui_application.h"
 #include "setup/menu_actions.h"
@@ -33,9 +34,12 @@ UINTN gMessageNodeCount = 0;
 MESSAGE_TEMPLATE gTokenAndTextTemplate = {0, kMessageTemplateEngineHandle, 0};
 MESSAGE_TEMPLATE gTokensTemplate = {0, kMessageTemplateEngineHandle, 0};
 MESSAGE_TEMPLATE gTextsTemplate = {0, kMessageTemplateEngineHandle, 0};
-// The copies of a foreign template's strings.
-EFI_STRING_ID gForeignTitle = 0;
-EFI_STRING_ID gForeignText = 0;
+// The strings of the three templates' texts and of a foreign template's.
+SETUP_SCRATCH_STRING gTokenAndTextString = {};
+SETUP_SCRATCH_STRING gTextsTitleString = {};
+SETUP_SCRATCH_STRING gTextsTextString = {};
+SETUP_SCRATCH_STRING gForeignTitle = {};
+SETUP_SCRATCH_STRING gForeignText = {};
 
 VOID ButtonOk(SETUP_NODE_ITEM* Item) { OnMessageBoxOk(Item); }
 VOID ButtonCancel(SETUP_NODE_ITEM* Item) { OnMessageBoxCancel(Item); }
@@ -114,12 +118,10 @@ VOID EngineTokens(const MESSAGE_TEMPLATE* Template, UINT16* Title, UINT16* Text)
   EFI_HII_HANDLE Handle = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Template->HiiHandle));
   CHAR16* TitleText = HiiFetchString(Handle, Template->TitleStringId, nullptr);
   CHAR16* MessageText = HiiFetchString(Handle, Template->MessageStringId, nullptr);
-  gForeignTitle = HiiStoreStringAllLanguages(EngineHiiHandle, gForeignTitle, TitleText != nullptr ? TitleText : u"");
-  gForeignText = HiiStoreStringAllLanguages(EngineHiiHandle, gForeignText, MessageText != nullptr ? MessageText : u"");
+  *Title = SetupStoreScratchString(&gForeignTitle, TitleText);
+  *Text = SetupStoreScratchString(&gForeignText, MessageText);
   FreePoolAndClear(&TitleText);
   FreePoolAndClear(&MessageText);
-  *Title = gForeignTitle;
-  *Text = gForeignText;
 }
 
 VOID FillPage(const MESSAGE_TEMPLATE* Template, UINT32 ActionCode, UINT16 First, UINT16 Second) {
@@ -146,6 +148,24 @@ VOID MakeSingleButtonPage() {
 VOID SetupRunModalLoop() {
   CGuiApplication* App = GetGuiApplication();
   if (App != nullptr) App->RunModal();
+}
+
+EFI_STRING_ID SetupStoreScratchString(SETUP_SCRATCH_STRING* Scratch, const CHAR16* Text) {
+  const CHAR16* Value = Text != nullptr ? Text : u"";
+  if (Scratch->Handle != static_cast<VOID*>(EngineHiiHandle) || Scratch->Id == 0xFFFF) {
+    Scratch->Handle = EngineHiiHandle;
+    Scratch->Id = 0;
+  }
+  if (Scratch->Id != 0) {
+    // The id must still name a string of the package; else a new one.
+    HiiStoreStringAllLanguages(EngineHiiHandle, Scratch->Id, Value);
+    CHAR16* Stored = HiiFetchString(EngineHiiHandle, Scratch->Id, nullptr);
+    BOOLEAN Same = Stored != nullptr && CompareWide(Stored, Value) == 0;
+    FreePoolAndClear(&Stored);
+    if (Same) return Scratch->Id;
+  }
+  Scratch->Id = HiiStoreStringAllLanguages(EngineHiiHandle, 0, Value);
+  return Scratch->Id;
 }
 
 VOID SetupShowCurrentPage() { SetupNodeShowPage(gCurrentPageNode, gCurrentFocusItem); }
@@ -221,8 +241,7 @@ UINT32 ShowMessageBox(const MESSAGE_TEMPLATE* Template, UINT8 Kind) {
 
 EFI_STATUS MessageBoxTokenAndText(UINT16 TitleToken, const CHAR16* Text, UINT8 Kind, UINT8* Result) {
   gTokenAndTextTemplate.TitleStringId = TitleToken;
-  gTokenAndTextTemplate.MessageStringId =
-      HiiStoreStringAllLanguages(EngineHiiHandle, gTokenAndTextTemplate.MessageStringId, Text != nullptr ? Text : u"");
+  gTokenAndTextTemplate.MessageStringId = SetupStoreScratchString(&gTokenAndTextString, Text);
   UINT32 Chosen = ShowMessageBox(&gTokenAndTextTemplate, Kind);
   if (Result != nullptr) *Result = static_cast<UINT8>(Chosen);
   return EFI_SUCCESS;
@@ -237,10 +256,8 @@ EFI_STATUS MessageBoxTokens(UINT16 TitleToken, UINT16 TextToken, UINT8 Kind, UIN
 }
 
 EFI_STATUS EFIAPI MessageBoxTexts(CHAR16* Title, CHAR16* Text, UINT8 Kind, UINT8* Result) {
-  gTextsTemplate.TitleStringId =
-      HiiStoreStringAllLanguages(EngineHiiHandle, gTextsTemplate.TitleStringId, Title != nullptr ? Title : u"");
-  gTextsTemplate.MessageStringId =
-      HiiStoreStringAllLanguages(EngineHiiHandle, gTextsTemplate.MessageStringId, Text != nullptr ? Text : u"");
+  gTextsTemplate.TitleStringId = SetupStoreScratchString(&gTextsTitleString, Title);
+  gTextsTemplate.MessageStringId = SetupStoreScratchString(&gTextsTextString, Text);
   UINT32 Chosen = ShowMessageBox(&gTextsTemplate, Kind);
   if (Result != nullptr) *Result = static_cast<UINT8>(Chosen);
   return EFI_SUCCESS;

@@ -8,6 +8,7 @@
 
 #include "engine/forms/message_template.h"
 #include "setup/setup_node.h"
+#include "uefi/hii/hii_types.h"
 
 // Action codes of the message page's buttons.
 enum : UINT32 {
@@ -96,6 +97,15 @@ EFI_STATUS EFIAPI MessageBoxTexts(CHAR16* Title, CHAR16* Text, UINT8 Kind, UINT8
 // The engine's confirmation box while the GUI runs (gExitActionMessageBox):
 // the answer, 0 for Yes.
 UINT8 SetupExitActionMessageBox(const MESSAGE_TEMPLATE* Template, UINT8 BoxType);
+
+// An engine string that a dialog reuses for its run-time texts: made on
+// first use and made again when the engine's package list is another one.
+struct SETUP_SCRATCH_STRING {
+  VOID* Handle;
+  EFI_STRING_ID Id;
+};
+// Stores Text (null: empty) in Scratch's string and returns its id.
+EFI_STRING_ID SetupStoreScratchString(SETUP_SCRATCH_STRING* Scratch, const CHAR16* Text);
 
 // Shows the node tree's current page with its focus item.
 VOID SetupShowCurrentPage();

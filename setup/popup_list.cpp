@@ -35,8 +35,8 @@ UINT16* gTokens = nullptr;
 UINT16 gTokenCount = 0;
 EFI_HII_HANDLE gTokenHandle = nullptr;
 SETUP_NODE_ITEM* gSavedQuestionItem = nullptr;
-EFI_STRING_ID gTitleString = 0;
-EFI_STRING_ID gLegendString = 0;
+SETUP_SCRATCH_STRING gTitleString = {};
+SETUP_SCRATCH_STRING gLegendString = {};
 
 const SETUP_LAYOUT_ROW kPopupRows[] = {
     {0, 0, 0, kKindSlidingPage, 0, kPopupRowRoot, 16385},
@@ -127,13 +127,13 @@ EFI_STATUS GiveListTheTokens() {
 }
 
 // A text of the caller's package into an engine string of the popup's own.
-VOID CopyText(EFI_HII_HANDLE Handle, EFI_STRING_ID Token, EFI_STRING_ID* Into, UINT32 RowKey) {
+VOID CopyText(EFI_HII_HANDLE Handle, EFI_STRING_ID Token, SETUP_SCRATCH_STRING* Into, UINT32 RowKey) {
   CHAR16* Text = Token != kNoText ? HiiFetchString(Handle, Token, nullptr) : nullptr;
-  *Into = HiiStoreStringAllLanguages(EngineHiiHandle, *Into, Text != nullptr ? Text : u"");
+  EFI_STRING_ID Id = SetupStoreScratchString(Into, Text);
   FreePoolAndClear(&Text);
   SETUP_NODE* Row = PopupListRow(RowKey);
   if (Row != nullptr && SetupItemPresent(Row->Item) && Row->Item->Data != nullptr) {
-    static_cast<SETUP_ROW_PAYLOAD*>(Row->Item->Data)->StringId = *Into;
+    static_cast<SETUP_ROW_PAYLOAD*>(Row->Item->Data)->StringId = Id;
     SetupNodeRaiseDirty(Row, kDirtyText);
   }
 }

@@ -28,7 +28,7 @@ SETUP_NODE* gProgressNodes = nullptr;
 UINTN gProgressNodeCount = 0;
 UINT32 gProgressValue = 0;
 UINT8 gDotCounter = 0;
-EFI_STRING_ID gLineString = 0;
+SETUP_SCRATCH_STRING gLineString = {};
 
 const SETUP_LAYOUT_ROW kProgressRows[] = {
     {0, 0, 0, kKindPageContainer, 0, kProgressRowRoot, 4096},
@@ -175,8 +175,7 @@ EFI_STATUS ShowProgressBox(UINT8 Mode, CHAR16* Title, CHAR16* Message, CHAR16*, 
     gProgressValue = static_cast<UINT32>(Percent);
     CHAR16 Line[kLineLength];
     ProgressLineText(Percent, Line, kLineLength);
-    gLineString = HiiStoreStringAllLanguages(EngineHiiHandle, gLineString, Line);
-    SetRowString(kProgressRowLine, gLineString);
+    SetRowString(kProgressRowLine, SetupStoreScratchString(&gLineString, Line));
   }
   RunOnePage();
   gSetupDialogOpen = WasOpen;
