@@ -4,7 +4,7 @@
 // question and the deferred refresh of refresh event groups.
 #include "engine/forms/driver_callbacks.h"
 
-#include "engine/forms/form_browser_placeholders.h"
+#include "engine/forms/browser_callback.h"
 #include "engine/forms/question_value_storage.h"
 #include "engine/forms/refresh_events.h"
 #include "engine/forms/testing/question_value_test_support.h"
@@ -233,12 +233,11 @@ TEST_F(DriverCallbacksTest, CallbackThatCallsIntoTheBrowserReturns) {
     inner = BrowserCallback(nullptr, &size, nullptr, TRUE, const_cast<EFI_GUID*>(&kStoreGuid), u"Buf");
     return EFI_SUCCESS;
   };
-  UINTN before = gFormBrowserPlaceholderRuns.BrowserCallback;
+  SetCached(kVarBuffer, 0, Bytes(16, 0x5A));
   EXPECT_EQ(ControlInvokeCallback(Q(0), 1, kEngineActionChange), EFI_SUCCESS);
   EXPECT_EQ(Driver_.Calls.size(), 2u);
   EXPECT_TRUE(flagsSeen) << "the browser finds the callback flags set";
-  EXPECT_EQ(gFormBrowserPlaceholderRuns.BrowserCallback, before + 2);
-  EXPECT_TRUE(EFI_ERROR(inner));
+  EXPECT_EQ(inner, EFI_BUFFER_TOO_SMALL) << "the browser answered from inside the callback";
   EXPECT_FALSE(gInDriverCallback || gCallbacksRunning);
 }
 

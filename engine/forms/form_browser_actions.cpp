@@ -19,9 +19,9 @@ BOOLEAN gSetupLeaveRequested;
 UINT32* gVisitedPages;
 UINTN gVisitedPageCount;
 
-namespace {
-
 UINTN gVisitedPageRoom;
+
+namespace {
 
 BOOLEAN IsLink(const CONTROL_RECORD* Control) {
   ControlType Type = ControlTypeOf(Control);

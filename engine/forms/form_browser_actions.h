@@ -16,6 +16,7 @@ extern BOOLEAN gSetupLeaveRequested;
 // The visited-page list of the tree walks; grows by 50 entries.
 extern UINT32* gVisitedPages;
 extern UINTN gVisitedPageCount;
+extern UINTN gVisitedPageRoom;  // entries allocated
 constexpr UINTN kVisitedPagesStep = 50;
 // @retval EFI_OUT_OF_RESOURCES  The list could not grow.
 EFI_STATUS VisitedPagesAdd(UINT32 PageId);

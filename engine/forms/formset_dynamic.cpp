@@ -135,7 +135,12 @@ VOID CopyEntry(VARIABLE_CACHE_ENTRY* Array, UINTN Count, UINTN Index, const VOID
 }  // namespace
 
 EFI_STATUS SetupTablesSplit() {
-  SetupTablesFree();
+  // The merge emptied these; the control block stays as it is.
+  SETUP_TABLE* Tables[] = {&gClassList, &gClassBlock, &gVariableList, &gVariableBlock, &gPageList, &gPageBlock};
+  for (SETUP_TABLE* Table : Tables) {
+    FreePoolAndClear(&Table->Base);
+    Table->Allocated = Table->Used = 0;
+  }
   EFI_STATUS Status = SplitFixed(gMergedClassTable, sizeof(FORMSET_CLASS_RECORD), &gClassList, &gClassBlock);
   if (!EFI_ERROR(Status)) Status = SplitFixed(gMergedVariableTable, sizeof(VARIABLE_RECORD), &gVariableList, &gVariableBlock);
   if (!EFI_ERROR(Status)) Status = SplitPages();
@@ -144,10 +149,7 @@ EFI_STATUS SetupTablesSplit() {
 
 EFI_STATUS SetupDataRebuild(FORMSET_RECORD* Formset) {
   if (Formset == nullptr) return EFI_INVALID_PARAMETER;
-  // The control block stays the working one: only the list tables split.
-  SETUP_TABLE Controls = gControlTable;
   EFI_STATUS Status = SetupTablesSplit();
-  gControlTable = Controls;
   if (EFI_ERROR(Status)) return Status;
   EFI_STATUS Parsed = FormsetParse(Formset);
   Status = MergeFormsetClassTables();

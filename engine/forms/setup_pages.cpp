@@ -21,7 +21,8 @@ EFI_STATUS GetPageControlCount(UINTN PageId, UINTN* Count) {
   EFI_STATUS Status = GetPageRecord(PageId, &Page);
   if (EFI_ERROR(Status)) return Status;
   if (Count == nullptr) return EFI_INVALID_PARAMETER;
-  if (Page->HiiHandle == kPageHandleNone) return EFI_NOT_FOUND;
+  // A removed formset's page keeps its id, not its controls.
+  if (Page->HiiHandle == kPageHandleNone || Page->HiiHandle == kPageHandleRemoved) return EFI_NOT_FOUND;
   *Count = Page->ControlCount;
   return EFI_SUCCESS;
 }

@@ -15,7 +15,8 @@ BOOLEAN PageIsModal(UINTN PageIndex);
 
 // @retval EFI_SUCCESS           *Count is the page's control count.
 // @retval EFI_NOT_READY         No page table yet.
-// @retval EFI_NOT_FOUND         The page has no formset (handle 0).
+// @retval EFI_NOT_FOUND         The page has no formset (handle 0), or its
+//                               formset was removed (handle 0xFFFF).
 // @retval EFI_INVALID_PARAMETER No such page, or Count is null.
 EFI_STATUS GetPageControlCount(UINTN PageId, UINTN* Count);
 // As GetPageControlCount; *Record is the page's Index-th control record.

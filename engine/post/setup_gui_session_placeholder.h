@@ -1,6 +1,8 @@
 // The setup session until the graphical setup is built: a text screen that
-// lists the titles of the engine's top-level setup pages and returns when
-// ESC is pressed.
+// lists the titles and page ids of the engine's top-level setup pages,
+// follows the forms packages that drivers add or remove meanwhile, and
+// returns on ESC, on F10 after saving, or when a driver's action request
+// asks to leave.
 #pragma once
 
 #include "uefi/system_table.h"
@@ -8,10 +10,12 @@
 // Runs of SetupGuiSession (tests read it).
 extern UINTN gSetupGuiSessionPlaceholderRuns;
 
-// Runs the setup-entry signal, clears ConOut, writes the version line and
-// the page titles, and waits for ESC (keys from the key-code reader of the
-// console-input handle, else from ConIn). Leaving clears EnterSetupFlag.
-// @retval EFI_SUCCESS    ESC was pressed.
+// Runs the setup-entry signal, loads the formsets when no page has one
+// (always for SendForm) and runs the drivers' form-open callbacks, clears
+// ConOut, writes the version line and the page titles, and waits (keys from
+// the key-code reader of the console-input handle, else from ConIn).
+// Leaving clears EnterSetupFlag.
+// @retval EFI_SUCCESS    Left by ESC, F10 or a driver's request.
 // @retval EFI_NOT_READY  No system table, ConOut or key input.
 // @retval others         Waiting for a key failed.
 EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "emu/testing/driver_test_platform.h"
+#include "engine/forms/testing/setup_session_reset.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/default_images.h"
 #include "engine/forms/pending_engine_links.h"
@@ -100,6 +101,7 @@ class FormsTest : public ::testing::Test {
     gNextFreeBootOptionNumber = gNextFreeDriverOptionNumber = 0xFFFF;
     gPendingLinkCalls = {};
     gSetupDynamicUpdate = FALSE;
+    ForgetSetupSessionState();
     gFatalSetupErrorCount = 0;
     gResetOnExit = gChangesSaved = gValuesChanged = gInDriverCallback = gCallbacksRunning = FALSE;
   }

@@ -16,6 +16,7 @@
 
 #include "emu/hii/hii_test_util.h"
 #include "emu/testing/driver_test_platform.h"
+#include "engine/forms/testing/setup_session_reset.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_language_list.h"
 #include "engine/core/hii_protocols.h"
@@ -282,6 +283,7 @@ class QuestionWorld : public ::testing::Test {
     EngineLanguageCount = 0;
     gPendingLinkCalls = {};
     CallbackContextReset();
+    ForgetSetupSessionState();
     gGuiCurrentPageId = 0;
     gSetupLeaveRequested = FALSE;
     gSetupDynamicUpdate = FALSE;

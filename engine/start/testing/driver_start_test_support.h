@@ -10,6 +10,7 @@
 #include "engine/core/post_flow_state.h"
 #include "engine/core/post_manager_protocol.h"
 #include "engine/forms/setup_database.h"
+#include "engine/forms/testing/setup_session_reset.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/post/post_message_area.h"
 #include "engine/post/power_on_screen.h"
@@ -43,4 +44,5 @@ inline void ResetDriverStartGlobals() {
   gFirstFormsetClassRecord = nullptr;
   gCurrentValues = gMfgDefaultValues = gStdDefaultValues = gNvramValues = nullptr;
   gCurrentValueCount = gMfgDefaultValueCount = gStdDefaultValueCount = gNvramValueCount = 0;
+  ForgetSetupSessionState();
 }

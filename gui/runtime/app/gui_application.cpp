@@ -7,6 +7,7 @@
 #include "engine/core/engine_hooks.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/driver_callbacks.h"
+#include "engine/forms/package_change_queue.h"
 #include "engine/forms/setup_session_flags.h"
 #include "gui/gfx/gfx_bitmap.h"
 #include "gui/gfx/gfx_canvas.h"
@@ -115,15 +116,23 @@ VOID CGuiApplication::RunModal() {
   ModalExitRequested = Outer;
 }
 
+// A pass: the listener events, the keyboard, the pointer and the periodic
+// slots; then, in the main loop only, the engine's queued form changes (so
+// that the update queue flushed next already sees them); the update queue;
+// then, in the main loop only, the pointer driver's pass call.
 VOID CGuiApplication::RunPass() {
-  RunModalPass();
-  // The engine's queued form changes, applied between passes and never
-  // inside a modal pass.
+  RunInputSteps();
   RunEngineQueue();
+  FlushUpdateQueue();
   NotifyPointerDriver();
 }
 
 VOID CGuiApplication::RunModalPass() {
+  RunInputSteps();
+  FlushUpdateQueue();
+}
+
+VOID CGuiApplication::RunInputSteps() {
   LayoutOrIdleWork();
   if (PaintEventPending) {
     PaintEventPending = FALSE;
@@ -136,7 +145,6 @@ VOID CGuiApplication::RunModalPass() {
   PollKeyboard();
   PollPointer();
   RunPeriodic();
-  FlushUpdateQueue();
 }
 
 // A pass without pending layout makes a 200 x 200 surface and drops it at
@@ -156,11 +164,13 @@ VOID CGuiApplication::LayoutOrIdleWork() {
   delete Bitmap;
 }
 
+// Not while a driver's callback runs: its changes wait for the next pass.
 VOID CGuiApplication::RunEngineQueue() {
   if (gInDriverCallback) {
     return;
   }
   RunPendingRefreshes();
+  ApplyPackageChangeQueue();
 }
 
 VOID CGuiApplication::NotifyPointerDriver() {

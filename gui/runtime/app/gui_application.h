@@ -165,6 +165,7 @@ class CGuiApplication {
   CGuiApplication();
   ~CGuiApplication() = default;
 
+  VOID RunInputSteps();
   VOID LayoutOrIdleWork();
   VOID RunEngineQueue();
   VOID NotifyPointerDriver();

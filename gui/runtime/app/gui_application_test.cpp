@@ -12,6 +12,7 @@
 #include "engine/core/engine_hooks.h"
 #include "engine/forms/control_record.h"
 #include "engine/forms/driver_callbacks.h"
+#include "engine/forms/package_change_queue.h"
 #include "engine/forms/setup_session_flags.h"
 #include "gui/runtime/app/testing/gui_application_test_support.h"
 #include "gui/runtime/time/animation_manager.h"
@@ -23,7 +24,9 @@ namespace {
 class LoggingDelegate : public CDelegate {
  public:
   explicit LoggingDelegate(Log* L) : L(L) {}
-  VOID Invoke() override { L->push_back("update-queue"); }
+  VOID Invoke() override {
+    L->push_back(gPackageChangePending ? "update-queue, engine changes pending" : "update-queue");
+  }
 
  private:
   Log* L;
@@ -84,13 +87,39 @@ TEST_F(GuiApplicationTest, OnePassRunsItsStepsInOrder) {
   Push(Key(0, u'x'));
   Clock->AdvanceMs(10);
   App->LayoutEventPending = App->PaintEventPending = App->AnimationEventPending = TRUE;
+  // A forms package went away: the engine's queue holds a change.
+  ASSERT_EQ(HiiPackageNotify(EFI_HII_PACKAGE_FORMS, nullptr, nullptr, reinterpret_cast<EFI_HII_HANDLE>(0x1234),
+                             EFI_HII_DATABASE_NOTIFY_REMOVE_PACK),
+            EFI_SUCCESS);
 
   App->RunPass();
 
+  // The engine's queue is applied after the periodic slots and before the
+  // update queue is flushed.
   EXPECT_EQ(L, (Log{"layout event 1 param 0", "paint event 2 param 1", "frame event 3 param 7",
                     "keys key scan=0 char=120", "pointer move(5,6)", "periodic", "update-queue",
                     "pointer-driver pass"}));
   EXPECT_FALSE(App->LayoutEventPending || App->PaintEventPending || App->AnimationEventPending);
+  EXPECT_FALSE(gPackageChangePending);
+  EXPECT_EQ(gPackageChangeQueue.Count, 0u);
+  Delegate->Release();
+}
+
+TEST_F(GuiApplicationTest, ModalPassLeavesTheEngineQueueAndSoDoesADriverCallback) {
+  LoggingDelegate* Delegate = new LoggingDelegate(&L);
+  Delegate->MarkPending();
+  ASSERT_EQ(HiiPackageNotify(EFI_HII_PACKAGE_FORMS, nullptr, nullptr, reinterpret_cast<EFI_HII_HANDLE>(0x1234),
+                             EFI_HII_DATABASE_NOTIFY_REMOVE_PACK),
+            EFI_SUCCESS);
+  App->RunModalPass();
+  EXPECT_EQ(L, (Log{"update-queue, engine changes pending"}));
+  EXPECT_EQ(gPackageChangeQueue.Count, 1u);
+  gInDriverCallback = TRUE;
+  App->RunPass();
+  gInDriverCallback = FALSE;
+  EXPECT_EQ(gPackageChangeQueue.Count, 1u) << "not while a driver's callback runs";
+  App->RunPass();
+  EXPECT_EQ(gPackageChangeQueue.Count, 0u);
   Delegate->Release();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emu/testing/driver_test_platform.h"
+#include "engine/forms/package_change_queue.h"
 #include "gui/runtime/app/focus_manager.h"
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/app/input_dispatcher.h"
@@ -217,6 +218,7 @@ class AppFixture : public ::testing::Test {
     GetUpdateQueue()->Reset();
     SetViewRenderHost(nullptr);
     gModalSinglePass = 0;
+    PackageQueueClear();  // what a test queued in the engine lives in this platform's pool
     Clock.reset();
     Platform.reset();
   }
