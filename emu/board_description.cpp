@@ -114,6 +114,11 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
       std::string f;
       d.FormPackages.clear();
       while (files >> f) d.FormPackages.push_back(Resolve(dir, f));
+    } else if (key == "dynamic_forms") {
+      std::istringstream files(value);
+      std::string f;
+      d.DynamicFormPackages.clear();
+      while (files >> f) d.DynamicFormPackages.push_back(Resolve(dir, f));
     } else if (key == "display_modes") {
       std::istringstream modes(value);
       std::string m;

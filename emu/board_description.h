@@ -28,6 +28,7 @@ struct BoardDescription {
   std::string FirmwareImage;  // .fd
   std::string NvramSeed;      // seed applied at the first power-on
   std::vector<std::string> FormPackages;  // package lists of the board's form drivers
+  std::vector<std::string> DynamicFormPackages;  // form drivers started by a script's "hii add"
   std::vector<DisplayMode> DisplayModes;
   DisplayMode StartMode{1024, 768};
   uint64_t TscHz = 3000000000ULL;

@@ -120,10 +120,13 @@ BootEnd Platform::RunOneBoot() {
   Hii hii(core);
   ImageSourceService imageSource(core, ImageSourceService::DirectoryBeside(Cfg_.BoardDesc.FirmwareImage));
   // The board's form drivers publish their forms before any driver runs.
-  std::vector<FormPackageList> formLists;
+  std::vector<FormPackageList> formLists, dynamicLists;
   if (!FormDrivers::LoadFiles(Cfg_.BoardDesc.FormPackages, &formLists, &error))
     fprintf(stderr, "velk-emu: %s\n", error.c_str());
-  FormDrivers formDrivers(core, std::move(formLists));
+  if (!FormDrivers::LoadFiles(Cfg_.BoardDesc.DynamicFormPackages, &dynamicLists, &error))
+    fprintf(stderr, "velk-emu: %s\n", error.c_str());
+  FormDrivers formDrivers(core, std::move(formLists), std::move(dynamicLists));
+  for (const std::string& name : Cfg_.SendFormAtBoot) formDrivers.Command({"hii", "sendform", name});
 
   ConsoleConfig consoleCfg;
   consoleCfg.Backend = Cfg_.Display == DisplayKind::Headless ? ConsoleBackend::Headless
@@ -144,7 +147,10 @@ BootEnd Platform::RunOneBoot() {
 
   FirmwareVolumes volumes(core);
   BootDevices devices(core, Cfg_.BoardDesc.Drives, Cfg_.StateDir);
-  BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices};
+  BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices, &formDrivers};
+  consoles.SetPlatformCommands([&formDrivers](const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "hii") formDrivers.Command(args);
+  });
 
   Script script;
   bool haveScript = false;
@@ -261,6 +267,8 @@ void Platform::DefaultBootPhase(BootContext& ctx) {
                           Rec_);
     run = calls->RunPostAndBoot;
   }
+  // Form drivers asked to show their forms do it now, before the POST.
+  if (ctx.Forms != nullptr) ctx.Forms->RunBootPhaseRequests();
   Rec_.Event("bds_call", {{"found", run != nullptr}});
   if (run) {
     EFI_STATUS status = run();

@@ -44,7 +44,12 @@ struct PlatformConfig {
   // On the virtual clock, a boot that runs this long in platform time ends
   // (a firmware polling forever on periodic timers would never go idle).
   uint64_t VirtualTimeLimitMs = 30 * 60 * 1000;
+  // --send-form NAME: form driver NAME ("none": three lists without forms)
+  // calls SendForm in the boot phase, before the driver's RunPostAndBoot.
+  std::vector<std::string> SendFormAtBoot;
 };
+
+class FormDrivers;
 
 // What the boot phase sees of the platform of the current boot.
 struct BootContext {
@@ -55,6 +60,7 @@ struct BootContext {
   Consoles* TheConsoles = nullptr;
   Board* TheBoard = nullptr;
   BootDevices* Devices = nullptr;
+  FormDrivers* Forms = nullptr;
 };
 
 class Platform {

@@ -305,6 +305,14 @@ void Consoles::ScriptPointerButton(PointerButton button, bool down) { SetPointer
 
 void Consoles::ScriptDumpScreen() { DumpScreen(); }
 
+void Consoles::ScriptPlatform(const std::vector<std::string>& args) {
+  if (PlatformCommands_) {
+    PlatformCommands_(args);
+    return;
+  }
+  Core_.GetRecorder().Event("script_command_unhandled", {{"command", args.empty() ? "" : args[0]}});
+}
+
 void Consoles::ScriptStop() { Core_.EndBoot(BootEnd{BootEndReason::ScriptStop, EfiResetCold, "script stop"}); }
 
 void Consoles::DisplayKey(const EFI_KEY_DATA& key) { PushKey(key); }

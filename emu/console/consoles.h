@@ -8,6 +8,7 @@
 // key and pointer injection and console scripts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,11 @@ class Consoles : private ScriptTarget, private DisplaySink {
 
   // Plays a script from now on (several may run at once).
   void RunScript(const Script& script);
+  // Where the script's platform commands (hii ...) go; without a handler
+  // each is recorded as "script_command_unhandled".
+  void SetPlatformCommands(std::function<void(const std::vector<std::string>&)> handler) {
+    PlatformCommands_ = std::move(handler);
+  }
 
   const char* BackendName() const { return Backend_->Name(); }
   EFI_HANDLE GopHandle() const { return GopHandle_; }
@@ -124,6 +130,7 @@ class Consoles : private ScriptTarget, private DisplaySink {
   void ScriptPointerMove(int32_t x, int32_t y) override;
   void ScriptPointerButton(PointerButton button, bool down) override;
   void ScriptDumpScreen() override;
+  void ScriptPlatform(const std::vector<std::string>& args) override;
   void ScriptStop() override;
   // DisplaySink
   void DisplayKey(const EFI_KEY_DATA& key) override;
@@ -147,6 +154,7 @@ class Consoles : private ScriptTarget, private DisplaySink {
   PointerState Pointer_;
   std::function<void()> PointerListener_;
   std::vector<std::unique_ptr<ScriptRunner>> Scripts_;
+  std::function<void(const std::vector<std::string>&)> PlatformCommands_;
   uint64_t RefreshTimer_ = 0;
   bool RefreshScheduled_ = false;
   uint64_t LastPresentRealNs_ = 0;

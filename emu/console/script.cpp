@@ -174,6 +174,36 @@ bool ParsePointer(const std::vector<std::string>& w, ScriptCommand* cmd, std::st
   return false;
 }
 
+// A form driver's name: a package file name of the board.
+bool SafeDriverName(const std::string& n) {
+  if (n.empty() || n.size() > 128) return false;
+  for (char c : n)
+    if (!isalnum((unsigned char)c) && c != '_' && c != '-' && c != '.') return false;
+  return true;
+}
+
+bool ParseHii(const std::vector<std::string>& w, ScriptCommand* cmd, std::string* why) {
+  cmd->Op = ScriptOp::Platform;
+  std::string sub = w.size() > 1 ? Lower(w[1]) : "";
+  size_t want = sub == "browser-edit" ? 5 : 3;
+  if ((sub != "add" && sub != "remove" && sub != "sendform" && sub != "browser-edit") || w.size() != want) {
+    *why = "expected hii add NAME, hii remove NAME, hii sendform NAME or hii browser-edit NAME OFFSET VALUE";
+    return false;
+  }
+  if (!SafeDriverName(w[2])) {
+    *why = "a form driver's name is letters, digits, '_', '-' and '.'";
+    return false;
+  }
+  uint64_t n = 0;
+  if (sub == "browser-edit" && (!ParseNumber(w[3], 0xFFFF, &n) || !ParseNumber(w[4], 255, &n))) {
+    *why = "hii browser-edit needs OFFSET 0..65535 and VALUE 0..255";
+    return false;
+  }
+  cmd->Args = {"hii", sub};
+  cmd->Args.insert(cmd->Args.end(), w.begin() + 2, w.end());
+  return true;
+}
+
 bool SafeRelativePath(const std::string& p) {
   if (p.empty() || p[0] == '/') return false;
   std::stringstream ss(p);
@@ -237,6 +267,7 @@ bool ParseCommand(const std::vector<std::string>& w, ScriptCommand* cmd, std::st
     cmd->Op = ScriptOp::Stop;
     return wantArgs(0);
   }
+  if (op == "hii") return ParseHii(w, cmd, why);
   *why = "unknown command '" + w[0] + "'";
   return false;
 }

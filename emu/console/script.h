@@ -23,6 +23,17 @@
 //   pointer up [left|right]     button released.
 //   pointer click X Y [left|right]   move, press, release.
 //   dump screen         records the text screen as a "screen_text" event.
+//   hii add NAME        the board's form driver NAME (a package list of its
+//                       "dynamic_forms") publishes its forms; hii remove
+//                       NAME removes them again.
+//   hii sendform NAME   form driver NAME calls SendForm for its own forms at
+//                       its next chance (its next callback, or the boot
+//                       phase); NAME "none" passes three handles without
+//                       forms.
+//   hii browser-edit NAME OFFSET VALUE
+//                       in its next callback, form driver NAME reads its
+//                       buffer store through BrowserCallback and changes
+//                       the byte at OFFSET to VALUE (0..255).
 //   stop                ends the boot (BootEndReason::ScriptStop).
 //
 // Commands between two waits run at the same platform time, in order.
@@ -36,7 +47,19 @@
 
 namespace emu {
 
-enum class ScriptOp { Key, Type, Wait, Screenshot, PointerMove, PointerDown, PointerUp, PointerClick, DumpScreen, Stop };
+enum class ScriptOp {
+  Key,
+  Type,
+  Wait,
+  Screenshot,
+  PointerMove,
+  PointerDown,
+  PointerUp,
+  PointerClick,
+  DumpScreen,
+  Stop,
+  Platform,  // a command of a platform module (hii ...), in Args
+};
 enum class PointerButton { Left, Right };
 
 struct ScriptCommand {
@@ -47,6 +70,7 @@ struct ScriptCommand {
   std::string Path;                // Screenshot
   int32_t X = 0, Y = 0;            // PointerMove, PointerClick
   PointerButton Button = PointerButton::Left;
+  std::vector<std::string> Args;   // Platform: the words, the module's name first
 };
 
 class Script {

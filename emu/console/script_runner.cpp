@@ -66,6 +66,9 @@ void ScriptRunner::Execute(const ScriptCommand& cmd) {
     case ScriptOp::Stop:
       Target_.ScriptStop();
       break;
+    case ScriptOp::Platform:
+      Target_.ScriptPlatform(cmd.Args);
+      break;
     case ScriptOp::Wait:
       break;
   }

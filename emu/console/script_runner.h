@@ -25,6 +25,8 @@ class ScriptTarget {
   virtual void ScriptPointerMove(int32_t x, int32_t y) = 0;
   virtual void ScriptPointerButton(PointerButton button, bool down) = 0;
   virtual void ScriptDumpScreen() = 0;
+  // A command of a platform module (ScriptCommand::Args).
+  virtual void ScriptPlatform(const std::vector<std::string>& args) = 0;
   // Ends the boot; may not return.
   virtual void ScriptStop() = 0;
 };

@@ -112,6 +112,17 @@ TEST(ScriptTest, ParsesEveryCommand) {
   EXPECT_EQ(c[9].Line, 12);
 }
 
+TEST(ScriptTest, PlatformCommandsKeepTheirWords) {
+  Script s = MustParse("hii add probe.hii\nHII Remove probe.hii\nhii sendform none\nhii browser-edit a_b-c.hii 1 42\n");
+  const auto& c = s.Commands();
+  ASSERT_EQ(c.size(), 4u);
+  for (const ScriptCommand& cmd : c) EXPECT_EQ(cmd.Op, ScriptOp::Platform);
+  EXPECT_EQ(c[0].Args, (std::vector<std::string>{"hii", "add", "probe.hii"}));
+  EXPECT_EQ(c[1].Args, (std::vector<std::string>{"hii", "remove", "probe.hii"}));
+  EXPECT_EQ(c[2].Args, (std::vector<std::string>{"hii", "sendform", "none"}));
+  EXPECT_EQ(c[3].Args, (std::vector<std::string>{"hii", "browser-edit", "a_b-c.hii", "1", "42"}));
+}
+
 TEST(ScriptTest, TypesUtf8Text) {
   Script s = MustParse("type \"\xC3\xA9\xE4\xB8\xAD\\t\"");
   ASSERT_EQ(s.Commands()[0].Keys.size(), 3u);
@@ -146,6 +157,15 @@ TEST(ScriptTest, ErrorsNameTheLine) {
       {"pointer click 1 99999", "t:1: expected pointer click X Y with X, Y in 0..65535"},
       {"pointer down middle", "t:1: pointer button must be left or right, not 'middle'"},
       {"dump", "t:1: expected 'dump screen'"},
+      {"hii", "t:1: expected hii add NAME, hii remove NAME, hii sendform NAME or hii browser-edit NAME OFFSET VALUE"},
+      {"hii publish x", "t:1: expected hii add NAME, hii remove NAME, hii sendform NAME or hii browser-edit NAME OFFSET VALUE"},
+      {"hii add", "t:1: expected hii add NAME, hii remove NAME, hii sendform NAME or hii browser-edit NAME OFFSET VALUE"},
+      {"hii add a b", "t:1: expected hii add NAME, hii remove NAME, hii sendform NAME or hii browser-edit NAME OFFSET VALUE"},
+      {"hii add ../x", "t:1: a form driver's name is letters, digits, '_', '-' and '.'"},
+      {"hii remove \"x\"", "t:1: a form driver's name is letters, digits, '_', '-' and '.'"},
+      {"hii browser-edit x 1", "t:1: expected hii add NAME, hii remove NAME, hii sendform NAME or hii browser-edit NAME OFFSET VALUE"},
+      {"hii browser-edit x 70000 1", "t:1: hii browser-edit needs OFFSET 0..65535 and VALUE 0..255"},
+      {"hii browser-edit x 1 256", "t:1: hii browser-edit needs OFFSET 0..65535 and VALUE 0..255"},
       {"stop now", "t:1: stop takes 0 arguments"},
   };
   for (const Case& c : cases) {
@@ -190,6 +210,11 @@ class FakeTarget : public ScriptTarget {
     Log.push_back(std::to_string(Now / 1000000) + (down ? ":down" : ":up") + (b == PointerButton::Left ? "L" : "R"));
   }
   void ScriptDumpScreen() override { Log.push_back(std::to_string(Now / 1000000) + ":dump"); }
+  void ScriptPlatform(const std::vector<std::string>& args) override {
+    std::string line = std::to_string(Now / 1000000) + ":";
+    for (const std::string& a : args) line += " " + a;
+    Log.push_back(line);
+  }
   void ScriptStop() override {
     Log.push_back(std::to_string(Now / 1000000) + ":stop");
     Stopped = true;
@@ -249,6 +274,14 @@ TEST(ScriptRunnerTest, DestroyingARunnerCancelsItsTimer) {
   EXPECT_TRUE(t.Timers.empty());
   t.RunUntil(100000000, 1000000);
   EXPECT_EQ(t.Log.size(), 1u);
+}
+
+TEST(ScriptRunnerTest, PlatformCommandsRunAtTheirTimes) {
+  FakeTarget t;
+  ScriptRunner r(t, MustParse("wait 5\nhii add p.hii\n"));
+  r.Start();
+  t.RunUntil(20000000, 1000000);
+  EXPECT_EQ(t.Log, (std::vector<std::string>{"5: hii add p.hii"}));
 }
 
 TEST(ScriptRunnerTest, EmptyScriptSchedulesNothing) {

@@ -436,6 +436,7 @@ bool FormDriver::IsCallbackQuestion(EFI_QUESTION_ID id) const {
 
 EFI_STATUS FormDriver::Callback(EFI_BROWSER_ACTION action, EFI_QUESTION_ID id, UINT8 type,
                                 const EFI_IFR_TYPE_VALUE* value, EFI_BROWSER_ACTION_REQUEST* request) {
+  RunCallbackRequests();
   CallbackCall call;
   call.Driver = List_.Name;
   call.Action = action;

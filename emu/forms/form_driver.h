@@ -15,6 +15,12 @@
 // actions CHANGING to SUBMITTED; EFI_UNSUPPORTED otherwise (default
 // actions, unknown questions). The action request is NONE unless a test
 // scripted one for the question id.
+// As a client of the setup browser (form_driver_browser.cpp) the driver
+// carries out what was asked of it at its next chance, from its Callback
+// (or, for SendForm, from the boot phase): SendForm for its own forms
+// ("send_form" {driver, context, status, request}), and a change of one
+// byte of its first buffer store through BrowserCallback ("browser_callback"
+// {driver, op, status, config}).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,7 @@
 #include "emu/core/core.h"
 #include "emu/forms/ifr_form_map.h"
 #include "uefi/protocol/hii_config_access.h"
+#include "uefi/protocol/form_browser2.h"
 #include "uefi/protocol/hii_config_routing.h"
 
 namespace emu::forms {
@@ -76,6 +83,17 @@ class FormDriver {
   // Writes the defaults of every stored (not live) store into NVRAM.
   EFI_STATUS WriteDefaults();
 
+  // Removes the package list from the HII Database (the driver handle
+  // stays until the driver goes); records "hii_remove" {driver, status}.
+  EFI_STATUS Unpublish();
+
+  // Browser-client requests, carried out at the driver's next chance.
+  // NoForms: SendForm gets three handles of package lists without forms.
+  void RequestSendForm(bool noForms) { SendFormPending_ = true, SendFormNoForms_ = noForms; }
+  void RequestBrowserEdit(uint16_t offset, uint8_t value) { Edit_ = {true, offset, value}; }
+  // The boot phase's chance: a pending SendForm is made now.
+  void RunBootPhaseRequests();
+
  private:
   struct Instance {
     EFI_HII_CONFIG_ACCESS_PROTOCOL Protocol;
@@ -123,6 +141,11 @@ class FormDriver {
   EFI_STATUS BlockToConfig(const std::u16string& request, const std::vector<uint8_t>& block, std::u16string* out,
                            size_t* at);
   bool BuildStores();
+  // The browser-client requests (form_driver_browser.cpp).
+  void RunCallbackRequests();
+  void CallSendForm(const char* context);
+  void EditThroughBrowser();
+  EFI_STATUS BrowserRetrieve(EFI_FORM_BROWSER2_PROTOCOL* browser, const Store& st, std::u16string* config);
   std::u16string HiiString(EFI_STRING_ID id);
   bool IsCallbackQuestion(EFI_QUESTION_ID id) const;
   CHAR16* PoolCopy(const std::u16string& s);
@@ -138,6 +161,15 @@ class FormDriver {
   EFI_HANDLE Handle_ = nullptr;
   EFI_HII_HANDLE HiiHandle_ = nullptr;
   EFI_HII_CONFIG_ROUTING_PROTOCOL* Routing_ = nullptr;
+  struct BrowserEdit {
+    bool Pending = false;
+    uint16_t Offset = 0;
+    uint8_t Value = 0;
+  };
+  bool SendFormPending_ = false;
+  bool SendFormNoForms_ = false;
+  bool InRequests_ = false;
+  BrowserEdit Edit_;
 };
 
 }  // namespace emu::forms

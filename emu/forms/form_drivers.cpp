@@ -6,7 +6,8 @@
 
 namespace emu {
 
-FormDrivers::FormDrivers(Core& core, std::vector<FormPackageList> lists) {
+FormDrivers::FormDrivers(Core& core, std::vector<FormPackageList> lists, std::vector<FormPackageList> dynamic)
+    : Core_(core), Dynamic_(std::move(dynamic)) {
   for (FormPackageList& list : lists) {
     std::string name = list.Name;
     auto driver = std::make_unique<forms::FormDriver>(core, std::move(list), &Shared_);
@@ -47,6 +48,51 @@ forms::FormDriver* FormDrivers::Find(const std::string& name) const {
   for (const auto& d : Drivers_)
     if (d->Name() == name) return d.get();
   return nullptr;
+}
+
+void FormDrivers::Command(const std::vector<std::string>& args) {
+  std::string sub = args.size() > 1 ? args[1] : "";
+  std::string name = args.size() > 2 ? args[2] : "";
+  auto failed = [&](const char* why) {
+    Core_.GetRecorder().Event("hii_command_failed", {{"command", sub}, {"driver", name}, {"reason", why}});
+  };
+  if (sub == "add") {
+    if (Find(name) != nullptr) return failed("already published");
+    for (auto it = Dynamic_.begin(); it != Dynamic_.end(); ++it) {
+      if (it->Name != name) continue;
+      auto driver = std::make_unique<forms::FormDriver>(Core_, *it, &Shared_);
+      EFI_STATUS s = driver->Start();
+      Core_.GetRecorder().Event("hii_add", {{"driver", name}, {"status", (uint64_t)s}});
+      if (!EFI_ERROR(s)) Drivers_.push_back(std::move(driver));
+      return;
+    }
+    return failed("no such dynamic forms package");
+  }
+  if (sub == "sendform" && name == "none") {
+    if (Drivers_.empty()) return failed("no form driver");
+    Drivers_.front()->RequestSendForm(true);
+    return;
+  }
+  forms::FormDriver* driver = Find(name);
+  if (driver == nullptr) return failed("no such form driver");
+  if (sub == "remove") {
+    driver->Unpublish();
+    for (auto it = Drivers_.begin(); it != Drivers_.end(); ++it)
+      if (it->get() == driver) {
+        Drivers_.erase(it);
+        break;
+      }
+  } else if (sub == "sendform") {
+    driver->RequestSendForm(false);
+  } else if (sub == "browser-edit" && args.size() == 5) {
+    driver->RequestBrowserEdit((uint16_t)std::stoul(args[3]), (uint8_t)std::stoul(args[4]));
+  } else {
+    failed("unknown command");
+  }
+}
+
+void FormDrivers::RunBootPhaseRequests() {
+  for (const auto& d : Drivers_) d->RunBootPhaseRequests();
 }
 
 EFI_STATUS FormDrivers::WriteDefaults() {

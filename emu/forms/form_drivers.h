@@ -22,8 +22,9 @@ using forms::FormPackageList;
 class FormDrivers {
  public:
   // Starts one driver per package list; a list that fails is recorded
-  // ("form_driver_failed" {driver, status}) and left out.
-  FormDrivers(Core& core, std::vector<FormPackageList> lists);
+  // ("form_driver_failed" {driver, status}) and left out. The dynamic lists
+  // wait for "hii add".
+  FormDrivers(Core& core, std::vector<FormPackageList> lists, std::vector<FormPackageList> dynamic = {});
   ~FormDrivers();
   FormDrivers(const FormDrivers&) = delete;
   FormDrivers& operator=(const FormDrivers&) = delete;
@@ -42,13 +43,25 @@ class FormDrivers {
   // (EFI_BROWSER_ACTION_REQUEST_NONE unless set here).
   void SetActionRequest(EFI_QUESTION_ID id, EFI_BROWSER_ACTION_REQUEST request) { Shared_.Requests[id] = request; }
 
+  // A script's platform command (the words after "hii"): add NAME starts
+  // the dynamic driver NAME ("hii_add" {driver, status}); remove NAME takes
+  // a driver's forms out of the HII Database and stops it; sendform NAME
+  // and browser-edit NAME OFFSET VALUE are requests the driver carries out
+  // at its next chance (sendform none: the first driver, with three lists
+  // without forms). A name no driver has: "hii_command_failed".
+  void Command(const std::vector<std::string>& args);
+  // The boot phase's chance for pending SendForm requests.
+  void RunBootPhaseRequests();
+
   // Writes the defaults of the forms into every store's variables,
   // "Setup" included. Host only: the drivers never do it on their own.
   EFI_STATUS WriteDefaults();
 
  private:
+  Core& Core_;
   forms::DriverShared Shared_;
   std::vector<std::unique_ptr<forms::FormDriver>> Drivers_;
+  std::vector<FormPackageList> Dynamic_;
 };
 
 }  // namespace emu

@@ -36,6 +36,8 @@ static void Usage() {
           "  --out DIR           where screenshots go (default .)\n"
           "  --log               print status codes to stderr\n"
           "  --max-boots N       stop after N boots (default 16)\n"
+          "  --send-form NAME    form driver NAME calls SendForm for its forms before the POST\n"
+          "                      (\"none\": three package lists without forms); repeatable\n"
           "  --boot-mode N       the hand-off boot mode (e.g. 0x12 flash update)\n",
           VELK_DEFAULT_STATE_DIR);
 }
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     else if (a == "--out") value(&cfg.OutputDir);
     else if (a == "--log") cfg.LogStatusCodes = true;
     else if (a == "--max-boots") { value(&v); cfg.MaxBoots = (unsigned)strtoul(v.c_str(), nullptr, 0); }
+    else if (a == "--send-form") { value(&v); cfg.SendFormAtBoot.push_back(v); }
     else if (a == "--boot-mode") value(&bootMode);
     else if (a == "--help" || a == "-h") { Usage(); return 0; }
     else { fprintf(stderr, "velk-emu: unknown option %s\n", a.c_str()); Usage(); return 2; }

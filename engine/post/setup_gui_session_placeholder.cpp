@@ -99,6 +99,10 @@ VOID DrawScreen(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out) {
   PoolFree(version);
   WriteLine(out, u"Setup pages:");
   WritePageTitles(out);
+  CHAR16 count[80];
+  FormatWideString(count, sizeof count / sizeof count[0], u"Page ids in use: %u; formsets parsed at run time: %u",
+                   (UINT32)(gSetupPageTable != nullptr ? gSetupPageTable->Count : 0), (UINT32)gDynamicPageCount);
+  WriteLine(out, count);
   WriteLine(out, u"Press ESC to leave setup.");
   WriteLine(out, u"F10 saves the values and leaves.");
 }

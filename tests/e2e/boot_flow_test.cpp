@@ -116,9 +116,10 @@ TEST(BootFlow, DeleteDuringTheWaitEntersSetupAndEscapeGoesOnToBoot) {
   std::string screens = Screens(run);
   EXPECT_NE(screens.find("Setup pages:"), std::string::npos) << screens;
   EXPECT_NE(screens.find("Press ESC to leave setup."), std::string::npos) << screens;
-  // The titles of the board's formsets' top-level pages, under the version line.
-  EXPECT_NE(screens.find("\"  Storage Security\""), std::string::npos) << screens;
-  EXPECT_NE(screens.find("\"  Network Device\""), std::string::npos) << screens;
+  // The titles of the board's formsets' top-level pages with their page
+  // ids, under the version line.
+  EXPECT_NE(screens.find("] Storage Security\""), std::string::npos) << screens;
+  EXPECT_NE(screens.find("] Network Device\""), std::string::npos) << screens;
   EXPECT_NE(screens.find("Version 2.17.1246. Copyright (C) 2023 VELK Inc."), std::string::npos) << screens;
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
