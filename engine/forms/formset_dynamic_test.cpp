@@ -90,6 +90,8 @@ TEST_F(FormsetDynamicTest, RemovedFormsetKeepsItsPageIdsUntilTheNextCallbackFini
   EXPECT_EQ(Page(Pages_)->HiiHandle, kPageHandleRemoved);
   UINTN n = 0;
   EXPECT_NE(GetPageControlCount(Pages_, &n), EFI_SUCCESS) << "a removed page is walked by nobody";
+  CONTROL_RECORD* c = nullptr;
+  EXPECT_EQ(GetPageControl(Pages_, 0, &c), EFI_NOT_FOUND);
   EXPECT_EQ(gDynamicPageCount, 1u);
   EXPECT_EQ(StoredPageCount(), 1u);
   EXPECT_EQ(ApplyPendingSetupChanges(), EFI_SUCCESS);

@@ -32,7 +32,7 @@ EFI_STATUS GetPageControl(UINTN PageId, UINTN Index, CONTROL_RECORD** Record) {
   EFI_STATUS Status = GetPageRecord(PageId, &Page);
   if (EFI_ERROR(Status)) return Status;
   if (Record == nullptr) return EFI_INVALID_PARAMETER;
-  if (Page->HiiHandle == kPageHandleNone) return EFI_NOT_FOUND;
+  if (Page->HiiHandle == kPageHandleNone || Page->HiiHandle == kPageHandleRemoved) return EFI_NOT_FOUND;
   if (Index >= Page->ControlCount || gSetupControlBlob == nullptr) return EFI_INVALID_PARAMETER;
   *Record = reinterpret_cast<CONTROL_RECORD*>(gSetupControlBlob + PageControlOffset(Page, Index));
   return EFI_SUCCESS;

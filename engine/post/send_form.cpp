@@ -1,7 +1,6 @@
 // SendForm (see send_form.h).
 #include "engine/post/send_form.h"
 
-#include "engine/boot/boot_flow_placeholders.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/firmware_support.h"
 #include "engine/core/hii_utilities.h"
@@ -15,6 +14,7 @@
 #include "engine/post/post_and_boot_flow.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/setup_entry.h"
+#include "engine/post/version_banner.h"
 
 namespace {
 

@@ -61,11 +61,13 @@ class SendFormTest : public PostFlowTest {
 TEST_F(SendFormTest, RefusedWhileSetupRuns) {
   EFI_HII_HANDLE h = Publish(ifrtest::CompileForms(ifrtest::Source("", "subtitle text = STRING_TOKEN(3);")), 1);
   gInSetupSession = 1;
+  std::string shown;
+  P_->core().ScheduleHost(Now() + 50 * kMs, [&] { shown = ScreenText(); });
   KeyAt(Now() + 100 * kMs, 0, u'\r');  // closes the refusal box
   EFI_BROWSER_ACTION_REQUEST request = 0x55;
   EXPECT_EQ(Send(&h, 1, &request), EFI_UNSUPPORTED);
   EXPECT_EQ(request, EFI_BROWSER_ACTION_REQUEST_NONE);
-  EXPECT_NE(ScreenText().find("SendForm Unsupported"), std::string::npos) << ScreenText();
+  EXPECT_NE(shown.find("SendForm Unsupported"), std::string::npos) << "the refusal box\n" << shown;
   EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 0u);
 }
 
