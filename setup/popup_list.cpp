@@ -6,6 +6,7 @@
 #include "engine/forms/form_strings.h"
 #include "engine/post/post_popup_records.h"
 #include "gui/runtime/app/gui_application.h"
+#include "gui/widgets/popup_list_state.h"
 #include "setup/message_box.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
@@ -29,8 +30,6 @@ constexpr INT16 kRowLeave = -2;
 
 SETUP_NODE* gPopupNodes = nullptr;
 UINTN gPopupNodeCount = 0;
-BOOLEAN gChosen = FALSE;
-UINT16 gChosenIndex = 0;
 UINT16* gTokens = nullptr;
 UINT16 gTokenCount = 0;
 EFI_HII_HANDLE gTokenHandle = nullptr;
@@ -208,8 +207,8 @@ VOID PopupListSelect(SETUP_NODE_ITEM* Item, VOID* Row) {
   MemCopy(&Index, Row, sizeof Index);
   if (Index == kRowFill || Index == kRowLeave || Index < 0) return;
   if (gSetupDialogOpen != 1 || static_cast<UINT16>(Index) >= gTokenCount) return;
-  gChosenIndex = static_cast<UINT16>(Index);
-  gChosen = TRUE;
+  gPopupListChosenIndex = static_cast<UINT16>(Index);
+  gPopupListChosen = 1;
   CGuiApplication* App = GetGuiApplication();
   if (App != nullptr) App->ModalExitRequested = TRUE;
 }
@@ -217,8 +216,8 @@ VOID PopupListSelect(SETUP_NODE_ITEM* Item, VOID* Row) {
 VOID ClosePopupList(SETUP_NODE_ITEM* Item) {
   if (!SetupItemPresent(Item)) return;
   BOOLEAN Cancel = PopupListRow(kPopupRowCancel) != nullptr && PopupListRow(kPopupRowCancel)->Item == Item;
-  gChosenIndex = 0;
-  gChosen = FALSE;
+  gPopupListChosenIndex = 0;
+  gPopupListChosen = 0;
   FreeTokens();
   if (gSetupDialogOpen == 1) {
     CGuiApplication* App = GetGuiApplication();
@@ -261,8 +260,8 @@ EFI_STATUS EFIAPI PopupSelectionList(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Tit
   for (UINT16 Index = 0; Index < Selectable; Index++) gTokens[Index] = Caller[Order[Index]].PromptId;
   gTokenCount = Selectable;
   gTokenHandle = Handle;
-  gChosen = FALSE;
-  gChosenIndex = 0;
+  gPopupListChosen = 0;
+  gPopupListChosenIndex = 0;
   UINT8 WasOpen = gSetupDialogOpen;
   gSetupDialogOpen = 1;
   EFI_STATUS Status = GiveListTheTokens();
@@ -288,8 +287,8 @@ EFI_STATUS EFIAPI PopupSelectionList(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Tit
   if (App != nullptr) App->LeftLatched = FALSE;
   if (gSetupRunModal != nullptr) gSetupRunModal();
   gSetupDialogOpen = WasOpen;
-  BOOLEAN Chosen = gChosen;
-  UINT16 Row = gChosenIndex;
+  BOOLEAN Chosen = gPopupListChosen == 1;
+  UINT16 Row = gPopupListChosenIndex;
   UINT16 Position = Row;
   if (Chosen && Row < Selectable) {
     UINT16 Token = Caller[Order[Row]].PromptId;
@@ -302,7 +301,7 @@ EFI_STATUS EFIAPI PopupSelectionList(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Tit
     *Selection = Position;
   }
   FreeTokens();
-  gChosen = FALSE;
+  gPopupListChosen = 0;
   PoolFree(Order);
   if (Chosen) SetupShowCurrentPage();
   return Chosen ? EFI_SUCCESS : EFI_UNSUPPORTED;

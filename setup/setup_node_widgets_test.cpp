@@ -56,7 +56,7 @@ TEST_F(NodeWidgets, FactoryMakesTheLandedClassesAndNothingForOtherKinds) {
     bool Made;
   } cases[] = {{kKindStaticText, true}, {kKindButton, true}, {kKindListItemButton, true}, {kKindPageContainer, true},
                {kKindVerticalList, true}, {kKindHorizontalList, true}, {kKindItemRow, true}, {kKindSetupPage, true},
-               {kKindSlidingPage, true}, {kKindSeparator, true}, {kKindStateLabel, true}, {1014, false}, {0, false}, {9999, false}};
+               {kKindSlidingPage, true}, {kKindSeparator, true}, {kKindStateLabel, true}, {kKindCheckBox, true}, {kKindListBox, true}, {kKindToggleSwitch, true}, {1014, false}, {0, false}, {9999, false}};
   for (const Case& c : cases) {
     Node.Kind = c.Kind;
     VOID* Widget = SetupNodeCreateWidget(&Node, Root);

@@ -5,8 +5,10 @@
 #include "gui/runtime/view/root_window.h"
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/check_box.h"
 #include "gui/widgets/clock_display.h"
 #include "gui/widgets/horizontal_list_container.h"
+#include "gui/widgets/list_box.h"
 #include "gui/widgets/list_item_button.h"
 #include "gui/widgets/mini_chart.h"
 #include "gui/widgets/page_container.h"
@@ -16,6 +18,7 @@
 #include "gui/widgets/sliding_page_container.h"
 #include "gui/widgets/state_label.h"
 #include "gui/widgets/static_text.h"
+#include "gui/widgets/toggle_switch.h"
 #include "gui/widgets/velk_setup_page_container.h"
 #include "gui/widgets/vertical_list_container.h"
 
@@ -44,6 +47,12 @@ CControl* MakeControl(UINT32 Kind, CView* Parent) {
       return new CSlider(Parent);
     case kKindStateLabel:
       return new CStateLabel(Parent);
+    case kKindCheckBox:
+      return new CCheckBox(Parent);
+    case kKindListBox:
+      return new CListBox(Parent);
+    case kKindToggleSwitch:
+      return new CToggleSwitch(Parent);
     case kKindListItemButton:
       return new CListItemButton(Parent);
     case kKindClock:
@@ -78,6 +87,9 @@ BOOLEAN SetupFactoryKnowsKind(UINT32 Kind) {
     case kKindButton:
     case kKindSlider:
     case kKindStateLabel:
+    case kKindCheckBox:
+    case kKindListBox:
+    case kKindToggleSwitch:
     case kKindListItemButton:
     case kKindClock:
     case kKindMiniChart:
