@@ -214,6 +214,20 @@ VOID CListBox::SetProperties(PROPERTY_ENTRY* List) {
   }
 }
 
+VOID CListBox::ApplyColourProperties(const PROPERTY_ENTRY* List) {
+  for (const PROPERTY_ENTRY* Entry = List; Entry != nullptr; Entry = Entry->Next) {
+    if (Entry->Tag >= kPropListColourFirst && Entry->Tag <= kPropRowColourLast) {
+      ApplyOwnProperty(Entry);
+    }
+  }
+}
+
+VOID CListBox::FocusSelectedRow() {
+  if (SelectedIndex >= 0 && SelectedIndex < RowCount) {
+    MoveFocus(SelectedIndex);
+  }
+}
+
 VOID CListBox::SetValueData(VOID* Buffer, UINTN Size) {
   CControl::SetValueData(Buffer, Size);
   if (ValueData == nullptr || ValueKind != kValueKindIndex || ValueSize < sizeof(UINT16)) {
@@ -297,6 +311,7 @@ VOID CListBox::FillRow(CListItem* Row, UINT32 Option) {
   if (Text != nullptr) {
     Row->SetValueData(Text, Size);
   }
+  Row->ApplyStateColours();
 }
 
 VOID CListBox::SetQuestionData(VOID* Holder) {

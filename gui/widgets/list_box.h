@@ -61,6 +61,10 @@ class CListBox : public CControl {
   CListItem* GetRow(INT32 Index) const;
   CView* GetListView() const { return ListView; }
   CScrollBar* GetScrollBar() const { return ScrollBar; }
+  // Applies the list's and its rows' colour tags (1010-1023) of List.
+  VOID ApplyColourProperties(const PROPERTY_ENTRY* List);
+  // The focus highlight moves to the selected row.
+  VOID FocusSelectedRow();
   // TRUE when the holder's third and last option is a fixed message.
   BOOLEAN HasTrailingMessage() const;
 

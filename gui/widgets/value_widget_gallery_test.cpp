@@ -8,9 +8,14 @@
 
 #include "gui/runtime/draw/testing/render_test_support.h"
 #include "gui/runtime/text/text_label.h"
+#include "gui/widgets/button.h"
 #include "gui/widgets/check_box.h"
+#include "gui/widgets/list_box.h"
+#include "gui/widgets/list_item.h"
+#include "gui/widgets/popup_selector.h"
 #include "gui/widgets/static_text.h"
 #include "gui/widgets/testing/image_set_fixture.h"
+#include "gui/widgets/testing/option_holder.h"
 #include "gui/widgets/toggle_switch.h"
 
 namespace {
@@ -33,7 +38,10 @@ VOID Owner(UINT64 Context, CONTROL_EVENT* Event, VOID* Extra) {
   if (Event->Code != 9 || Found == gOwned.end()) {
     return;
   }
-  if (Extra != nullptr) {
+  if (Found->second->ValueKind == 106 && Extra != nullptr) {
+    UINT16 Index = static_cast<UINT16>(*static_cast<UINT32*>(Extra));
+    Found->second->SetValueData(widgettest::IndexValue(Index), sizeof(UINT16));
+  } else if (Extra != nullptr) {
     UINT8* Value = static_cast<UINT8*>(PoolAllocZeroed(1));
     *Value = static_cast<UINT8>(*static_cast<UINT32*>(Extra));
     Found->second->SetValueData(Value, 1);
@@ -133,10 +141,114 @@ class ValueGallery : public widgettest::ImageSetFixture {
     Dispatcher->OnLeftDown(AbsX, AbsY, 1);
     Dispatcher->OnLeftUp(AbsX, AbsY, 0);
   }
+  CPopupSelector* Selector(CView* Parent, INT32 X, INT32 Y, QUESTION_DATA_OPTIONS* Holder, UINT16 Index,
+                           UINT64 Context) {
+    CPopupSelector* S = Owned(Make<CPopupSelector>(Parent), Context);
+    S->SetProperties(Scaled({{kPropX, 4, static_cast<UINT64>(X)}, {kPropY, 4, static_cast<UINT64>(Y)},
+                             {kPropWidth, 4, 220}, {kPropHeight, 4, 32}, {kPropFontSize, 4, 16},
+                             {kPropTextColour, 4, 0xFFE0E0E0}, {314, 4, 0xFFFFFFFF}, {315, 4, 0xFF8A8A8A},
+                             {kPropAlignMarginX, 4, 2},
+                             {kPropDropButtonWidth, 4, 24}, {kPropDropButtonHeight, 4, 24},
+                             {1000, 4, 0xFF5A7090}, {1001, 4, 0xFF9FCAFF}, {1005, 4, 0xFF243244}, {1006, 4, 0xFF2A3E58},
+                             {1010, 4, 0xFFDDE6F0}, {1011, 4, 0xFF101820}, {1012, 4, 0xFFFFFFFF},
+                             {1013, 4, 0xFF2C74C4}, {1019, 4, 0xFF2C74C4}}));
+    S->GetButton()->SetProperties(Scaled({{kPropImageId0, 2, 3140}, {kPropImageId1, 2, 3141}, {kPropImageId3, 2, 3141}}));
+    S->GetButton()->SetState(kControlStateEnabled);
+    S->SetQuestionDataKind(kQuestionDataOptions);
+    S->SetValueKind(106);
+    S->SetQuestionData(Holder);
+    S->SetValueData(widgettest::IndexValue(Index), sizeof(UINT16));
+    S->SetState(kControlStateEnabled);
+    return S;
+  }
+  // A pixel inside the open list, left of the rows' texts, in row Row.
+  uint32_t ListProbe(CPopupSelector* S, INT32 Row) {
+    CView* R = S->GetListBox()->GetRow(Row)->GetView();
+    return Fb(R->GetAbsX() + 3, R->GetAbsY() + R->GetHeight() / 2);
+  }
   std::string Size() const { return std::to_string(Width) + "x" + std::to_string(Height); }
 
   VOID TwoStateControls();
+  VOID Selectors();
 };
+
+VOID ValueGallery::Selectors() {
+  Caption(40, 20, u"Popup selectors");
+  // A page near the screen's bottom edge holds a row with the last selector.
+  CControl* Page = Make<CControl>(nullptr);
+  Page->ContentInsetX = Page->ContentInsetY = 0;
+  Page->GetView()->SetWidth(Width);
+  Page->GetView()->SetHeight(Height);
+  Page->OnWidthChanged();
+  Page->OnHeightChanged();
+  CControl* Row = Make<CControl>(Page->GetContentView());
+  Row->ContentInsetX = Row->ContentInsetY = 0;
+  Row->GetView()->SetY(Height - Sy(60));
+  Row->GetView()->SetWidth(Sx(400));
+  Row->GetView()->SetHeight(Sy(40));
+  // The page lets a list reach out of its rows.
+  Page->GetContentView()->SetClipChildren(FALSE);
+  Row->GetContentView()->SetClipChildren(FALSE);
+  CPopupSelector* Closed = Selector(nullptr, 40, 50, widgettest::MakeOptions({u"Disabled", u"Enabled", u"Auto"}), 1, 21);
+  CPopupSelector* Open = Selector(nullptr, 300, 50, widgettest::NumberedOptions(6), 2, 22);
+  CPopupSelector* Message =
+      Selector(nullptr, 560, 50, widgettest::MakeOptions({u"Off", u"On", u"[:B 0E R    ]Fan not found!"}), 0, 23);
+  CPopupSelector* Coded =
+      Selector(nullptr, 40, 110, widgettest::MakeOptions({u"Normal", u"[:C 05 FF1A1A1A FFF2B700 Turbo"}), 1, 24);
+  CPopupSelector* Low = Selector(Row->GetContentView(), 40, 4, widgettest::NumberedOptions(4), 0, 25);
+  FlushUpdateQueue();
+  Frame();
+  Screenshot("selectors_closed_" + Size());
+  EXPECT_EQ(std::u16string(Closed->GetLabel()->GetText()), u"Enabled");
+  EXPECT_FALSE(Closed->GetListBox()->GetView()->GetVisible());
+  EXPECT_TRUE(Message->IsStyled());
+  EXPECT_EQ(std::u16string(Message->GetLabel()->GetText()), u"Fan not found!");
+  EXPECT_FALSE(Message->GetButton()->GetView()->GetVisible());
+  CView* Drop = Closed->GetButton()->GetView();
+  EXPECT_EQ(Drop->GetWidth(), Sx(24));
+  EXPECT_TRUE(rendertest::Near(Fb(Drop->GetAbsX() + Drop->GetWidth() / 5, Drop->GetAbsY() + Drop->GetHeight() / 2), 0x34475F, 24))
+      << "the drop button's face";
+  CView* CodedLabel = Coded->GetLabel()->GetView();
+  EXPECT_EQ(CodedLabel->GetForegroundColour(), 0xFF1A1A1Au);
+  EXPECT_TRUE(rendertest::Near(Fb(Coded->GetView()->GetAbsX() + Coded->GetView()->GetWidth() - Sx(40),
+                                  Coded->GetView()->GetAbsY() + Coded->GetView()->GetHeight() / 2),
+                               0xF2B700, 24))
+      << "the code's background fills the selector";
+
+  // Open with the keys: the selected row carries the highlight.
+  App->SetFocus(Open->GetView());
+  Focus->OnKeyAction(9);
+  Frame();
+  ASSERT_TRUE(Open->IsOpen());
+  CView* List = Open->GetListBox()->GetView();
+  EXPECT_GT(List->GetAbsY(), Open->GetView()->GetAbsY()) << "below";
+  EXPECT_EQ(Open->GetListBox()->GetFocusedRow(), 2);
+  EXPECT_TRUE(rendertest::Near(ListProbe(Open, 2), 0x2C74C4, 16)) << "the focused row";
+  EXPECT_FALSE(rendertest::Near(ListProbe(Open, 1), 0x2C74C4, 16));
+  Screenshot("selector_open_" + Size());
+  Focus->OnKeyAction(4);
+  Focus->OnKeyAction(9);
+  EXPECT_FALSE(Open->IsOpen());
+  EXPECT_EQ(std::u16string(Open->GetLabel()->GetText()), u"Option 3") << "the owner stored the choice";
+
+  // Open with the pointer near the bottom: the list opens above.
+  Click(Low, Sx(40));
+  Frame();
+  ASSERT_TRUE(Low->IsOpen());
+  CView* Up = Low->GetListBox()->GetView();
+  EXPECT_LT(Up->GetAbsY() + Up->GetHeight(), Low->GetView()->GetAbsY()) << "above the selector";
+  EXPECT_GE(Up->GetAbsY(), 0);
+  Screenshot("selector_open_upward_" + Size());
+  // A click on a row chooses it.
+  CView* Third = Low->GetListBox()->GetRow(3)->GetView();
+  Dispatcher->OnPointerMove(Third->GetAbsX() + Sx(20), Third->GetAbsY() + Third->GetHeight() / 2, 0);
+  Dispatcher->OnLeftDown(Third->GetAbsX() + Sx(20), Third->GetAbsY() + Third->GetHeight() / 2, 1);
+  Dispatcher->OnLeftUp(Third->GetAbsX() + Sx(20), Third->GetAbsY() + Third->GetHeight() / 2, 0);
+  EXPECT_FALSE(Low->IsOpen());
+  EXPECT_EQ(std::u16string(Low->GetLabel()->GetText()), u"Option 3");
+  Frame();
+  Screenshot("selectors_driven_" + Size());
+}
 
 VOID ValueGallery::TwoStateControls() {
   Caption(40, 20, u"Check boxes");
@@ -204,6 +316,10 @@ VOID ValueGallery::TwoStateControls() {
 
 class ValueGallery1024 : public ValueGallery {};
 
+TEST_F(ValueGallery1024, PopupSelectorsClosedAndOpen) {
+  Selectors();
+}
+
 class ValueGallery1920 : public ValueGallery {
  protected:
   UINT32 ScreenMode() const override { return 3; }
@@ -212,6 +328,10 @@ class ValueGallery1920 : public ValueGallery {
 TEST_F(ValueGallery1024, CheckBoxesAndToggleSwitches) {
   ASSERT_EQ(Width, 1024);
   TwoStateControls();
+}
+
+TEST_F(ValueGallery1920, PopupSelectorsClosedAndOpenScaled) {
+  Selectors();
 }
 
 TEST_F(ValueGallery1920, CheckBoxesAndToggleSwitchesScaled) {
