@@ -10,6 +10,7 @@
 #include "gui/runtime/view/layout.h"
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/hover_mark.h"
 #include "gui/widgets/control_event.h"
 #include "gui/widgets/list_box.h"
 #include "gui/widgets/option_text_codes.h"
@@ -231,21 +232,11 @@ VOID CPopupSelector::OnClick(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
 }
 
 VOID CPopupSelector::OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  if (State == kControlStateDisabled || State == kControlStateHidden || Hovered == 1) {
-    return;
-  }
-  CControl::OnPointerEnter(X, Y, Buttons, Hit);
-  Hovered = 1;
-  ApplyStateColours();
+  if (MarkHoverEntered(this, X, Y, Buttons, Hit)) ApplyStateColours();
 }
 
 VOID CPopupSelector::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  if (State == kControlStateDisabled || State == kControlStateHidden) {
-    return;
-  }
-  CControl::OnPointerLeave(X, Y, Buttons, Hit);
-  Hovered = 0;
-  ApplyStateColours();
+  if (MarkHoverLeft(this, X, Y, Buttons, Hit)) ApplyStateColours();
 }
 
 BOOLEAN CPopupSelector::OnKey(UINT32 Action) {

@@ -4,6 +4,7 @@
 
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/hover_mark.h"
 #include "gui/widgets/key_actions.h"
 
 namespace {
@@ -38,21 +39,11 @@ VOID CToggleSwitch::OnClick(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
 }
 
 VOID CToggleSwitch::OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  if (State == kControlStateDisabled || State == kControlStateHidden || Hovered == 1) {
-    return;
-  }
-  CControl::OnPointerEnter(X, Y, Buttons, Hit);
-  Hovered = 1;
-  ApplyStateColours();
+  if (MarkHoverEntered(this, X, Y, Buttons, Hit)) ApplyStateColours();
 }
 
 VOID CToggleSwitch::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  if (State == kControlStateDisabled || State == kControlStateHidden) {
-    return;
-  }
-  CControl::OnPointerLeave(X, Y, Buttons, Hit);
-  Hovered = 0;
-  ApplyStateColours();
+  if (MarkHoverLeft(this, X, Y, Buttons, Hit)) ApplyStateColours();
 }
 
 BOOLEAN CToggleSwitch::OnKey(UINT32 Action) {

@@ -10,6 +10,7 @@
 #include "gui/runtime/text/text_label.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/check_box.h"
+#include "gui/widgets/edit_box.h"
 #include "gui/widgets/list_box.h"
 #include "gui/widgets/list_item.h"
 #include "gui/widgets/popup_selector.h"
@@ -38,7 +39,13 @@ VOID Owner(UINT64 Context, CONTROL_EVENT* Event, VOID* Extra) {
   if (Event->Code != 9 || Found == gOwned.end()) {
     return;
   }
-  if (Found->second->ValueKind == 106 && Extra != nullptr) {
+  if (Found->second->ValueKind == 101 && Extra != nullptr) {
+    UINT8* Number = static_cast<UINT8*>(PoolAllocZeroed(1));
+    *Number = static_cast<UINT8>(*static_cast<UINT64*>(Extra));
+    Found->second->SetValueData(Number, 1);
+  } else if (Found->second->ValueKind == 114) {
+    return;
+  } else if (Found->second->ValueKind == 106 && Extra != nullptr) {
     UINT16 Index = static_cast<UINT16>(*static_cast<UINT32*>(Extra));
     Found->second->SetValueData(widgettest::IndexValue(Index), sizeof(UINT16));
   } else if (Extra != nullptr) {
@@ -170,7 +177,66 @@ class ValueGallery : public widgettest::ImageSetFixture {
 
   VOID TwoStateControls();
   VOID Selectors();
+  VOID EditBoxes();
+  CEditBox* Edit(INT32 X, INT32 Y, UINT64 Context) {
+    CEditBox* E = Owned(Make<CEditBox>(nullptr), Context);
+    E->SetProperties(Scaled({{kPropX, 4, static_cast<UINT64>(X)}, {kPropY, 4, static_cast<UINT64>(Y)},
+                             {kPropWidth, 4, 200}, {kPropHeight, 4, 32}, {kPropFontSize, 4, 18},
+                             {kPropTextColour, 4, 0xFFE0E0E0}, {314, 4, 0xFFFFFFFF}, {336, 4, 0xFF2C74C4},
+                             {kPropAlignMarginX, 4, 6}, {1000, 4, 0xFF5A7090}, {1001, 4, 0xFF9FCAFF}}));
+    return E;
+  }
 };
+
+VOID ValueGallery::EditBoxes() {
+  Caption(40, 20, u"Edit boxes");
+  CEditBox* Number = Edit(40, 50, 31);
+  auto* H = static_cast<QUESTION_DATA_NUMERIC8*>(PoolAllocZeroed(sizeof(QUESTION_DATA_NUMERIC8)));
+  *H = {kQuestionDataUnsigned8, 10, 200, 5, 16};
+  Number->SetQuestionDataKind(H->Kind);
+  Number->SetQuestionData(H);
+  Number->SetValueKind(101);
+  UINT8* Value = static_cast<UINT8*>(PoolAllocZeroed(1));
+  *Value = 50;
+  Number->SetValueData(Value, 1);
+  Number->SetState(kControlStateEnabled);
+  CEditBox* Secret = Edit(300, 50, 32);
+  auto* L = static_cast<QUESTION_DATA_LENGTH*>(PoolAllocZeroed(sizeof(QUESTION_DATA_LENGTH)));
+  *L = {kQuestionDataLength, 0, 12};
+  Secret->SetQuestionDataKind(kQuestionDataLength);
+  Secret->SetQuestionData(L);
+  Secret->SetValueKind(114);
+  UINTN Bytes = 0;
+  VOID* Password = Text(u"hunter2", &Bytes);
+  Secret->SetValueData(Password, Bytes);
+  Secret->SetState(kControlStateEnabled);
+  FlushUpdateQueue();
+  Frame();
+  Screenshot("edit_boxes_" + Size());
+  EXPECT_EQ(std::u16string(Number->GetLabel()->GetText()), u"50");
+  EXPECT_EQ(std::u16string(Secret->GetLabel()->GetText()), u"*******") << "never the password";
+  // Focus the number and type 123: the step aligns it to 120.
+  App->SetFocus(Number->GetView());
+  for (int I = 0; I < 2; I++) Number->OnKey(12);
+  for (char16_t C : std::u16string(u"123")) {
+    App->KeyRecord.ScanCode = 0;
+    App->KeyRecord.UnicodeChar = C;
+    Focus->OnKeyAction(15);
+  }
+  Frame();
+  Screenshot("edit_box_typing_" + Size());
+  CView* V = Number->GetView();
+  uint32_t Focused = Fb(V->GetAbsX() + V->GetWidth() - 4, V->GetAbsY() + V->GetHeight() / 2);
+  EXPECT_GT(Focused & 0xFF, ((Focused >> 16) & 0xFF) + 60) << "the focused background is blue";
+  uint32_t Other = Fb(Secret->GetView()->GetAbsX() + Secret->GetView()->GetWidth() - 4,
+                      Secret->GetView()->GetAbsY() + Secret->GetView()->GetHeight() / 2);
+  EXPECT_LT(Other & 0xFF, (Focused & 0xFF) - 60) << "the other box is not";
+  App->KeyRecord.UnicodeChar = 0;
+  Focus->OnKeyAction(9);
+  Frame();
+  EXPECT_EQ(std::u16string(Number->GetLabel()->GetText()), u"120");
+  Screenshot("edit_box_committed_" + Size());
+}
 
 VOID ValueGallery::Selectors() {
   Caption(40, 20, u"Popup selectors");
@@ -316,6 +382,10 @@ VOID ValueGallery::TwoStateControls() {
 
 class ValueGallery1024 : public ValueGallery {};
 
+TEST_F(ValueGallery1024, EditBoxesTypedAndCommitted) {
+  EditBoxes();
+}
+
 TEST_F(ValueGallery1024, PopupSelectorsClosedAndOpen) {
   Selectors();
 }
@@ -328,6 +398,10 @@ class ValueGallery1920 : public ValueGallery {
 TEST_F(ValueGallery1024, CheckBoxesAndToggleSwitches) {
   ASSERT_EQ(Width, 1024);
   TwoStateControls();
+}
+
+TEST_F(ValueGallery1920, EditBoxesTypedAndCommittedScaled) {
+  EditBoxes();
 }
 
 TEST_F(ValueGallery1920, PopupSelectorsClosedAndOpenScaled) {
