@@ -10,6 +10,7 @@
 #include "gui/runtime/text/text_label.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/check_box.h"
+#include "gui/widgets/date_edit.h"
 #include "gui/widgets/edit_box.h"
 #include "gui/widgets/list_box.h"
 #include "gui/widgets/list_item.h"
@@ -17,6 +18,7 @@
 #include "gui/widgets/static_text.h"
 #include "gui/widgets/testing/image_set_fixture.h"
 #include "gui/widgets/testing/option_holder.h"
+#include "gui/widgets/time_edit.h"
 #include "gui/widgets/toggle_switch.h"
 
 namespace {
@@ -43,7 +45,11 @@ VOID Owner(UINT64 Context, CONTROL_EVENT* Event, VOID* Extra) {
     UINT8* Number = static_cast<UINT8*>(PoolAllocZeroed(1));
     *Number = static_cast<UINT8>(*static_cast<UINT64*>(Extra));
     Found->second->SetValueData(Number, 1);
-  } else if (Found->second->ValueKind == 114) {
+  } else if ((Found->second->ValueKind == 108 || Found->second->ValueKind == 109) && Extra != nullptr) {
+    auto* Copy = static_cast<EFI_TIME*>(PoolAllocZeroed(sizeof(EFI_TIME)));
+    *Copy = *static_cast<EFI_TIME*>(Extra);
+    Found->second->SetValueData(Copy, sizeof(EFI_TIME));
+  } else if (Found->second->ValueKind == 114 || Found->second->ValueKind == 108 || Found->second->ValueKind == 109) {
     return;
   } else if (Found->second->ValueKind == 106 && Extra != nullptr) {
     UINT16 Index = static_cast<UINT16>(*static_cast<UINT32*>(Extra));
@@ -178,6 +184,26 @@ class ValueGallery : public widgettest::ImageSetFixture {
   VOID TwoStateControls();
   VOID Selectors();
   VOID EditBoxes();
+  VOID DateAndTime();
+  template <typename T>
+  T* DateLike(INT32 X, INT32 Y, UINT32 Kind, const EFI_TIME& Time, UINT64 Context) {
+    T* E = Owned(Make<T>(nullptr), Context);
+    E->SetProperties(Scaled({{kPropX, 4, static_cast<UINT64>(X)}, {kPropY, 4, static_cast<UINT64>(Y)},
+                             {kPropWidth, 4, 200}, {kPropAutoHeight, 1, 1}, {kPropFontSize, 4, 18},
+                             {kPropTextColour, 4, 0xFFE0E0E0}, {314, 4, 0xFFFFE080},
+                             {527, 4, static_cast<UINT64>(Sx(60))}, {528, 4, static_cast<UINT64>(Sy(30))},
+                             {344, 4, 4}, {345, 4, 4},
+                             {582, 2, 3150}, {584, 2, 3151}, {585, 2, 3151},
+                             {586, 2, 3152}, {588, 2, 3153}, {589, 2, 3153},
+                             {590, 2, 3154}, {592, 2, 3155}, {593, 2, 3155},
+                             {594, 2, 3156}, {596, 2, 3157}, {597, 2, 3157}}));
+    E->SetValueKind(Kind);
+    auto* Record = static_cast<EFI_TIME*>(PoolAllocZeroed(sizeof(EFI_TIME)));
+    *Record = Time;
+    E->SetValueData(Record, sizeof(EFI_TIME));
+    E->SetState(kControlStateEnabled);
+    return E;
+  }
   CEditBox* Edit(INT32 X, INT32 Y, UINT64 Context) {
     CEditBox* E = Owned(Make<CEditBox>(nullptr), Context);
     E->SetProperties(Scaled({{kPropX, 4, static_cast<UINT64>(X)}, {kPropY, 4, static_cast<UINT64>(Y)},
@@ -187,6 +213,60 @@ class ValueGallery : public widgettest::ImageSetFixture {
     return E;
   }
 };
+
+VOID ValueGallery::DateAndTime() {
+  Caption(40, 20, u"Date and time");
+  EFI_TIME When = {};
+  When.Year = 2024;
+  When.Month = 1;
+  When.Day = 31;
+  When.Hour = 23;
+  When.Minute = 59;
+  When.Second = 30;
+  CDateEdit* Day = DateLike<CDateEdit>(40, 50, 108, When, 41);
+  CTimeEdit* Clock = DateLike<CTimeEdit>(300, 50, 109, When, 42);
+  FlushUpdateQueue();
+  Frame();
+  Screenshot("date_time_closed_" + Size());
+  EXPECT_EQ(std::u16string(Day->GetValueLabel()->GetText()), u"01/31/2024");
+  EXPECT_EQ(std::u16string(Clock->GetValueLabel()->GetText()), u"23:59:30");
+  EXPECT_FALSE(Day->GetPanel()->GetVisible());
+  // Open the date, step the month up: 31 January becomes 29 February.
+  App->SetFocus(Day->GetView());
+  Focus->OnKeyAction(9);
+  Day->OnKey(2);
+  Day->OnKey(3);
+  Frame();
+  ASSERT_TRUE(Day->IsEditing());
+  EXPECT_EQ(Day->GetField(1), 2);
+  EXPECT_EQ(Day->GetField(0), 29);
+  CView* Up = Day->GetStepUp(1)->GetView();
+  EXPECT_GT(Up->GetWidth(), 0);
+  EXPECT_TRUE(rendertest::Near(Fb(Up->GetAbsX() + 4, Up->GetAbsY() + Up->GetHeight() / 2), 0x34475F, 24))
+      << "the step-up face";
+  CView* Set = Day->GetSetButton()->GetView();
+  EXPECT_TRUE(rendertest::Near(Fb(Set->GetAbsX() + 4, Set->GetAbsY() + Set->GetHeight() / 2), 0x2E6B3C, 24))
+      << "the Set face";
+  EXPECT_GT(Day->GetFieldLabel(0)->GetView()->GetAbsY(), Up->GetAbsY()) << "the fields below their step-up buttons";
+  Screenshot("date_open_" + Size());
+  Focus->OnKeyAction(9);
+  EXPECT_FALSE(Day->IsEditing());
+  const EFI_TIME* Written = static_cast<const EFI_TIME*>(Day->ValueData);
+  EXPECT_EQ(Written->Month, 2);
+  EXPECT_EQ(Written->Day, 29);
+  EXPECT_EQ(std::u16string(Day->GetValueLabel()->GetText()), u"02/29/2024") << "the owner stored the date";
+  // The time opens with the pointer-free keys too and closes with Esc.
+  App->SetFocus(Clock->GetView());
+  Focus->OnKeyAction(9);
+  Clock->OnKey(3);
+  Frame();
+  EXPECT_EQ(Clock->GetField(0), 0) << "23 h up";
+  Screenshot("time_open_" + Size());
+  Clock->OnKey(13);
+  Frame();
+  EXPECT_FALSE(Clock->GetPanel()->GetVisible());
+  Screenshot("date_time_driven_" + Size());
+}
 
 VOID ValueGallery::EditBoxes() {
   Caption(40, 20, u"Edit boxes");
@@ -382,6 +462,10 @@ VOID ValueGallery::TwoStateControls() {
 
 class ValueGallery1024 : public ValueGallery {};
 
+TEST_F(ValueGallery1024, DateAndTimeEditorsClosedAndOpen) {
+  DateAndTime();
+}
+
 TEST_F(ValueGallery1024, EditBoxesTypedAndCommitted) {
   EditBoxes();
 }
@@ -398,6 +482,10 @@ class ValueGallery1920 : public ValueGallery {
 TEST_F(ValueGallery1024, CheckBoxesAndToggleSwitches) {
   ASSERT_EQ(Width, 1024);
   TwoStateControls();
+}
+
+TEST_F(ValueGallery1920, DateAndTimeEditorsClosedAndOpenScaled) {
+  DateAndTime();
 }
 
 TEST_F(ValueGallery1920, EditBoxesTypedAndCommittedScaled) {
