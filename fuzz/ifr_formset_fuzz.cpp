@@ -1,5 +1,6 @@
 // The IFR parser and the condition evaluator over a forms package from
-// outside: the input is a whole forms package (its header first), parsed
+// outside: the input is a whole forms package (its header first, its
+// length taken from the input's size), parsed
 // into a formset's pages and controls the way the loader parses a package
 // it exports from the HII database, then every control's conditions are
 // weighed. The board's database is the one loaded.
@@ -11,6 +12,7 @@
 #include "engine/forms/ifr_parser.h"
 #include "engine/forms/question_conditions.h"
 #include "engine/forms/setup_tables.h"
+#include "uefi/hii/hii_package.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -37,10 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Platform();
   fuzz::LoadDatabaseOnce(VELK_FUZZ_BOARD_DATABASE);
   fuzz::RunInput([&] {
+    // The loader hands the parser a package whose header holds its length
+    // (it exported and checked the package list): the input's first four
+    // bytes become that header, its type kept.
+    if (size < sizeof(EFI_HII_PACKAGE_HEADER) || size > 0xFFFFFF) return;
     FORMSET_RECORD formset = {};
-    formset.FormsPackage = static_cast<UINT8*>(PoolAlloc(size != 0 ? size : 1));
+    formset.FormsPackage = static_cast<UINT8*>(PoolAlloc(size));
     if (formset.FormsPackage == nullptr) return;
     memcpy(formset.FormsPackage, data, size);
+    formset.FormsPackage[0] = static_cast<UINT8>(size);
+    formset.FormsPackage[1] = static_cast<UINT8>(size >> 8);
+    formset.FormsPackage[2] = static_cast<UINT8>(size >> 16);
     formset.HiiHandle = kHandle;
     if (!EFI_ERROR(FormsetParse(&formset))) WeighControls();
     SetupTablesRelease();
