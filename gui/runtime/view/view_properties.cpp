@@ -30,9 +30,15 @@ VOID CView::SetPivotY(INT32 Value) {
 }
 
 UINT8 CView::GetAlpha() { return Alpha; }
+// The area is repainted, and every view above that caches its subtree
+// drops the cache, which holds the old alpha's pixels.
 VOID CView::SetAlpha(UINT8 Value) {
+  BOOLEAN Changed = Value != Alpha;
   Alpha = Value;
   Invalidate();
+  if (Changed) {
+    ClearCachesUpward(Parent);
+  }
 }
 
 UINT32 CView::GetBackgroundColour() { return BackgroundColour; }
@@ -114,8 +120,15 @@ VOID CView::SetVAlign(INT32 Value) {
 }
 
 BOOLEAN CView::GetVisible() { return Visible; }
+// A change repaints the area the view covers (a hidden view's pixels leave
+// the screen, a shown one's appear) and drops the caches above it.
 VOID CView::SetVisible(BOOLEAN Value) {
+  BOOLEAN Changed = Visible != (Value ? TRUE : FALSE);
   Visible = Value ? TRUE : FALSE;
+  if (Changed) {
+    Invalidate();
+    ClearCachesUpward(Parent);
+  }
   RequestLayout();
   if (Layout != nullptr) {
     Layout->Arrange(this);

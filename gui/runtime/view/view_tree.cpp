@@ -179,17 +179,23 @@ VOID CView::MoveChildToHead(CView* Child) {
   LinkBefore(Child, FirstChild);
 }
 
+// An order change repaints the view's area (what overlaps it is drawn in
+// the new order) and drops the caches above it.
 VOID CView::BringToFront() {
   if (Parent == nullptr) {
     return;
   }
   Parent->MoveChildToEnd(this);
+  Invalidate();
+  ClearCachesUpward(Parent);
   Notify(kViewNotifyBroughtToFront);
 }
 
 VOID CView::SendToBack() {
   if (Parent != nullptr) {
     Parent->MoveChildToHead(this);
+    Invalidate();
+    ClearCachesUpward(Parent);
   }
 }
 
