@@ -119,7 +119,7 @@ CControl* CControl::OfView(CView* Target) {
 
 CControl::~CControl() {
   FreePoolAndClear(&ValueData);
-  FreeQuestionDataHolder(QuestionData, QuestionDataKind);
+  FreeQuestionDataHolder(QuestionData, QuestionDataHolderKind(QuestionData));
   QuestionData = nullptr;
   FreePropertyBuffers();
   for (UINT32 Index = 0; Index < kControlImageRecordCount; Index++) {
@@ -263,7 +263,7 @@ VOID CControl::SetQuestionData(VOID* Holder) {
   if (Holder == QuestionData) {
     return;
   }
-  FreeQuestionDataHolder(QuestionData, QuestionDataKind);
+  FreeQuestionDataHolder(QuestionData, QuestionDataHolderKind(QuestionData));
   QuestionData = Holder;
 }
 

@@ -102,7 +102,7 @@ class CControl : public CWidget {
   VOID OnEvent(UINT32 Code) override;                                         // slot 33
   // Slot 34: ActiveMark becomes the view's ActiveMark.
   VOID OnActiveMarkChanged() override;                                        // slot 34
-  // Slot 36: frees ValueData, the holder (by QuestionDataKind), the
+  // Slot 36: frees ValueData, the holder (by the kind it carries), the
   // property buffers, the GUID buffers and the animation; then CWidget's.
   // A view that is destroyed while a control points at it (the animated
   // view, the ancestor cursor) is forgotten by that control.
@@ -125,7 +125,7 @@ class CControl : public CWidget {
   // Enabled.
   virtual VOID SetState(UINT32 NewState);                                     // slot 48
   virtual UINT32 GetState();                                                  // slot 49
-  // Slot 50: frees the old holder by QuestionDataKind and takes Holder.
+  // Slot 50: frees the old holder by the kind it carries and takes Holder.
   virtual VOID SetQuestionData(VOID* Holder);                                 // slot 50
   virtual VOID SetFocusable(BOOLEAN Focusable);                               // slot 51
   // Slot 52: a Focusable view is registered with the application's key

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/pool_memory.h"
 #include "gui/runtime/control/testing/control_test_support.h"
 
 namespace {
@@ -270,6 +271,47 @@ TEST_F(ControlTest, SettersStoreTheirValues) {
   EXPECT_FALSE(C->GetView()->GetFocusable());
   EXPECT_EQ(C->Reserved53(), nullptr);
   C->Activate();  // nothing in the base
+}
+
+// A holder is freed by the kind it carries in its first field, whatever
+// kind the control was told last: an 8-byte length holder (201) that
+// arrives after the one-of kind (202) was set is not freed as a one-of
+// holder, and a lone option (203) that arrives under the length kind
+// takes its text with it (the fixture checks that no pool block is left).
+TEST_F(ControlTest, QuestionDataHoldersAreFreedByTheirOwnKind) {
+  struct Length {
+    UINT32 Kind;
+    UINT16 Min, Max;
+  };
+  struct Option {
+    UINT32 Kind;
+    UINT8 Flag;
+    UINT32 ValueKind;
+    CHAR16* Value;
+  };
+  auto MakeLength = [] {
+    Length* H = static_cast<Length*>(PoolAllocZeroed(sizeof(Length)));
+    H->Kind = 201;
+    H->Max = 10;
+    return H;
+  };
+  auto MakeOption = [] {
+    Option* H = static_cast<Option*>(PoolAllocZeroed(sizeof(Option)));
+    H->Kind = 203;
+    H->Value = static_cast<CHAR16*>(PoolAllocZeroed(8 * sizeof(CHAR16)));
+    return H;
+  };
+  struct Case {
+    UINT32 KindSet;
+    bool LengthFirst;
+  } const Cases[] = {{202, true}, {201, false}, {203, true}, {0, false}};
+  for (const Case& K : Cases) {
+    CControl* C = Make();
+    C->SetQuestionDataKind(K.KindSet);
+    C->SetQuestionData(K.LengthFirst ? static_cast<VOID*>(MakeLength()) : static_cast<VOID*>(MakeOption()));
+    C->SetQuestionData(K.LengthFirst ? static_cast<VOID*>(MakeOption()) : static_cast<VOID*>(MakeLength()));
+    BoxView->RemoveChild(C->GetView());  // the destructor frees the second holder
+  }
 }
 
 TEST_F(ControlTest, ImagesByIdFillTheirRecordAndImagesByGuidTheirBuffer) {

@@ -11,3 +11,12 @@
 // texts and option array (when OptionCount is not 0) and its display text;
 // a lone option entry (203) frees its text. No result.
 VOID FreeQuestionDataHolder(VOID* Holder, UINT32 Kind);
+
+// The kind a holder carries in its first field (every holder starts with
+// it); 0 for none. A holder is freed by this kind, not by the kind its
+// control was told last, which may already name the next holder's kind.
+inline UINT32 QuestionDataHolderKind(const VOID* Holder) {
+  UINT32 Kind = 0;
+  if (Holder != nullptr) __builtin_memcpy(&Kind, Holder, sizeof Kind);
+  return Kind;
+}
