@@ -5,9 +5,14 @@
 #include <cstdlib>
 #include <new>
 
+// Blocks handed out so far (tests that check a path allocates nothing read
+// it before and after; they declare it themselves).
+std::size_t gTestNewBlocks = 0;
+
 namespace {
 
 void* Zeroed(std::size_t size) {
+  gTestNewBlocks++;
   void* block = std::calloc(1, size == 0 ? 1 : size);
   if (block == nullptr) {
     throw std::bad_alloc();
@@ -19,8 +24,14 @@ void* Zeroed(std::size_t size) {
 
 void* operator new(std::size_t size) { return Zeroed(size); }
 void* operator new[](std::size_t size) { return Zeroed(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::calloc(1, size == 0 ? 1 : size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::calloc(1, size == 0 ? 1 : size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  gTestNewBlocks++;
+  return std::calloc(1, size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  gTestNewBlocks++;
+  return std::calloc(1, size == 0 ? 1 : size);
+}
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }

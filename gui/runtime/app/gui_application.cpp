@@ -9,8 +9,6 @@
 #include "engine/forms/driver_callbacks.h"
 #include "engine/forms/package_change_queue.h"
 #include "engine/forms/setup_session_flags.h"
-#include "gui/gfx/gfx_bitmap.h"
-#include "gui/gfx/gfx_canvas.h"
 #include "gui/runtime/app/input_dispatcher.h"
 #include "gui/runtime/app/pointer_device.h"
 #include "gui/runtime/draw/render_manager.h"
@@ -104,8 +102,11 @@ VOID CGuiApplication::Run() {
 // Every modal loop ends on the same flag; the flag the loop found on entry
 // is given back when it ends, so closing a nested dialog does not end the
 // dialog around it as well.
+// The request is cleared on entry and left set at the end: a loop that
+// runs inside another one (a message box over a modal page) ends the outer
+// loop too, and the page that owns it runs its loop again when it has more
+// to do.
 VOID CGuiApplication::RunModal() {
-  BOOLEAN Outer = ModalExitRequested;
   ModalExitRequested = FALSE;
   do {
     RunModalPass();
@@ -113,7 +114,6 @@ VOID CGuiApplication::RunModal() {
       ModalExitRequested = TRUE;
     }
   } while (!ModalExitRequested);
-  ModalExitRequested = Outer;
 }
 
 // A pass: the listener events, the keyboard, the pointer and the periodic
@@ -147,21 +147,13 @@ VOID CGuiApplication::RunInputSteps() {
   RunPeriodic();
 }
 
-// A pass without pending layout makes a 200 x 200 surface and drops it at
-// once; nothing observes it.
+// The layout event when one is pending; a pass without one does nothing
+// here (and allocates nothing).
 VOID CGuiApplication::LayoutOrIdleWork() {
   if (LayoutEventPending) {
     LayoutEventPending = FALSE;
     NotifyListeners(kGuiEventLayout);
-    return;
   }
-  GfxBitmap* Bitmap = GfxBitmap::Create(GfxPixelFormat::Argb8888, kGuiIdleSurfaceSide, kGuiIdleSurfaceSide);
-  GfxCanvas* Canvas = Bitmap != nullptr ? GfxCanvas::Create(Bitmap) : nullptr;
-  if (Canvas != nullptr) {
-    Canvas->Clear(kGfxColorTransparent);
-  }
-  delete Canvas;
-  delete Bitmap;
 }
 
 // Not while a driver's callback runs: its changes wait for the next pass.

@@ -24,10 +24,6 @@ enum : UINT32 {
   kGuiEventAnimationFrame = 3,
 };
 
-// The side of the idle surface that a pass without pending layout makes and
-// drops again.
-constexpr INT32 kGuiIdleSurfaceSide = 200;
-
 // The last key, as the key-code protocol fills it and the key-action
 // mapping reads it (the engine's HOOK_KEY_RECORD has the same layout).
 #pragma pack(push, 1)

@@ -18,6 +18,8 @@
 #include "gui/runtime/time/animation_manager.h"
 #include "gui/runtime/time/timer_manager.h"
 
+extern std::size_t gTestNewBlocks;  // blocks of the test program's operator new (driver/test_support)
+
 namespace guiapptest {
 namespace {
 
@@ -269,10 +271,12 @@ TEST_F(GuiApplicationTest, ASingleModalPassWhileTheByteIsOne) {
 
 PassCounter* gInner = nullptr;
 
-TEST_F(GuiApplicationTest, ClosingANestedDialogLeavesTheOuterOneRunning) {
-  // The outer dialog's third pass opens an inner dialog that ends itself
-  // after two passes; the outer dialog ends itself at the sixth animation
-  // frame it hears (two of them come from the inner dialog's passes).
+TEST_F(GuiApplicationTest, ClosingANestedDialogEndsTheOuterOneToo) {
+  // The outer dialog's third pass opens an inner dialog (a message box)
+  // that ends itself after two passes; the exit request it leaves ends the
+  // outer loop after that pass too, so that the outer page runs its loop
+  // again when it still has work. The outer dialog would end itself only
+  // at the tenth animation frame it hears.
   PassCounter Outer(nullptr, 0);
   PassCounter Inner(&App->ModalExitRequested, 2);
   gInner = &Inner;
@@ -287,16 +291,44 @@ TEST_F(GuiApplicationTest, ClosingANestedDialogLeavesTheOuterOneRunning) {
   struct Ender : CEventListener {
     UINT32 Calls = 0;
     VOID OnListenerEvent(UINT32, UINT32) override {
-      if (++Calls == 6) GetGuiApplication()->ModalExitRequested = TRUE;
+      if (++Calls >= 10) GetGuiApplication()->ModalExitRequested = TRUE;
     }
   } OuterEnd;
   App->AddListener(&Outer, kGuiEventAnimationFrame, 0);
   App->AddListener(&OuterEnd, kGuiEventAnimationFrame, 0);
   App->AnimationEventPending = TRUE;
+  App->ModalExitRequested = TRUE;  // left from before: cleared on entry
   App->RunModal();
   EXPECT_EQ(Inner.Calls, 2u);
-  EXPECT_EQ(OuterEnd.Calls, 6u) << "the outer dialog ran on after the inner one closed";
-  EXPECT_FALSE(App->ModalExitRequested);
+  EXPECT_EQ(OuterEnd.Calls, 3u + 2u) << "the outer loop ended with the inner one";
+  EXPECT_TRUE(App->ModalExitRequested);
+  // Run again, the outer loop clears the request and runs on.
+  App->AnimationEventPending = TRUE;
+  App->RunModal();
+  EXPECT_EQ(OuterEnd.Calls, 10u);
+}
+
+EFI_ALLOCATE_POOL gRealAllocatePool = nullptr;
+UINTN gPoolAllocations = 0;
+EFI_STATUS EFIAPI CountingAllocatePool(EFI_MEMORY_TYPE Type, UINTN Size, VOID** Buffer) {
+  gPoolAllocations++;
+  return gRealAllocatePool(Type, Size, Buffer);
+}
+
+// Pool blocks and (in the test program, where operator new is the host's)
+// blocks of operator new: a pass with nothing to do takes none.
+TEST_F(GuiApplicationTest, AnIdlePassAllocatesNothing) {
+  App->RunModalPass();  // whatever a first pass sets up
+  EFI_BOOT_SERVICES* Bs = Platform->bs();
+  gRealAllocatePool = Bs->AllocatePool;
+  gPoolAllocations = 0;
+  Bs->AllocatePool = CountingAllocatePool;
+  size_t NewBlocks = gTestNewBlocks;
+  for (int Pass = 0; Pass < 5; Pass++) App->RunModalPass();
+  NewBlocks = gTestNewBlocks - NewBlocks;
+  Bs->AllocatePool = gRealAllocatePool;
+  EXPECT_EQ(gPoolAllocations, 0u) << "passes with nothing to do leave the pool alone";
+  EXPECT_EQ(NewBlocks, 0u) << "and make no objects";
 }
 
 TEST_F(GuiApplicationTest, FormChangesWaitForTheMainLoop) {
