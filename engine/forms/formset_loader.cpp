@@ -171,7 +171,7 @@ UINTN FormsetFindIndex(const FORMSET_CLASS_RECORD* ClassRecord, UINT16 Class, UI
     const FORMSET_RECORD& F = gFormsets[I];
     if (F.FormsPackage == nullptr || PackageLength(F.FormsPackage) <= sizeof(EFI_HII_PACKAGE_HEADER)) continue;
     const UINT8* FormSet = F.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
-    if (!IfrGuidEqual(IfrGuid(FormSet, 2), ClassRecord->FormsetGuid)) continue;
+    if (!IfrGuidEqual(IfrGuid(FormSet, 2), ClassRecordGuid(ClassRecord))) continue;
     if (F.Class != Class || F.Subclass != Subclass) continue;
     if (HoldsForm(F, FormId)) return I;
   }

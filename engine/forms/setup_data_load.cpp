@@ -232,7 +232,7 @@ EFI_STATUS AppendDatabaseVariablesAndClasses() {
   if (gDatabaseFormsetGuids == nullptr) return EFI_OUT_OF_RESOURCES;
   for (UINTN J = 0; J < Pages; J++) {
     const FORMSET_CLASS_RECORD* Class = DbClass(DbPage(J).Page->FormsetClassIndex);
-    if (Class != nullptr) gDatabaseFormsetGuids[gDatabaseFormsetGuidCount++] = Class->FormsetGuid;
+    if (Class != nullptr) gDatabaseFormsetGuids[gDatabaseFormsetGuidCount++] = ClassRecordGuid(Class);
   }
   return EFI_SUCCESS;
 }
@@ -282,7 +282,7 @@ BOOLEAN FormsetUnchanged(UINTN F) {
   const SETUP_DATA_LIST* Classes = gSetupDatabase.FormsetClassList;
   for (UINTN I = 1; Classes != nullptr && I < Classes->Count; I++) {
     const FORMSET_CLASS_RECORD* C = DbClass(I);
-    if (!IfrGuidEqual(C->FormsetGuid, Guid) || C->Class != Formset.Class || C->Subclass != Formset.Subclass) continue;
+    if (!IfrGuidEqual(ClassRecordGuid(C), Guid) || C->Class != Formset.Class || C->Subclass != Formset.Subclass) continue;
     SETUP_AUX_ENTRY Aux;
     MemCopy(&Aux, gSetupDatabase.AuxBlock + (I - 1) * sizeof Aux, sizeof Aux);
     if (Aux.PackageLength != Length) Unchanged = FALSE;
@@ -372,7 +372,7 @@ VOID DetachControl(CONTROL_RECORD* C) {
 
 BOOLEAN IsSpecialPage(const PAGE_RECORD* Page) {
   const FORMSET_CLASS_RECORD* Class = DbClass(Page->FormsetClassIndex);
-  if (Class == nullptr || !IfrGuidEqual(Class->FormsetGuid, gSpecialPagesFormsetGuid)) return FALSE;
+  if (Class == nullptr || !IfrGuidEqual(ClassRecordGuid(Class), gSpecialPagesFormsetGuid)) return FALSE;
   for (UINT16 Id : kSpecialFormIds) {
     if (Id == Page->FormId) return TRUE;
   }

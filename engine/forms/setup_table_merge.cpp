@@ -113,7 +113,7 @@ UINT16 FindPageByFormsetForm(const EFI_GUID* Guid, UINT16 FormId) {
     const PAGE_RECORD* Page = MergedPage(Id);
     if (Page->HiiHandle == kPageHandleNone || Page->HiiHandle == kPageHandleRemoved || Page->FormId != FormId) continue;
     const FORMSET_CLASS_RECORD* Class = ClassRecord(Page->FormsetClassIndex);
-    if (Class != nullptr && IfrGuidEqual(Class->FormsetGuid, *Guid)) return static_cast<UINT16>(Id);
+    if (Class != nullptr && IfrGuidEqual(ClassRecordGuid(Class), *Guid)) return static_cast<UINT16>(Id);
   }
   return 0;
 }
@@ -140,7 +140,8 @@ VOID ResolveCrossFormsetRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control) {
   } else if (Length < 35) {
     const FORMSET_CLASS_RECORD* Own = ClassRecord(Page->FormsetClassIndex);
     if (Own != nullptr) {
-      Found = FindPageByFormsetForm(&Own->FormsetGuid, IfrU16(Op, 13));
+      EFI_GUID OwnGuid = ClassRecordGuid(Own);
+      Found = FindPageByFormsetForm(&OwnGuid, IfrU16(Op, 13));
       if (Found != 0) Control->DestinationPageId = Found;
     }
   }
