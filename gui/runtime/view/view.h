@@ -333,6 +333,7 @@ class CView {
   CView* NextSibling = nullptr;
   CView* PrevSibling = nullptr;
   BOOLEAN LayoutPending = FALSE;
+  BOOLEAN AutoSizing = FALSE;  // inside AutoSize: a size change it causes does not size it again
   CGuiObject* Listener = nullptr;
   GfxBitmap* Surface = nullptr;
   GfxCanvas* SurfaceCanvas = nullptr;

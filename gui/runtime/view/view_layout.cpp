@@ -51,10 +51,15 @@ VOID CView::ApplyAlignment() {
 // children (0 without any). The width takes both paddings on top of the
 // extent, and is compared with that padded value, so that a view already
 // at its size is not set again.
+// A size change that AutoSize makes can come back to it (a child aligned
+// to this view's right or bottom edge moves, and its move asks this view to
+// size itself again): that inner call does nothing, so that contradictory
+// rules settle after one round instead of recursing without end.
 VOID CView::AutoSize() {
-  if (!AutoSizeEnabled && !AutoWidth && !AutoHeight) {
+  if ((!AutoSizeEnabled && !AutoWidth && !AutoHeight) || AutoSizing) {
     return;
   }
+  AutoSizing = TRUE;
   INT64 ExtentX = 0;
   INT64 ExtentY = 0;
   for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
@@ -74,6 +79,7 @@ VOID CView::AutoSize() {
   if (TargetHeight != Height && (AutoSizeEnabled || AutoHeight)) {
     SetHeight(TargetHeight);
   }
+  AutoSizing = FALSE;
 }
 
 VOID CView::AutoSizeAndRelayout(BOOLEAN Relayout) {
