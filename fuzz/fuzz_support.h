@@ -84,6 +84,7 @@ inline void RestoreVariables(const VariableSnapshot& before) {
 template <typename F>
 void RunInput(F&& body) {
   emu::DriverTestPlatform& platform = Platform();
+  platform.recorder().ClearLines();  // nobody reads the run's record
   size_t before = platform.core().LivePoolAllocations();
   body();
   size_t after = platform.core().LivePoolAllocations();

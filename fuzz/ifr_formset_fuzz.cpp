@@ -43,17 +43,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (it exported and checked the package list): the input's first four
     // bytes become that header, its type kept.
     if (size < sizeof(EFI_HII_PACKAGE_HEADER) || size > 0xFFFFFF) return;
-    FORMSET_RECORD formset = {};
+    // The formset is the loader's first (the root's record after it), so
+    // that the walks find the package that holds an opcode and its end.
+    gFormsets = static_cast<FORMSET_RECORD*>(PoolAllocZeroed(2 * sizeof(FORMSET_RECORD)));
+    if (gFormsets == nullptr) return;
+    gFormsetCount = 2;
+    FORMSET_RECORD& formset = gFormsets[0];
     formset.FormsPackage = static_cast<UINT8*>(PoolAlloc(size));
-    if (formset.FormsPackage == nullptr) return;
-    memcpy(formset.FormsPackage, data, size);
-    formset.FormsPackage[0] = static_cast<UINT8>(size);
-    formset.FormsPackage[1] = static_cast<UINT8>(size >> 8);
-    formset.FormsPackage[2] = static_cast<UINT8>(size >> 16);
-    formset.HiiHandle = kHandle;
-    if (!EFI_ERROR(FormsetParse(&formset))) WeighControls();
-    SetupTablesRelease();
-    PoolFree(formset.FormsPackage);
+    if (formset.FormsPackage != nullptr) {
+      memcpy(formset.FormsPackage, data, size);
+      formset.FormsPackage[0] = static_cast<UINT8>(size);
+      formset.FormsPackage[1] = static_cast<UINT8>(size >> 8);
+      formset.FormsPackage[2] = static_cast<UINT8>(size >> 16);
+      formset.HiiHandle = kHandle;
+      if (!EFI_ERROR(FormsetParse(&formset))) WeighControls();
+    }
+    SetupTablesRelease();  // the package and the table with the rest
+    gFormsetCount = 0;
   });
   return 0;
 }

@@ -53,6 +53,8 @@ class Recorder {
   void SetBoot(unsigned boot) { Boot_ = boot; }
   // Every line recorded so far, in order (in-process tests read these).
   const std::vector<std::string>& Lines() const { return Lines_; }
+  // Forgets the lines kept so far (a long in-process run that reads none).
+  void ClearLines() { Lines_.clear(); }
   // Lines whose event is `type`.
   std::vector<std::string> LinesOf(const char* type) const;
 
