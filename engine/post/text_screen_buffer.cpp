@@ -52,7 +52,8 @@ VOID MarkTextRowsDirty(UINTN First, UINTN Last) {
 EFI_STATUS AllocateTextScreenBuffers() {
   if (gPendingScreen == nullptr) {
     gPendingScreen = (TEXT_SCREEN_BUFFER*)PoolAllocZeroed(sizeof(TEXT_SCREEN_BUFFER));
-    if (gPendingScreen != nullptr) gPendingScreen->Tag = TEXT_SCREEN_TAG_ACTIVE;
+    // A new pending screen is a cleared one: blanks in attribute 7.
+    if (gPendingScreen != nullptr) ClearPendingScreen(0);
   }
   if (gShownScreen == nullptr) gShownScreen = (TEXT_SCREEN_BUFFER*)PoolAllocZeroed(sizeof(TEXT_SCREEN_BUFFER));
   return gPendingScreen != nullptr && gShownScreen != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;

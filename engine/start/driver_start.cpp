@@ -53,6 +53,10 @@ static EFI_FORM_BROWSER2_PROTOCOL gFormBrowser = {SendForm, BrowserCallback};
 
 constexpr UINT32 kConsolesForScreen = 0x01 | 0x02 | 0x08;
 
+// The event of the Graphics Output relocation notification.
+static EFI_EVENT gRelocateEvent = nullptr;
+static VOID ReleaseConsoleNotifications();
+
 // Step 2 of the entry: the driver's own package list, from the HII Package
 // List protocol of its image. A failure leaves EngineHiiHandle empty.
 static VOID RegisterEnginePackages(EFI_HANDLE ImageHandle) {
@@ -128,11 +132,32 @@ EFI_STATUS DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
 
   status = RegisterConsoleNotifications();
   if (EFI_ERROR(status)) {
+    // Undo the whole entry, as for a failed POST manager install: a console
+    // that arrives later must find no notification into an image that the
+    // failed start unloads, and no protocol of it may stay installed.
+    ReleaseConsoleNotifications();
+    gBS->UninstallMultipleProtocolInterfaces(gPostManagerHandle, GuidPtr(gBootLogoStateProtocolGuid), &gBootLogoState,
+                                             nullptr);
+    gBS->UninstallMultipleProtocolInterfaces(gPostManagerHandle, GuidPtr(gEfiFormBrowser2ProtocolGuid), &gFormBrowser,
+                                             nullptr);
     gBS->UninstallMultipleProtocolInterfaces(gPostManagerHandle, GuidPtr(gPostManagerProtocolGuid), &gPostManager,
                                              nullptr);
-    FormBrowserRemoveExisting();
+    gPostManagerHandle = nullptr;
+    return DriverTearDown(status);
   }
   return status;
+}
+
+// The notification events of the console records and of the relocation,
+// closed (their registrations go with them).
+static VOID ReleaseConsoleNotifications() {
+  for (CONSOLE_NOTIFY_RECORD* record = gConsoleNotifyRecords; record->Protocol != nullptr; ++record) {
+    if (record->Event != nullptr) gBS->CloseEvent(record->Event);
+    record->Event = nullptr;
+    record->Registration = nullptr;
+  }
+  if (gRelocateEvent != nullptr) gBS->CloseEvent(gRelocateEvent);
+  gRelocateEvent = nullptr;
 }
 
 EFI_STATUS RegisterConsoleNotifications() {
@@ -142,12 +167,15 @@ EFI_STATUS RegisterConsoleNotifications() {
     if (!EFI_ERROR(gBS->RegisterProtocolNotify(GuidPtr(*record->Protocol), record->Event, &record->Registration)))
       gBS->SignalEvent(record->Event);
   }
-  EFI_EVENT relocate = nullptr;
-  EFI_STATUS status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RelocateGraphicsOutputNotify, nullptr, &relocate);
-  if (EFI_ERROR(status)) return status;
+  EFI_STATUS status =
+      gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RelocateGraphicsOutputNotify, nullptr, &gRelocateEvent);
+  if (EFI_ERROR(status)) {
+    gRelocateEvent = nullptr;
+    return status;
+  }
   VOID* registration = nullptr;
-  status = gBS->RegisterProtocolNotify(GuidPtr(gEfiGraphicsOutputProtocolGuid), relocate, &registration);
-  if (!EFI_ERROR(status)) gBS->SignalEvent(relocate);
+  status = gBS->RegisterProtocolNotify(GuidPtr(gEfiGraphicsOutputProtocolGuid), gRelocateEvent, &registration);
+  if (!EFI_ERROR(status)) gBS->SignalEvent(gRelocateEvent);
   return status;
 }
 
@@ -191,8 +219,10 @@ VOID EFIAPI ConsoleArrivalNotify(EFI_EVENT Event, VOID* Context) {
 }
 
 EFI_STATUS DriverTearDown(EFI_STATUS Status) {
-  SetupInvokeCallbacksAll(EFI_BROWSER_ACTION_FORM_CLOSE);
+  // The refresh events go first: a driver that signals its refresh group
+  // while it closes its forms reaches no engine code.
   ReleaseRefreshEvents();
+  SetupInvokeCallbacksAll(EFI_BROWSER_ACTION_FORM_CLOSE);
   FreeVariableCacheArray(&gCurrentValues, gCurrentValueCount);
   gCurrentValueCount = 0;
   SetupTablesRelease();  // the loader's tables, then the database's own
@@ -226,9 +256,11 @@ VOID FormBrowserRemoveExisting() {
   if (status != EFI_BUFFER_TOO_SMALL || size < sizeof(EFI_HANDLE)) return;
   handles = (EFI_HANDLE*)PoolAlloc(size);
   if (handles == nullptr) return;
+  // The interface uninstalled is the one on the first handle listed (what
+  // LocateProtocol answers may sit on another handle).
   VOID* installed = nullptr;
   if (!EFI_ERROR(gBS->LocateHandle(ByProtocol, GuidPtr(gEfiFormBrowser2ProtocolGuid), nullptr, &size, handles)) &&
-      !EFI_ERROR(gBS->LocateProtocol(GuidPtr(gEfiFormBrowser2ProtocolGuid), nullptr, &installed)))
+      !EFI_ERROR(gBS->HandleProtocol(handles[0], GuidPtr(gEfiFormBrowser2ProtocolGuid), &installed)))
     gBS->UninstallMultipleProtocolInterfaces(handles[0], GuidPtr(gEfiFormBrowser2ProtocolGuid), installed, nullptr);
   FreePoolAndClear((VOID**)&handles);
 }

@@ -4,12 +4,14 @@
 // device path, later arrivals).
 #include "engine/core/driver_start.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/driver_globals.h"
+#include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/post_manager_protocol.h"
@@ -20,13 +22,17 @@
 #include "engine/post/post_message_area.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
+#include "engine/forms/refresh_events.h"
+#include "engine/forms/testing/question_value_test_support.h"
 #include "engine/start/testing/driver_start_test_support.h"
 #include "gtest/gtest.h"
 #include "uefi/protocol/device_path.h"
 #include "uefi/protocol/form_browser2.h"
 #include "uefi/protocol/graphics_output.h"
+#include "uefi/protocol/hii_image.h"
 #include "uefi/protocol/hii_package_list.h"
 #include "uefi/protocol/simple_text_input.h"
+#include "uefi/protocol/simple_text_output.h"
 
 namespace {
 
@@ -139,6 +145,56 @@ TEST_F(DriverStartTest, AnotherDriversFormBrowserIsReplaced) {
   EXPECT_NE(p.bs()->HandleProtocol(theirHandle, GuidPtr(gEfiFormBrowser2ProtocolGuid), &found), EFI_SUCCESS);
 }
 
+// Two other drivers' Form Browser 2 instances, and a LocateProtocol that
+// answers the second one: the instance taken off the first listed handle
+// is that handle's own.
+EFI_LOCATE_PROTOCOL gRealLocateProtocol = nullptr;
+VOID* gAnsweredBrowser = nullptr;
+EFI_STATUS EFIAPI LocateAnsweringTheSecond(EFI_GUID* Protocol, VOID* Registration, VOID** Interface) {
+  if (memcmp(Protocol, &gEfiFormBrowser2ProtocolGuid, sizeof(EFI_GUID)) == 0 && gAnsweredBrowser != nullptr) {
+    *Interface = gAnsweredBrowser;
+    return EFI_SUCCESS;
+  }
+  return gRealLocateProtocol(Protocol, Registration, Interface);
+}
+
+TEST_F(DriverStartTest, TheRemovedBrowserIsTheOneOnTheFirstHandle) {
+  emu::DriverTestPlatform p;
+  EFI_FORM_BROWSER2_PROTOCOL first = {}, second = {};
+  EFI_HANDLE firstHandle = nullptr, secondHandle = nullptr;
+  ASSERT_EQ(p.bs()->InstallProtocolInterface(&firstHandle, GuidPtr(gEfiFormBrowser2ProtocolGuid), EFI_NATIVE_INTERFACE,
+                                             &first),
+            EFI_SUCCESS);
+  ASSERT_EQ(p.bs()->InstallProtocolInterface(&secondHandle, GuidPtr(gEfiFormBrowser2ProtocolGuid),
+                                             EFI_NATIVE_INTERFACE, &second),
+            EFI_SUCCESS);
+  EFI_HANDLE listed[2] = {};
+  UINTN size = sizeof listed;
+  ASSERT_EQ(p.bs()->LocateHandle(ByProtocol, GuidPtr(gEfiFormBrowser2ProtocolGuid), nullptr, &size, listed),
+            EFI_SUCCESS);
+  EFI_HANDLE other = listed[0] == firstHandle ? secondHandle : firstHandle;
+  VOID* otherInterface = listed[0] == firstHandle ? static_cast<VOID*>(&second) : static_cast<VOID*>(&first);
+  gRealLocateProtocol = p.bs()->LocateProtocol;
+  gAnsweredBrowser = otherInterface;
+  p.bs()->LocateProtocol = LocateAnsweringTheSecond;
+  FormBrowserRemoveExisting();
+  p.bs()->LocateProtocol = gRealLocateProtocol;
+  gAnsweredBrowser = nullptr;
+  VOID* found = nullptr;
+  EXPECT_TRUE(EFI_ERROR(p.bs()->HandleProtocol(listed[0], GuidPtr(gEfiFormBrowser2ProtocolGuid), &found)))
+      << "the first listed handle lost its browser (and, with it, its last protocol)";
+  EXPECT_EQ(p.bs()->HandleProtocol(other, GuidPtr(gEfiFormBrowser2ProtocolGuid), &found), EFI_SUCCESS);
+  EXPECT_EQ(found, otherInterface) << "the other driver keeps its own";
+}
+
+TEST_F(DriverStartTest, TheHiiProtocolsIncludeTheImageProtocol) {
+  emu::DriverTestPlatform p;
+  ASSERT_EQ(HiiLocateProtocols(), EFI_SUCCESS);
+  VOID* image = nullptr;
+  ASSERT_EQ(p.bs()->LocateProtocol(GuidPtr(gEfiHiiImageProtocolGuid), nullptr, &image), EFI_SUCCESS);
+  EXPECT_EQ(HiiImageProtocol(), image);
+}
+
 TEST_F(DriverStartTest, MissingOrDamagedDatabaseFailsTheStartAfterTearDown) {
   // A volume whose driver file has no setup database: the entry fails with
   // the load status, tears down (the console is cleared) and installs nothing.
@@ -155,6 +211,81 @@ TEST_F(DriverStartTest, MissingOrDamagedDatabaseFailsTheStartAfterTearDown) {
   EXPECT_EQ(p.consoles().ScreenText()[0], "");  // the tear-down ran and cleared the screen
   VOID* found = nullptr;
   EXPECT_EQ(p.bs()->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, &found), EFI_NOT_FOUND);
+  // The text screen buffers of step 4 stay: the pending one holds blanks in
+  // attribute 7, as a cleared screen does.
+  ASSERT_NE(gPendingScreen, nullptr);
+  for (UINTN cell : {UINTN(0), UINTN(1234), TEXT_SCREEN_MAX_CELLS - 1}) {
+    EXPECT_EQ(gPendingScreen->Attributes[cell], TEXT_SCREEN_DEFAULT_ATTRIBUTE) << cell;
+    EXPECT_EQ(gPendingScreen->Characters[cell], u' ') << cell;
+  }
+}
+
+// Boot services that count the events made and closed, and refuse the
+// Graphics Output notification (the relocation's, which the entry needs).
+struct CountingServices {
+  static inline EFI_CREATE_EVENT RealCreate = nullptr;
+  static inline EFI_CLOSE_EVENT RealClose = nullptr;
+  static inline EFI_REGISTER_PROTOCOL_NOTIFY RealRegister = nullptr;
+  static inline int Open = 0;
+  static EFI_STATUS EFIAPI Create(UINT32 Type, EFI_TPL Tpl, EFI_EVENT_NOTIFY Fn, VOID* Ctx, EFI_EVENT* Event) {
+    EFI_STATUS st = RealCreate(Type, Tpl, Fn, Ctx, Event);
+    if (!EFI_ERROR(st)) Open++;
+    return st;
+  }
+  static EFI_STATUS EFIAPI Close(EFI_EVENT Event) {
+    EFI_STATUS st = RealClose(Event);
+    if (!EFI_ERROR(st)) Open--;
+    return st;
+  }
+  static EFI_STATUS EFIAPI Register(EFI_GUID* Protocol, EFI_EVENT Event, VOID** Registration) {
+    if (memcmp(Protocol, &gEfiGraphicsOutputProtocolGuid, sizeof(EFI_GUID)) == 0) return EFI_OUT_OF_RESOURCES;
+    return RealRegister(Protocol, Event, Registration);
+  }
+  explicit CountingServices(EFI_BOOT_SERVICES* Bs) : Bs_(Bs) {
+    RealCreate = Bs->CreateEvent;
+    RealClose = Bs->CloseEvent;
+    RealRegister = Bs->RegisterProtocolNotify;
+    Open = 0;
+    Bs->CreateEvent = Create;
+    Bs->CloseEvent = Close;
+    Bs->RegisterProtocolNotify = Register;
+  }
+  ~CountingServices() {
+    Bs_->CreateEvent = RealCreate;
+    Bs_->CloseEvent = RealClose;
+    Bs_->RegisterProtocolNotify = RealRegister;
+  }
+  EFI_BOOT_SERVICES* Bs_;
+};
+
+TEST_F(DriverStartTest, AFailedNotificationUndoesTheWholeEntry) {
+  // No consoles yet: a console that arrives after the failed entry must not
+  // call into the driver, and nothing the entry installed may stay.
+  emu::DriverTestOptions options;
+  options.Consoles = false;
+  emu::DriverTestPlatform p(options);
+  LoadReferenceDriverFile(p);
+  InstallPackageList(p);
+  EFI_STATUS status;
+  int openEvents;
+  {
+    CountingServices counting(p.bs());
+    status = DriverEntry(p.image(), p.st());
+    openEvents = CountingServices::Open;
+  }
+  EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(openEvents, 0) << "every event the entry made is closed, the relocation's included";
+  for (const CONSOLE_NOTIFY_RECORD& r : gConsoleNotifyRecords) EXPECT_EQ(r.Event, nullptr);
+  VOID* found = nullptr;
+  EXPECT_EQ(p.bs()->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, &found), EFI_NOT_FOUND);
+  EXPECT_EQ(p.bs()->LocateProtocol(GuidPtr(gBootLogoStateProtocolGuid), nullptr, &found), EFI_NOT_FOUND);
+  EXPECT_EQ(p.bs()->LocateProtocol(GuidPtr(gEfiFormBrowser2ProtocolGuid), nullptr, &found), EFI_NOT_FOUND);
+  // A console that arrives now finds no notification of the driver.
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL out = {};
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(p.bs()->InstallProtocolInterface(&handle, GuidPtr(gEfiSimpleTextOutProtocolGuid), EFI_NATIVE_INTERFACE, &out),
+            EFI_SUCCESS);
+  EXPECT_EQ(gConsoleArrivalMask, 0u);
 }
 
 TEST_F(DriverStartTest, ConsolesPresentBeforeTheEntryAreHandledAtOnce) {
@@ -253,3 +384,37 @@ TEST_F(DriverStartTest, RequestSetupFromBootFlowFollowsByte660) {
 }
 
 }  // namespace
+
+// The tear-down's order: the refresh events are closed before the
+// drivers hear FORM_CLOSE, so that a driver that signals its refresh group
+// while it closes its forms reaches no engine code.
+namespace qtest {
+namespace {
+
+class TearDownOrderTest : public QuestionWorld {};
+
+TEST_F(TearDownOrderTest, RefreshEventsCloseBeforeTheFormCloseCallbacks) {
+  Ifr ifr;
+  ifr.Op(EFI_IFR_FORM_OP, Le16(1) + Le16(1), true);
+  ControlDef c;
+  c.Type = ControlType::Numeric;
+  c.Opcode = ifr.Number(EFI_IFR_NUMERIC_OP, 1, kVarStoreEfi, 0, EFI_IFR_FLAG_CALLBACK, 1, 0, 1000, 1, false);
+  c.QuestionId = 1;
+  c.Flags = CONTROL_FLAG_CALLBACK;
+  ifr.End();
+  Build(ifr, {{c}}, {u"one"});
+  CONTROL_RECORD* control = Control(1, 0);
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(ControlRegisterRefreshEvent(control, &kPathGuid), EFI_SUCCESS);
+  ASSERT_EQ(gRefreshEventCount, 1u);
+  std::vector<UINTN> openRefreshEvents;
+  Driver_.OnCallback = [&](const CallRecord& r, EFI_IFR_TYPE_VALUE*, EFI_BROWSER_ACTION_REQUEST*) {
+    if (r.Action == EFI_BROWSER_ACTION_FORM_CLOSE) openRefreshEvents.push_back(gRefreshEventCount);
+    return EFI_SUCCESS;
+  };
+  EXPECT_EQ(DriverTearDown(EFI_ABORTED), EFI_ABORTED);
+  EXPECT_EQ(openRefreshEvents, (std::vector<UINTN>{0}));
+}
+
+}  // namespace
+}  // namespace qtest
