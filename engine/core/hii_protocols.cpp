@@ -13,6 +13,7 @@ struct HII_PROTOCOLS {
   EFI_HII_STRING_PROTOCOL* String;
   EFI_HII_CONFIG_ROUTING_PROTOCOL* ConfigRouting;
   BOOLEAN ConfigRoutingFound;
+  EFI_HII_IMAGE_PROTOCOL* Image;
 };
 
 HII_PROTOCOLS gHii = {};
@@ -47,6 +48,8 @@ EFI_STATUS HiiLocateProtocols() {
   if (!gHii.ConfigRoutingFound) {
     gHii.ConfigRoutingFound = !EFI_ERROR(Locate(gEfiHiiConfigRoutingProtocolGuid, &gHii.ConfigRouting));
   }
+  // The Image protocol is looked for as well; without it only images fail.
+  if (gHii.Image == nullptr) Locate(gEfiHiiImageProtocolGuid, &gHii.Image);
   EFI_STATUS Status = Locate(gEfiHiiFontProtocolGuid, &gHii.Font);
   if (EFI_ERROR(Status)) {
     return Status;
@@ -56,6 +59,11 @@ EFI_STATUS HiiLocateProtocols() {
     return Status;
   }
   return Locate(gEfiHiiStringProtocolGuid, &gHii.String);
+}
+
+EFI_HII_IMAGE_PROTOCOL* HiiImageProtocol() {
+  SyncWithStart();
+  return gHii.Image;
 }
 
 EFI_HII_FONT_PROTOCOL* HiiFontProtocol() {
@@ -81,6 +89,8 @@ EFI_HII_CONFIG_ROUTING_PROTOCOL* HiiConfigRoutingProtocol() {
   if (!gHii.ConfigRoutingFound) {
     gHii.ConfigRoutingFound = !EFI_ERROR(Locate(gEfiHiiConfigRoutingProtocolGuid, &gHii.ConfigRouting));
   }
+  // The Image protocol is looked for as well; without it only images fail.
+  if (gHii.Image == nullptr) Locate(gEfiHiiImageProtocolGuid, &gHii.Image);
   return gHii.ConfigRouting;
 }
 

@@ -1,14 +1,15 @@
-// The HII protocols the engine uses (Font, Database, String and Config
-// Routing), located once per start of the driver and kept.
+// The HII protocols the engine uses (Font, Database, String, Config Routing
+// and Image), located once per start of the driver and kept.
 #pragma once
 
 #include "uefi/protocol/hii_config_routing.h"
 #include "uefi/protocol/hii_database.h"
 #include "uefi/protocol/hii_font.h"
+#include "uefi/protocol/hii_image.h"
 #include "uefi/protocol/hii_string.h"
 
-// Locates Font, Database and String on every call and Config Routing until
-// it has been found once.
+// Locates Font, Database and String on every call, and Config Routing and
+// Image until they have been found.
 // @retval EFI_SUCCESS  Font, Database and String were found.
 // @retval others       the first failing LocateProtocol status.
 EFI_STATUS HiiLocateProtocols();
@@ -19,6 +20,9 @@ EFI_HII_FONT_PROTOCOL* HiiFontProtocol();
 EFI_HII_DATABASE_PROTOCOL* HiiDatabaseProtocol();
 EFI_HII_STRING_PROTOCOL* HiiStringProtocol();
 EFI_HII_CONFIG_ROUTING_PROTOCOL* HiiConfigRoutingProtocol();
+// The HII Image protocol (located with the others; its absence fails
+// nothing).
+EFI_HII_IMAGE_PROTOCOL* HiiImageProtocol();
 BOOLEAN HiiConfigRoutingFound();
 
 // The handle of the driver that published the package list HiiHandle
