@@ -128,6 +128,23 @@ VOID FormsetReadClass(FORMSET_RECORD* Formset) {
   }
 }
 
+EFI_STATUS FormsetGetTitleAndHelp(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID* Title, EFI_STRING_ID* Help) {
+  if (Title == nullptr || Help == nullptr) return EFI_INVALID_PARAMETER;
+  UINT64 Handle = reinterpret_cast<UINT64>(HiiHandle);
+  // The root formset (last) has no title of its own.
+  for (UINTN I = 0; I + 1 < gFormsetCount; I++) {
+    const FORMSET_RECORD& F = gFormsets[I];
+    if (F.HiiHandle != Handle || F.FormsPackage == nullptr) continue;
+    if (PackageLength(F.FormsPackage) < sizeof(EFI_HII_PACKAGE_HEADER) + 2) continue;
+    const UINT8* FormSet = F.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
+    if (IfrOpCode(FormSet) != EFI_IFR_FORM_SET_OP) continue;
+    *Title = IfrU16(FormSet, 18);
+    *Help = IfrU16(FormSet, 20);
+    return EFI_SUCCESS;
+  }
+  return EFI_INVALID_PARAMETER;
+}
+
 EFI_STATUS FormsetCollectHandles(EFI_HII_HANDLE** Handles, UINTN* Count) {
   if (Handles == nullptr || Count == nullptr) return EFI_INVALID_PARAMETER;
   if (gSendFormRunning) {

@@ -53,6 +53,11 @@ UINT8* FormsetExportForms(EFI_HII_HANDLE Handle, UINT64* Size);
 // opcodes of the FORM_SET's scope (IfrScopeLength) and reads their fields
 // through the bounded field readers.
 VOID FormsetReadClass(FORMSET_RECORD* Formset);
+// The title and help string ids (FORM_SET offsets 18 and 20) of the
+// formset of the table whose HII handle is HiiHandle.
+// @retval EFI_INVALID_PARAMETER  No formset has that handle, or an out
+//                                pointer is null.
+EFI_STATUS FormsetGetTitleAndHelp(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID* Title, EFI_STRING_ID* Help);
 // The handles to load (SendForm's, else every package list) in a new
 // buffer; *Count of them.
 EFI_STATUS FormsetCollectHandles(EFI_HII_HANDLE** Handles, UINTN* Count);

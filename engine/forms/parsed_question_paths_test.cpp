@@ -7,9 +7,11 @@
 
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
+#include "engine/forms/control_condition.h"
 #include "engine/forms/control_defaults.h"
 #include "engine/forms/driver_callbacks.h"
 #include "engine/forms/testing/ifr_test_support.h"
+#include "engine/forms/ifr_expression.h"
 #include "engine/forms/question_conditions.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/question_value_storage.h"
@@ -51,8 +53,9 @@ class ParsedPathsTest : public PublishingTest {
  protected:
   // Loads a database of thirty variables and the formset of `forms`,
   // published with its strings, and builds the current values.
-  void LoadForms(const std::string& forms) {
-    ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(30, 4, {{5, kEngineStateLine}}))),
+  void LoadForms(const std::string& forms, const std::string& moreDescription = "") {
+    ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(30, 4, {{5, kEngineStateLine}}),
+                                                     "page 0 class=0\n" + moreDescription)),
               EFI_SUCCESS);
     SetVar(u"PlatformLang", formstest::kGlobalGuid, Bytes{'e', 'n', '-', 'U', 'S', 0});
     RefreshPlatformLangCache();
@@ -282,6 +285,114 @@ TEST_F(ParsedPathsTest, OrderedListRefreshReadsOneEntryPerOption) {
     EXPECT_EQ(Cached(E_), (Bytes{0, 0, 0, 3, 1, 2, 0, 0, 0})) << "three entries of one byte";
   }
   gOrderedListEntryCount = 0;
+}
+
+// The variable and value a control's suppress or gray-out condition
+// compares, when the database lists that variable by GUID.
+TEST_F(ParsedPathsTest, ConditionsNameTheirVariableAndValue) {
+  std::string listed = std::string("special 0 guid=") + "01020304-0506-0708-090A-0B0C0D0E0F10" +
+                       " files=\"x.efi\" flags=2 kind=7\n";
+  LoadForms(std::string("form formid = 1, title = STRING_TOKEN(STR_T);\n"
+                        "  numeric varid = E.U8, ") + kPH + ", minimum = 0, maximum = 9, endnumeric;\n"
+                        "  numeric varid = Nv[0], " + kPH + ", flags = NUMERIC_SIZE_2, minimum = 0, maximum = 9, endnumeric;\n"
+                        "  suppressif ideqval E.U8 == 3;\n    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_T);\n  endif;\n"
+                        "  grayoutif NOT ideqval E.U8 == 7;\n    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_C);\n  endif;\n"
+                        "  suppressif TRUE;\n    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_E);\n  endif;\n"
+                        "  suppressif ideqval Nv[0] == 4;\n    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_N0);\n  endif;\n"
+                        "endform;",
+            listed);
+  int n0 = VariableNamed(u"N0");
+  ASSERT_GE(n0, 0);
+  struct Row {
+    size_t Text;
+    UINTN Variable;
+    UINT16 Value;
+    bool Listed;
+  };
+  const Row rows[] = {{0, UINTN(E_), 3, true}, {1, UINTN(E_), 7, true}, {2, 0, kNoConditionValue, false},
+                      {3, UINTN(n0), 4, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Text);
+    CONTROL_RECORD* text = ControlOfType(ControlType::Text, r.Text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(ControlConditionVariable(text), r.Variable);
+    const SPECIAL_CONTROL_RECORD* entry = nullptr;
+    EXPECT_EQ(ControlConditionValue(text, &entry), r.Value);
+    EXPECT_EQ(entry != nullptr, r.Listed);
+    if (entry != nullptr) EXPECT_EQ(entry->Kind, 7u);
+  }
+}
+
+TEST_F(ParsedPathsTest, AnUnlistedVariableGivesNoComparison) {
+  LoadForms(std::string("form formid = 1, title = STRING_TOKEN(STR_T);\n"
+                        "  numeric varid = E.U8, ") + kPH + ", minimum = 0, maximum = 9, endnumeric;\n"
+                        "  suppressif ideqval E.U8 == 3;\n    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_T);\n  endif;\n"
+                        "endform;");
+  CONTROL_RECORD* text = ControlOfType(ControlType::Text);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(ControlConditionVariable(text), UINTN(E_));
+  UINTN variable = E_;
+  const SPECIAL_CONTROL_RECORD* entry = nullptr;
+  EXPECT_EQ(ControlConditionCompareOp(text, &variable, &entry), nullptr);
+  EXPECT_EQ(entry, nullptr);
+  EXPECT_EQ(ControlConditionValue(text, nullptr), kNoConditionValue);
+}
+
+// The expanded copy: conditions and question opcode in a new block with
+// room for the options to come, the control pointing at it, the conditions
+// still weighed the same.
+TEST_F(ParsedPathsTest, ExpandedOpcodesCarryTheConditionsAlong) {
+  LoadForms(std::string("form formid = 1, title = STRING_TOKEN(STR_T);\n"
+                        "  numeric varid = E.U8, ") + kPH + ", minimum = 0, maximum = 9, endnumeric;\n"
+                        "  suppressif ideqval E.U8 == 3;\n"
+                        "    oneof varid = E.U16, " + kPH + ",\n"
+                        "      option text = STRING_TOKEN(STR_T), value = 1, flags = DEFAULT;\n"
+                        "    endoneof;\n"
+                        "  endif;\n"
+                        "endform;");
+  CONTROL_RECORD* oneOf = ControlOfType(ControlType::OneOf);
+  ASSERT_NE(oneOf, nullptr);
+  const UINT8* oldOp = ControlOpcode(oneOf);
+  const UINT8* oldConditions = ControlConditions(oneOf);
+  ASSERT_NE(oldConditions, nullptr);
+  Bytes question(oldOp, oldOp + (oldOp[1] & 0x7F));
+  Bytes conditions(oldConditions, oldOp);
+  UINT8 value = 3;
+  ASSERT_EQ(WriteVariableSlice(E_, 0, 1, &value), EFI_SUCCESS);
+  ASSERT_EQ(ControlEvalConditions(oneOf), kConditionHidden);
+  UINT8* copy = ControlExpandOpcodes(4, oneOf);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(ControlOpcode(oneOf), copy);
+  EXPECT_EQ(Bytes(copy, copy + question.size()), question);
+  const UINT8* block = ControlConditions(oneOf);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Bytes(block, static_cast<const UINT8*>(copy)), conditions);
+  for (UINTN i = 0; i < 4 * 28 + 40; i++) ASSERT_EQ(copy[question.size() + i], 0) << "room for the options";
+  EXPECT_EQ(ControlEvalConditions(oneOf), kConditionHidden) << "the copy's condition is weighed";
+  value = 2;
+  ASSERT_EQ(WriteVariableSlice(E_, 0, 1, &value), EFI_SUCCESS);
+  EXPECT_EQ(ControlEvalConditions(oneOf), kConditionShown);
+  IfrUnregisterExpressionBlock(block);
+  PoolFree(const_cast<UINT8*>(block));
+  oneOf->Condition = reinterpret_cast<UINT64>(oldConditions);
+  oneOf->Opcode = reinterpret_cast<UINT64>(oldOp);
+}
+
+TEST_F(ParsedPathsTest, TheFormsetsTitleAndHelpByHandle) {
+  LoadForms(std::string("form formid = 1, title = STRING_TOKEN(STR_T);\n  subtitle text = STRING_TOKEN(STR_T);\nendform;"));
+  EFI_STRING_ID title = 0, help = 0;
+  ASSERT_EQ(FormsetGetTitleAndHelp(Handle_, &title, &help), EFI_SUCCESS);
+  CHAR16* titleText = HiiFetchString(Handle_, title, nullptr);
+  CHAR16* helpText = HiiFetchString(Handle_, help, nullptr);
+  ASSERT_NE(titleText, nullptr);
+  ASSERT_NE(helpText, nullptr);
+  EXPECT_EQ(std::u16string(titleText), u"T");
+  EXPECT_EQ(std::u16string(helpText), u"H");
+  PoolFree(titleText);
+  PoolFree(helpText);
+  EFI_HII_HANDLE other = reinterpret_cast<EFI_HII_HANDLE>(0x1234);
+  EXPECT_EQ(FormsetGetTitleAndHelp(other, &title, &help), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(FormsetGetTitleAndHelp(Handle_, nullptr, &help), EFI_INVALID_PARAMETER);
 }
 
 }  // namespace
