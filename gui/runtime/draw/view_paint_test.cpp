@@ -179,6 +179,66 @@ TEST_F(ViewPaintTest, AlphaOnlyRepaintsAndColourRerenders) {
   EXPECT_EQ(D->Draws, 2);
 }
 
+// A view of an opaque background colour alone, or of nothing visible,
+// keeps no surface: the paint pass fills its colour. A translucent colour
+// or a listener's drawing keeps one; so does a faded colour view, made when
+// it is painted.
+TEST_F(ViewPaintTest, OnlyViewsWithMoreThanAnOpaqueColourKeepASurface) {
+  struct Case {
+    const char* Name;
+    UINT32 Colour;
+    bool Listener;
+    UINT8 Alpha;
+    bool WantSurface;
+    uint32_t Want;  // inside the view, over black
+  } Cases[] = {
+      {"opaque colour", 0xFF3060A0, false, 255, false, 0x3060A0},
+      {"nothing visible", 0x00000000, false, 255, false, 0x000000},
+      {"translucent colour", 0x80FFFFFF, false, 255, true, 0x808080},
+      {"faded opaque colour", 0xFFFFFFFF, false, 128, true, 0x808080},
+      {"listener", 0xFF3060A0, true, 255, true, 0xFFFFFF},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    CView* V = MakeView(Root, 10, 10, 20, 20, C.Colour);
+    V->SetAlpha(C.Alpha);
+    if (C.Listener) {
+      auto* D = new CountingDraw();
+      V->SetListener(D);
+      D->Release();
+    }
+    V->SetHasContent(TRUE);
+    V->RequestLayout();
+    Frame();
+    EXPECT_EQ(V->GetSurface() != nullptr, C.WantSurface);
+    EXPECT_TRUE(Near(Fb(20, 20), C.Want, 2));
+    EXPECT_EQ(Fb(31, 20), 0u);
+    Root->RemoveChild(V);
+    Frame();
+  }
+}
+
+// A view no dirty rectangle meets is passed over, its unclipped children
+// still painted where a dirty rectangle meets them; a clipping view's
+// children are passed over with it.
+TEST_F(ViewPaintTest, ViewsOutsideTheDirtyRectanglesPaintOnlyChildrenReachingThem) {
+  GetRenderManager()->OnEvent(kRenderEventLayout, 0);
+  for (BOOLEAN Clips : {FALSE, TRUE}) {
+    CView* Parent = MakeView(Root, 10, 10, 20, 20, 0xFF0000FF);
+    Parent->SetClipChildren(Clips);
+    MakeView(Parent, 40, 0, 10, 10, 0xFFFF0000);  // at 50..60, 10..20, outside the parent
+    GetRenderManager()->OnEvent(kRenderEventLayout, 0);
+    GfxBitmap* Back = GetRenderManager()->GetBackBuffer();
+    Back->Erase(0xFF000000);
+    GUI_RECT Rects[] = {{45, 5, 70, 30}};
+    GUI_RECT Clip = {0, 0, static_cast<float>(Width), static_cast<float>(Height)};
+    Root->Paint(GetRenderManager()->GetCanvas(), 1, Rects, &Clip, 0, 0);
+    EXPECT_EQ(Back->GetPixel(55, 15), Clips ? 0xFF000000u : 0xFFFF0000u) << "clips " << int(Clips);
+    EXPECT_EQ(Back->GetPixel(20, 20), 0xFF000000u) << "the parent lies outside the dirty rectangle";
+    Root->RemoveChild(Parent);
+  }
+}
+
 TEST_F(ViewPaintTest, ADirtyRectangleOfNoWidthPaintsNothing) {
   MakeView(Root, 0, 0, 50, 50, 0xFFFF0000);
   GetRenderManager()->OnEvent(kRenderEventLayout, 0);
