@@ -110,7 +110,10 @@ VOID FillHeader(CONTROL_RECORD* H, const UINT8* Op, UINT16 Type, const FORM_WALK
 
 // Builds the record of Op; FALSE when it cannot be made or stored.
 BOOLEAN MakeRecord(FORM_WALK* Walk, const UINT8* Op, UINT16 Type, const SCOPE_SCAN& Scan) {
-  QUESTION_DEFAULTS* Defaults = static_cast<QUESTION_DEFAULTS*>(PoolAllocZeroed(sizeof(QUESTION_DEFAULTS)));
+  // QuestionParseDefaults clears the record it fills: the walk's own is
+  // taken as it is, some 3 KiB not allocated and cleared per question.
+  QUESTION_DEFAULTS* Defaults = Walk->Defaults;
+  if (Defaults == nullptr) Defaults = static_cast<QUESTION_DEFAULTS*>(PoolAllocZeroed(sizeof(QUESTION_DEFAULTS)));
   if (Defaults == nullptr) return FALSE;
   CONTROL_RECORD H{};
   FillHeader(&H, Op, Type, *Walk);
@@ -149,7 +152,7 @@ BOOLEAN MakeRecord(FORM_WALK* Walk, const UINT8* Op, UINT16 Type, const SCOPE_SC
   } else {
     Ok = FALSE;
   }
-  PoolFree(Defaults);
+  if (Defaults != Walk->Defaults) PoolFree(Defaults);
   return Ok;
 }
 

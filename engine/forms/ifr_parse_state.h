@@ -51,6 +51,8 @@ extern BOOLEAN gSendFormRunning;
 extern const EFI_GUID* gSendFormFormsetGuid;  // null: SendForm named none
 
 // The page under construction and the state of one form walk.
+struct QUESTION_DEFAULTS;
+
 struct FORM_WALK {
   VOID* Page;  // PAGE_RECORD being built (AppendToBuffer)
   UINTN Allocated;
@@ -61,6 +63,9 @@ struct FORM_WALK {
   const UINT8* Condition;
   UINT16 SkippedScopes;
   UINT8 OnlyCheck;  // nested walk: 0 any, else the only check opcode recorded
+  // The defaults of the question being recorded, kept for the whole walk
+  // (nested walks share it) by whoever started it; null: one per record.
+  QUESTION_DEFAULTS* Defaults;
 };
 
 // Walks Length bytes from Start (a FORM or FORM_MAP, or a question's scope

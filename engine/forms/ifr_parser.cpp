@@ -175,7 +175,9 @@ EFI_STATUS MakePage(const UINT8* Op, const UINT8* End, UINTN* Consumed) {
   Walk.FromFormMap = (Header.Flags & PAGE_FLAG_FORM_MAP) != 0;
   Status = AppendToBuffer(&Walk.Page, &Walk.Allocated, &Walk.Used, &Header, kPageRecordHeaderSize);
   if (EFI_ERROR(Status)) return Status;
+  Walk.Defaults = static_cast<QUESTION_DEFAULTS*>(PoolAlloc(sizeof(QUESTION_DEFAULTS)));
   *Consumed = FormParseQuestions(&Walk, Op, static_cast<UINTN>(End - Op), TRUE);
+  PoolFree(Walk.Defaults);
   const PAGE_RECORD* Page = static_cast<const PAGE_RECORD*>(Walk.Page);
   Status = AppendPageRecord(Page, Walk.Used);
   CheckPageControlLimit(Page->ControlCount);
