@@ -76,7 +76,9 @@ GfxGlyphMask* GfxGlyphMaskRender(const UINT8* Verbs, UINT32 VerbCount, const Gfx
   // Filled into an ARGB bitmap, as a canvas fills a text path (an A8 target
   // would take another rasterizer of the library), then its alpha kept.
   GfxPath Path;
-  INT32 Width = Right - Left;
+  // Whole 16-pixel columns (the right ones empty), so that a run adds the
+  // mask up 16 pixels at a time.
+  INT32 Width = (Right - Left + 15) & ~15;
   INT32 Height = Bottom - Top;
   GfxBitmap* Colour = GfxBitmap::Create(GfxPixelFormat::Argb8888, Width, Height);
   GfxBitmap* Coverage = GfxBitmap::Create(GfxPixelFormat::A8, Width, Height);
