@@ -77,6 +77,7 @@ HandleDatabase::Handle* HandleDatabase::NewHandle() {
 }
 
 void HandleDatabase::FreeHandle(Handle* h) {
+  ++Changes_;
   Handles_.erase(std::remove(Handles_.begin(), Handles_.end(), h), Handles_.end());
   Valid_.erase(h);
   if (LastFound_ == h) LastFound_ = nullptr;
@@ -90,6 +91,7 @@ void HandleDatabase::Record(const char* event, const EFI_GUID& guid, Handle* h) 
 }
 
 void HandleDatabase::RemoveProtocol(Handle* h, Protocol* p) {
+  ++Changes_;
   Record("protocol_uninstalled", p->Guid, h);
   for (auto& r : Registrations_) {
     auto& fresh = r->Fresh;
@@ -129,6 +131,7 @@ EFI_STATUS HandleDatabase::Install(EFI_HANDLE* handle, const EFI_GUID* protocol,
   }
   bool created = h == nullptr;
   if (created) h = NewHandle();
+  ++Changes_;
   h->Protocols.push_back(std::unique_ptr<Protocol>(new Protocol{*protocol, interface, {}}));
   Protocol* p = h->Protocols.back().get();
   if (created) *handle = h;
@@ -232,6 +235,7 @@ EFI_STATUS HandleDatabase::Reinstall(EFI_HANDLE handle, const EFI_GUID* protocol
     Connector_->Connect(handle, nullptr, nullptr, TRUE);
     return EFI_ACCESS_DENIED;
   }
+  ++Changes_;
   p->Interface = newInterface;
   Record("protocol_reinstalled", *protocol, h);
   NotifyInstalled(h, p);
@@ -508,12 +512,20 @@ EFI_STATUS HandleDatabase::LocateProtocol(const EFI_GUID* protocol, VOID* regist
     reg->Fresh.pop_front();
     return EFI_SUCCESS;
   }
+  // The firmware's polls locate the same protocol over and over.
+  if (LastLocated_.Valid && LastLocated_.AtChange == Changes_ && LastLocated_.Guid == *protocol) {
+    if (!LastLocated_.Found) return EFI_NOT_FOUND;
+    *interface = LastLocated_.Interface;
+    return EFI_SUCCESS;
+  }
   for (Handle* h : Handles_) {
     if (Protocol* p = FindOn(h, *protocol)) {
       *interface = p->Interface;
+      LastLocated_ = Located{*protocol, p->Interface, Changes_, true, true};
       return EFI_SUCCESS;
     }
   }
+  LastLocated_ = Located{*protocol, nullptr, Changes_, true, false};
   return EFI_NOT_FOUND;
 }
 

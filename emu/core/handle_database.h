@@ -132,6 +132,17 @@ class HandleDatabase {
   // The handle found last: the busy polls of the firmware ask for the same
   // one over and over. Cleared when that handle goes.
   mutable const void* LastFound_ = nullptr;
+  // The answer of the last LocateProtocol without a registration, while no
+  // interface was installed, removed or replaced since (Changes_ counts).
+  struct Located {
+    EFI_GUID Guid{};
+    VOID* Interface = nullptr;
+    uint64_t AtChange = 0;
+    bool Valid = false;
+    bool Found = false;
+  };
+  mutable Located LastLocated_;
+  uint64_t Changes_ = 0;
   std::vector<std::unique_ptr<Handle>> Tombstones_;
   std::vector<std::unique_ptr<Registration>> Registrations_;
   uint64_t NextHandleSeq_ = 1;

@@ -199,6 +199,37 @@ TEST_F(HandleDbTest, UninstallMultipleRestoresOnFailure) {
   EXPECT_EQ(Bs()->HandleProtocol(h, &g1, &i), EFI_INVALID_PARAMETER);
 }
 
+// LocateProtocol keeps its last answer only while no interface comes, goes
+// or is replaced: every step below is asked twice and must see the change.
+TEST_F(HandleDbTest, RepeatedLocatesSeeEveryInstallRemovalAndReplacement) {
+  EFI_GUID g = TestGuid(77), other = TestGuid(78);
+  int a = 1, b = 2;
+  EFI_HANDLE h = nullptr, h2 = nullptr;
+  auto Located = [&](const EFI_GUID& guid) -> VOID* {
+    VOID* first = reinterpret_cast<VOID*>(1);
+    VOID* second = reinterpret_cast<VOID*>(2);
+    EFI_STATUS s1 = Bs()->LocateProtocol(const_cast<EFI_GUID*>(&guid), nullptr, &first);
+    EFI_STATUS s2 = Bs()->LocateProtocol(const_cast<EFI_GUID*>(&guid), nullptr, &second);
+    EXPECT_EQ(s1, s2);
+    if (s1 != EFI_SUCCESS) return reinterpret_cast<VOID*>(-1);
+    EXPECT_EQ(first, second);
+    return first;
+  };
+  VOID* none = reinterpret_cast<VOID*>(-1);
+  EXPECT_EQ(Located(g), none);
+  ASSERT_EQ(Bs()->InstallProtocolInterface(&h, &g, EFI_NATIVE_INTERFACE, &a), EFI_SUCCESS);
+  EXPECT_EQ(Located(g), &a);
+  EXPECT_EQ(Located(other), none) << "another GUID";
+  EXPECT_EQ(Located(g), &a);
+  ASSERT_EQ(Bs()->ReinstallProtocolInterface(h, &g, &a, &b), EFI_SUCCESS);
+  EXPECT_EQ(Located(g), &b);
+  ASSERT_EQ(Bs()->InstallProtocolInterface(&h2, &g, EFI_NATIVE_INTERFACE, nullptr), EFI_SUCCESS);
+  ASSERT_EQ(Bs()->UninstallProtocolInterface(h, &g, &b), EFI_SUCCESS);
+  EXPECT_EQ(Located(g), nullptr) << "a null interface is found too";
+  ASSERT_EQ(Bs()->UninstallProtocolInterface(h2, &g, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(Located(g), none);
+}
+
 TEST_F(HandleDbTest, LocateDevicePathFindsTheLongestPrefix) {
   EFI_GUID g = TestGuid(30);
   std::vector<uint8_t> root = PathBuilder().PciRoot(0).End();
