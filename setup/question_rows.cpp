@@ -4,6 +4,7 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/setup_database.h"
+#include "engine/forms/page_formset_class.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/setup_pages.h"
 #include "setup/setup_node_tree.h"
@@ -212,13 +213,41 @@ EFI_STATUS BuildOneOfOptionList(SETUP_NODE_ITEM* Item) {
   return EFI_SUCCESS;
 }
 
-PAGE_RECORD* FindFormById(UINT16 PageId) {
+namespace {
+
+BOOLEAN GuidEqual(const EFI_GUID& A, const EFI_GUID& B) { return MemCompare(&A, &B, sizeof A) == 0; }
+
+// The first page with an HII handle that Match accepts.
+template <typename MATCH>
+PAGE_RECORD* FindPage(MATCH Match) {
   for (UINTN Id = 0; gSetupPageTable != nullptr && Id < gSetupPageTable->Count; Id++) {
     PAGE_RECORD* Page = nullptr;
-    if (EFI_ERROR(GetPageRecord(Id, &Page)) || Page == nullptr || Page->HiiHandle == kPageHandleNone) continue;
-    if (Page->PageId == PageId) return Page;
+    if (EFI_ERROR(GetPageRecord(Id, &Page)) || Page == nullptr) continue;
+    if (Page->HiiHandle == kPageHandleNone || Page->HiiHandle == kPageHandleRemoved) continue;
+    if (Match(Page)) return Page;
   }
   return nullptr;
+}
+
+}  // namespace
+
+PAGE_RECORD* FindFormById(UINT16 PageId) {
+  return FindPage([PageId](PAGE_RECORD* Page) { return Page->PageId == PageId; });
+}
+
+PAGE_RECORD* FindFormByQuestionKey(UINT16 FormId) {
+  return FindPage([FormId](PAGE_RECORD* Page) {
+    const FORMSET_CLASS_RECORD* Class = PageFormsetClass(Page);
+    return Page->FormId == FormId && Class != nullptr && GuidEqual(Class->FormsetGuid, gSetupOwnFormsetGuid);
+  });
+}
+
+PAGE_RECORD* FindFormByKeyAndGuid(UINT16 FormId, const EFI_GUID* FormsetGuid) {
+  return FindPage([FormId, FormsetGuid](PAGE_RECORD* Page) {
+    if (Page->FormId != FormId) return false;
+    const FORMSET_CLASS_RECORD* Class = PageFormsetClass(Page);
+    return Class == nullptr || FormsetGuid == nullptr || GuidEqual(Class->FormsetGuid, *FormsetGuid);
+  });
 }
 
 VOID TakeEntrySnapshot() {

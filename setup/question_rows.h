@@ -36,8 +36,19 @@ SETUP_NODE* SetupNodeBuildQuestionRow(SETUP_NODE* List, CONTROL_RECORD* Control)
 // options 0 and 1); the item's old vector is freed first.
 EFI_STATUS BuildOneOfOptionList(SETUP_NODE_ITEM* Item);
 
-// The first page record with an HII handle whose page id is PageId.
+// The page lookups of the frames, over the page table in order, passing
+// over records without HII handle (and removed ones):
+// the first whose page id is PageId;
 PAGE_RECORD* FindFormById(UINT16 PageId);
+// the first with that form id in the setup's own formset (its class record
+// names the setup formset GUID);
+PAGE_RECORD* FindFormByQuestionKey(UINT16 FormId);
+// the first with that form id whose formset GUID is FormsetGuid, or which
+// has no formset GUID (no class record).
+PAGE_RECORD* FindFormByKeyAndGuid(UINT16 FormId, const EFI_GUID* FormsetGuid);
+// The setup's own formset.
+inline constexpr EFI_GUID gSetupOwnFormsetGuid = {
+    0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 
 // Takes the language snapshot (the Advanced pages call it when they are
 // first built) and puts it back when the language changed since: the top

@@ -12,6 +12,8 @@
 #include "engine/core/pool_memory.h"
 #include "setup/setup_node_tree.h"
 #include "setup/testing/setup_test_support.h"
+#include "engine/forms/setup_pages.h"
+#include "engine/forms/testing/forms_test_fixture.h"
 
 namespace {
 
@@ -157,6 +159,50 @@ TEST_F(QuestionRows, TheLanguageSnapshotComesBackOnlyWhenItChanged) {
   EXPECT_STREQ(reinterpret_cast<char*>(gPlatformLangCache), "en-US");
   RestoreEntrySnapshot();
   EXPECT_STREQ(reinterpret_cast<char*>(gPlatformLangCache), "en-US");
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of two formsets (class 1 the setup's own, class 2 another) and of
+// one without formset GUID are found by id, by form id in the setup's
+// formset, and by form id and GUID; pages without HII handle are passed over.
+class PageLookups : public formstest::FormsTest {};
+
+TEST_F(PageLookups, PagesAreFoundByIdFormIdAndFormsetGuid) {
+  const std::string Pages =
+      "class 1 guid=7B59104A-C00D-4158-87FF-F04D6396A915\n"
+      "class 2 guid=A4C1D36E-58B2-4F07-9B3E-610D7C2AE495\n"
+      "page 0 class=0\n"
+      "page 1 class=2 form=5\n"
+      "page 2 class=1 form=5\n"
+      "page 3 class=1 form=6\n"
+      "page 4 class=2 form=6\n"
+      "page 5 class=1 form=7\n";
+  ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(1, 4), Pages)), EFI_SUCCESS);
+  for (UINTN Id = 1; Id <= 5; Id++) {
+    PAGE_RECORD* Page = nullptr;
+    ASSERT_EQ(GetPageRecord(Id, &Page), EFI_SUCCESS);
+    Page->HiiHandle = Id == 5 ? kPageHandleNone : 0x100 + Id;
+  }
+  const EFI_GUID Other = {0xA4C1D36E, 0x58B2, 0x4F07, {0x9B, 0x3E, 0x61, 0x0D, 0x7C, 0x2A, 0xE4, 0x95}};
+  struct Case {
+    PAGE_RECORD* Found;
+    UINT16 PageId;  // 0: none
+  } Cases[] = {
+      {FindFormById(3), 3},
+      {FindFormById(5), 0},  // no HII handle
+      {FindFormByQuestionKey(5), 2},
+      {FindFormByQuestionKey(6), 3},
+      {FindFormByQuestionKey(7), 0},
+      {FindFormByKeyAndGuid(6, &Other), 4},
+      {FindFormByKeyAndGuid(5, &gSetupOwnFormsetGuid), 2},
+      {FindFormByKeyAndGuid(9, &Other), 0},
+  };
+  for (UINTN I = 0; I < sizeof Cases / sizeof Cases[0]; I++) {
+    EXPECT_EQ(Cases[I].Found != nullptr ? Cases[I].Found->PageId : 0, Cases[I].PageId) << "case " << I;
+  }
 }
 
 }  // namespace
