@@ -132,6 +132,11 @@ CDateEdit::CDateEdit(CView* Parent) : CControl(Parent) {
 }
 
 CDateEdit::~CDateEdit() {
+  if (HeightDelegate != nullptr) {
+    HeightDelegate->Forget();
+    HeightDelegate->Release();
+    HeightDelegate = nullptr;
+  }
   FreePoolAndClear(&ValueText);
   for (UINT32 Index = 0; Index < kDateEditFieldCount; Index++) FreePoolAndClear(&FieldTexts[Index]);
   FreePoolAndClear(&SetText);
@@ -487,6 +492,10 @@ VOID CDateEdit::OnHeightChanged() {
   if (Panel != nullptr) Panel->SetHeight(ContentView->GetHeight());
 }
 
+VOID CDateEdit::CPanelHeightDelegate::Invoke() {
+  if (Owner != nullptr) static_cast<CDateEdit*>(Owner)->OnHeightChanged();
+}
+
 // --- Value and state. ---------------------------------------------------------
 
 VOID CDateEdit::SetValueData(VOID* Buffer, UINTN Size) {
@@ -665,6 +674,10 @@ VOID CDateEdit::SetProperties(PROPERTY_ENTRY* List) {
   }
   if (View != nullptr && View->GetAutoHeight()) {
     Panel->SetAutoHeight(TRUE);
+    if (HeightDelegate == nullptr) {
+      HeightDelegate = new CPanelHeightDelegate(this);
+      if (HeightDelegate != nullptr) Panel->AddSubscriber(HeightDelegate, kViewNotifyLayoutRerun);
+    }
     OnHeightChanged();
   } else if (View != nullptr) {
     ContentView->SetHeight(View->GetHeight());

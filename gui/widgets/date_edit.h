@@ -9,6 +9,7 @@
 #pragma once
 
 #include "gui/runtime/control/control.h"
+#include "gui/runtime/draw/update_queue.h"
 
 class CButton;
 class CFlowLayout;
@@ -68,6 +69,15 @@ class CDateEdit : public CControl {
   INT32 Fields[kDateEditFieldCount] = {};
 
  private:
+  // Runs the editor's height rules after each layout of an auto-height
+  // panel, while the editor lives.
+  class CPanelHeightDelegate : public CDelegate {
+   public:
+    explicit CPanelHeightDelegate(CDateEdit* Edit) { Owner = Edit; }
+    VOID Forget() { Owner = nullptr; }
+    VOID Invoke() override;
+  };
+
   static VOID StepEvent(UINT64 Context, CONTROL_EVENT* Event, UINT32 Index, INT32 Direction);
   static VOID UpEvent0(UINT64 C, CONTROL_EVENT* E, VOID* X) { StepEvent(C, E, 0, 1); }
   static VOID UpEvent1(UINT64 C, CONTROL_EVENT* E, VOID* X) { StepEvent(C, E, 1, 1); }
@@ -111,6 +121,7 @@ class CDateEdit : public CControl {
   CHAR16* CancelText = nullptr;  // owned
   UINT16 ImageIds[kDateEditImageRoles] = {};
   EFI_GUID* ImageSets[kDateEditImageRoles] = {};  // owned
+  CPanelHeightDelegate* HeightDelegate = nullptr;
 };
 
 // Days of Month in Year by the Gregorian calendar (0 for a month outside

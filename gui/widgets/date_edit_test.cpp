@@ -173,6 +173,19 @@ TEST_F(DateEditTest, TheCollapsedTextFollowsTheValue) {
   EXPECT_TRUE(E->OnKey(4)) << "a navigation key while collapsed";
 }
 
+TEST_F(DateEditTest, AnOpenPanelOfAnAutoHeightEditorSetsItsHeightAfterEachLayout) {
+  CDateEdit* E = Date(4, 7, 2025);
+  E->OnKey(9);
+  INT32 Before = E->GetContentView()->GetHeight();
+  EXPECT_GT(Before, 30) << "three rows of the panel";
+  // Taller fields: the panel's next layout makes the editor taller.
+  for (UINT32 Index = 0; Index < 3; Index++) E->GetFieldLabel(Index)->GetView()->SetHeight(60);
+  E->GetPanel()->RunLayout();
+  FlushUpdateQueue();
+  EXPECT_EQ(E->GetContentView()->GetHeight(), Before + 30);
+  EXPECT_EQ(E->GetPanel()->GetHeight(), Before + 30);
+}
+
 class TimeEditTest : public DateEditTest {
  protected:
   CTimeEdit* Time(INT32 H, INT32 M, INT32 S) {
