@@ -48,7 +48,9 @@ static bool ParseGuidText(const std::string& s, EFI_GUID* g) {
   return true;
 }
 
-// "KIND image=FILE size_mib=N dir=DIR [esp_guid=GUID]".
+// "KIND image=FILE size_mib=N dir=DIR [esp_guid=GUID] [password=TEXT]
+// [master_password=TEXT]" (the passwords: SATA drives only, 32 characters
+// at most).
 static bool ParseDrive(const std::string& value, const std::string& dir, DriveConfig* out, std::string* why) {
   std::istringstream words(value);
   std::string kind, word;
@@ -71,6 +73,9 @@ static bool ParseDrive(const std::string& value, const std::string& dir, DriveCo
       d.HostDir = Resolve(dir, v);
     } else if (key == "esp_guid" && ParseGuidText(v, &d.EspGuid)) {
       d.HasEspGuid = true;
+    } else if ((key == "password" || key == "master_password") && !v.empty() && v.size() <= 32 &&
+               d.Kind == DriveKind::Sata) {
+      (key == "password" ? d.UserPassword : d.MasterPassword) = v;
     } else {
       *why = "bad drive setting \"" + word + "\"";
       return false;
@@ -137,6 +142,14 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
     } else if (key == "boot_mode") {
       if (!ParseUnsigned(value, &n) || n > 0xFFFFFFFFull) return fail("bad number");
       d.BootMode = (uint32_t)n;
+    } else if (key == "os_indications") {
+      if (!ParseUnsigned(value, &n)) return fail("bad number");
+      d.OsIndications = n;
+      d.HasOsIndications = true;
+    } else if (key == "setup_request_hob") {
+      if (!ParseUnsigned(value, &n) || n > 0xFF) return fail("bad number");
+      d.SetupRequestHob = (uint8_t)n;
+      d.HasSetupRequestHob = true;
     } else if (key == "drive") {
       DriveConfig drive;
       std::string why;

@@ -34,6 +34,14 @@ struct BoardDescription {
   uint64_t TscHz = 3000000000ULL;
   uint32_t BootMode = 0;  // HOB hand-off boot mode
   std::vector<DriveConfig> Drives;
+  // "os_indications = N": "OsIndications" as the first power-on finds it
+  // (bit 0 asks for the firmware's setup).
+  uint64_t OsIndications = 0;
+  bool HasOsIndications = false;
+  // "setup_request_hob = N": a GUID HOB whose byte N (not 0) asks for setup,
+  // at every power-on.
+  uint8_t SetupRequestHob = 0;
+  bool HasSetupRequestHob = false;
 };
 
 // Parses `text` (the contents of a board.conf in directory `dir`). Unknown

@@ -14,6 +14,7 @@
 #include "emu/console/consoles.h"
 #include "emu/core/bds_protocols.h"
 #include "emu/devices/boot_devices.h"
+#include "emu/devices/hdd_security_drivers.h"
 #include "emu/devices/simulated_boot_images.h"
 #include "emu/extra_seed.h"
 #include "emu/forms/form_drivers.h"
@@ -24,6 +25,12 @@
 #include "emu/runtime/variable_seed.h"
 
 namespace emu {
+
+namespace {
+// The GUID HOB whose first byte, when not 0, asks the firmware for setup.
+constexpr EFI_GUID kSetupRequestHobGuid = {
+    0xA18C3C9D, 0x2818, 0x463F, {0x9D, 0x76, 0xA9, 0xA4, 0xB6, 0x7C, 0x79, 0x84}};
+}  // namespace
 
 const char* BootEndReasonName(BootEndReason r) {
   switch (r) {
@@ -102,10 +109,19 @@ BootEnd Platform::RunOneBoot() {
   Clock clock(Cfg_.ClockKind);
   Core core(clock, Rec_);
   core.SetBootMode(Cfg_.BoardDesc.BootMode);
+  if (Cfg_.BoardDesc.HasSetupRequestHob)
+    core.AddGuidHob(kSetupRequestHobGuid, &Cfg_.BoardDesc.SetupRequestHob, sizeof Cfg_.BoardDesc.SetupRequestHob);
   Rec_.Event("power_on", {{"board", Cfg_.BoardDesc.Name}, {"boot_mode", (uint64_t)Cfg_.BoardDesc.BootMode}});
 
   Runtime runtime(core, Cfg_.NvramPath);
   if (!Cfg_.NoBoardSeed) ApplySeed(Cfg_.BoardDesc.NvramSeed, runtime);
+  if (Cfg_.BoardDesc.HasOsIndications && Boots_ == 1) {
+    uint64_t indications = Cfg_.BoardDesc.OsIndications;
+    core.RuntimeServices()->SetVariable(const_cast<CHAR16*>(u"OsIndications"), GuidPtr(gEfiGlobalVariableGuid),
+                                        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
+                                            EFI_VARIABLE_RUNTIME_ACCESS,
+                                        sizeof indications, &indications);
+  }
   std::vector<std::string> seedErrors;
   if (!Cfg_.ExtraSeedPath.empty() && !ApplyExtraSeedFile(Cfg_.ExtraSeedPath, runtime, &seedErrors))
     for (const std::string& e : seedErrors)
@@ -147,6 +163,7 @@ BootEnd Platform::RunOneBoot() {
 
   FirmwareVolumes volumes(core);
   BootDevices devices(core, Cfg_.BoardDesc.Drives, Cfg_.StateDir);
+  HddSecurityDrivers hddSecurity(core, devices, Cfg_.StateDir, &DriveSecurity_);
   BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices, &formDrivers};
   consoles.SetPlatformCommands([&formDrivers](const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "hii") formDrivers.Command(args);
@@ -221,6 +238,10 @@ BootEnd Platform::RunOneBoot() {
 
 void Platform::DispatchDrivers(BootContext& ctx) {
   EFI_BOOT_SERVICES* bs = ctx.TheCore->BootServices();
+  // Every driver is loaded first; the starts then run from a frame that
+  // owns nothing, since a driver may end the boot (a reset, a password
+  // lock-out ended by the script) and the end jumps over that frame.
+  DispatchQueue_.clear();
   for (const FvDriverFile& file : ctx.Volumes->DriverFiles()) {
     std::vector<uint8_t> path = ctx.Volumes->FileDevicePath(file);
     EFI_HANDLE image = nullptr;
@@ -231,12 +252,19 @@ void Platform::DispatchDrivers(BootContext& ctx) {
               (unsigned long long)st);
       continue;
     }
+    DispatchQueue_.push_back({image, GuidToString(file.Name)});
+  }
+  StartQueuedDrivers(bs);
+}
+
+void Platform::StartQueuedDrivers(EFI_BOOT_SERVICES* bs) {
+  for (size_t i = 0; i < DispatchQueue_.size(); ++i) {
     UINTN exitSize = 0;
     CHAR16* exitData = nullptr;
-    st = bs->StartImage(image, &exitSize, &exitData);
+    EFI_STATUS st = bs->StartImage(DispatchQueue_[i].Image, &exitSize, &exitData);
     if (exitData) bs->FreePool(exitData);
     if (EFI_ERROR(st))
-      fprintf(stderr, "velk-emu: driver %s failed to start (status 0x%llx)\n", GuidToString(file.Name).c_str(),
+      fprintf(stderr, "velk-emu: driver %s failed to start (status 0x%llx)\n", DispatchQueue_[i].Name.c_str(),
               (unsigned long long)st);
   }
 }

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "emu/board_description.h"
 #include "emu/core/core.h"
+#include "emu/devices/ata_security.h"
 
 namespace emu {
 
@@ -21,6 +23,7 @@ class Hii;
 class Consoles;
 class Board;
 class BootDevices;
+class HddSecurityDrivers;
 
 enum class DisplayKind { Auto, Headless, Window };
 
@@ -84,6 +87,7 @@ class Platform {
 
  private:
   void DispatchDrivers(BootContext& ctx);
+  void StartQueuedDrivers(EFI_BOOT_SERVICES* bs);
   // Connects every controller, then hands the boot to the driver's POST
   // manager (RunPostAndBoot); when that returns or is missing, waits as
   // WaitForTheRunToEnd says.
@@ -94,6 +98,14 @@ class Platform {
   Recorder Rec_;
   unsigned Boots_ = 0;
   std::vector<uint8_t> Cmos_;  // kept across boots
+  // The security state of drives whose blocks live in memory, across boots.
+  std::map<std::string, AtaSecurity::Stored> DriveSecurity_;
+  // The drivers loaded by DispatchDrivers, started in this order.
+  struct QueuedDriver {
+    EFI_HANDLE Image;
+    std::string Name;
+  };
+  std::vector<QueuedDriver> DispatchQueue_;
 };
 
 const char* BootEndReasonName(BootEndReason r);

@@ -56,6 +56,7 @@ EFI_STATUS EFIAPI BlockDevice::ReadBlocks(EFI_BLOCK_IO_PROTOCOL* This, UINT32 Me
   if (!self) return EFI_INVALID_PARAMETER;
   EFI_STATUS status = self->CheckBlocks(MediaId, Lba, BufferSize, Buffer);
   if (EFI_ERROR(status)) return status;
+  if (self->Refuse_ && self->Refuse_()) return EFI_DEVICE_ERROR;
   return self->Store_.Read(self->StoreOffset(Lba * self->Window_.BlockSize), Buffer, BufferSize) ? EFI_SUCCESS
                                                                                                  : EFI_DEVICE_ERROR;
 }
@@ -67,6 +68,7 @@ EFI_STATUS EFIAPI BlockDevice::WriteBlocks(EFI_BLOCK_IO_PROTOCOL* This, UINT32 M
   if (!self) return EFI_INVALID_PARAMETER;
   EFI_STATUS status = self->CheckBlocks(MediaId, Lba, BufferSize, Buffer);
   if (EFI_ERROR(status)) return status;
+  if (self->Refuse_ && self->Refuse_()) return EFI_DEVICE_ERROR;
   if (self->Window_.ReadOnly) return EFI_WRITE_PROTECTED;
   return self->Store_.Write(self->StoreOffset(Lba * self->Window_.BlockSize), Buffer, BufferSize)
              ? EFI_SUCCESS
@@ -87,6 +89,7 @@ EFI_STATUS EFIAPI BlockDevice::ReadDisk(EFI_DISK_IO_PROTOCOL* This, UINT32 Media
   if (!self) return EFI_INVALID_PARAMETER;
   EFI_STATUS status = self->CheckBytes(MediaId, Offset, BufferSize, Buffer);
   if (EFI_ERROR(status)) return status;
+  if (self->Refuse_ && self->Refuse_()) return EFI_DEVICE_ERROR;
   return self->Store_.Read(self->StoreOffset(Offset), Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
 }
 
@@ -97,6 +100,7 @@ EFI_STATUS EFIAPI BlockDevice::WriteDisk(EFI_DISK_IO_PROTOCOL* This, UINT32 Medi
   if (!self) return EFI_INVALID_PARAMETER;
   EFI_STATUS status = self->CheckBytes(MediaId, Offset, BufferSize, Buffer);
   if (EFI_ERROR(status)) return status;
+  if (self->Refuse_ && self->Refuse_()) return EFI_DEVICE_ERROR;
   if (self->Window_.ReadOnly) return EFI_WRITE_PROTECTED;
   return self->Store_.Write(self->StoreOffset(Offset), Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
 }

@@ -3,6 +3,8 @@
 // reads. Every request is checked against the media before any byte moves.
 #pragma once
 
+#include <functional>
+
 #include "emu/console/protocol_binding.h"
 #include "emu/devices/block_store.h"
 #include "uefi/protocol/block_io.h"
@@ -27,6 +29,9 @@ class BlockDevice {
   BlockDevice& operator=(const BlockDevice&) = delete;
 
   EFI_BLOCK_IO_PROTOCOL* BlockIo() { return &Block_.Proto; }
+  // While Refuse() is true (a locked drive) every read and write fails
+  // with EFI_DEVICE_ERROR, as the drive aborts the commands.
+  void SetAccessGate(std::function<bool()> refuse) { Refuse_ = std::move(refuse); }
   EFI_DISK_IO_PROTOCOL* DiskIo() { return &Disk_.Proto; }
   const EFI_BLOCK_IO_MEDIA& Media() const { return Media_; }
 
@@ -69,6 +74,7 @@ class BlockDevice {
   BlockStore& Store_;
   BlockWindow Window_;
   EFI_BLOCK_IO_MEDIA Media_{};
+  std::function<bool()> Refuse_;
 };
 
 }  // namespace emu

@@ -26,6 +26,10 @@ struct DriveConfig {
   // The GPT partition GUID of the EFI system partition (NVMe, SATA).
   EFI_GUID EspGuid{};
   bool HasEspGuid = false;
+  // SATA: passwords the board sets on the drive when it has none yet
+  // ("password=", "master_password="); the drive then locks at power-on.
+  std::string UserPassword;
+  std::string MasterPassword;
 };
 
 // "nvme", "sata", "usb"; false for another word.

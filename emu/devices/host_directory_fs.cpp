@@ -229,6 +229,7 @@ EFI_STATUS EFIAPI HostDirectoryFs::OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* T
   CurrentCore().Tick();
   HostDirectoryFs* self = decltype(Fs_)::From(This);
   if (!self || !Root) return EFI_INVALID_PARAMETER;
+  if (self->Refuse_ && self->Refuse_()) return EFI_DEVICE_ERROR;
   struct stat st;
   if (stat(self->Root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return EFI_NO_MEDIA;
   return self->NewFile({}, true, Root);
@@ -321,6 +322,7 @@ EFI_STATUS EFIAPI HostDirectoryFs::FileRead(EFI_FILE_PROTOCOL* This, UINTN* Buff
   CurrentCore().Tick();
   File* file = FromProtocol(This);
   if (!file || !BufferSize) return EFI_INVALID_PARAMETER;
+  if (file->Fs->Refuse_ && file->Fs->Refuse_()) return EFI_DEVICE_ERROR;
   return file->Directory ? file->Fs->ReadDirectory(*file, BufferSize, Buffer)
                          : file->Fs->ReadFileData(*file, BufferSize, Buffer);
 }

@@ -6,6 +6,7 @@
 // directory. Writes are refused with EFI_WRITE_PROTECTED.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,9 @@ class HostDirectoryFs {
   HostDirectoryFs& operator=(const HostDirectoryFs&) = delete;
 
   EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* Protocol() { return &Fs_.Proto; }
+  // While Refuse() is true (the drive below is locked) the volume does not
+  // open and no file reads (EFI_DEVICE_ERROR).
+  void SetAccessGate(std::function<bool()> refuse) { Refuse_ = std::move(refuse); }
   const std::string& Root() const { return Root_; }
   size_t OpenFiles() const { return Files_.size(); }
 
@@ -88,6 +92,7 @@ class HostDirectoryFs {
 
   ProtocolBinding<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL, HostDirectoryFs> Fs_{this};
   std::string Root_;
+  std::function<bool()> Refuse_;
   UINT64 VolumeSize_;
   std::u16string Label_;
   std::vector<std::unique_ptr<File>> Files_;

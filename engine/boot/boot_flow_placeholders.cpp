@@ -3,11 +3,6 @@
 
 BOOT_FLOW_PLACEHOLDER_RUNS gBootFlowPlaceholderRuns = {};
 
-EFI_STATUS ShowBootFlowImage(const BOOT_FLOW_ENTRY*) {
-  ++gBootFlowPlaceholderRuns.ShowBootFlowImage;
-  return EFI_NOT_FOUND;
-}
-
 VOID ShowBootFlowMessage(const BOOT_FLOW_ENTRY*) { ++gBootFlowPlaceholderRuns.ShowBootFlowMessage; }
 
 

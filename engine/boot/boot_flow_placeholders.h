@@ -1,6 +1,5 @@
-// Routines of the boot flow whose own code is not built yet: the image row
-// handler (the platform's boot-flow image service), the boot-flow message
-// box, the platform languages and the legacy BIOS.
+// Routines of the boot flow whose own code is not built yet: the boot-flow
+// message box, the platform languages and the legacy BIOS.
 // Each counts its runs and returns a neutral value.
 #pragma once
 
@@ -9,16 +8,12 @@
 struct BOOT_FLOW_ENTRY;
 
 struct BOOT_FLOW_PLACEHOLDER_RUNS {
-  UINTN ShowBootFlowImage;
   UINTN ShowBootFlowMessage;
   UINTN LocateLegacyBios;
   UINTN LegacyBootDefault;
 };
 extern BOOT_FLOW_PLACEHOLDER_RUNS gBootFlowPlaceholderRuns;
 
-// Row handler: draws the image of the boot-flow image service. The
-// placeholder finds no service (EFI_NOT_FOUND).
-EFI_STATUS ShowBootFlowImage(const BOOT_FLOW_ENTRY* Row);
 // Shows the row's message in the engine's message box on the text screen,
 // closing itself after the row's seconds. The placeholder shows nothing.
 VOID ShowBootFlowMessage(const BOOT_FLOW_ENTRY* Row);

@@ -13,9 +13,7 @@ enum PlaceholderIndex : UINTN {
   kDrawOcOnesDigit,
   kDrawOcPercentSign,
   kSignalConsoleReady,
-  kWatchHddSecurityProtocol,
   kAddPortNamesToBootOptions,
-  kInstallSetupStatusProtocol,
   kClearLegacyRegionOnSetup,
   kDeleteLastBootVariable,
   kRetryLegacyGroupBoot,
@@ -63,11 +61,7 @@ UINTN DrawOcPercentSign() { return CountRun(kDrawOcPercentSign, EFI_SUCCESS); }
 
 UINTN SignalConsoleReady() { return CountRun(kSignalConsoleReady, EFI_SUCCESS); }
 
-UINTN WatchHddSecurityProtocol() { return CountRun(kWatchHddSecurityProtocol, 0); }
-
 UINTN AddPortNamesToBootOptions() { return CountRun(kAddPortNamesToBootOptions, EFI_SUCCESS); }
-
-UINTN InstallSetupStatusProtocol() { return CountRun(kInstallSetupStatusProtocol, EFI_SUCCESS); }
 
 UINTN ClearLegacyRegionOnSetup() { return CountRun(kClearLegacyRegionOnSetup, EFI_SUCCESS); }
 
@@ -118,9 +112,7 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"DrawOcOnesDigit", ENGINE_HOOK_WORD(&DrawOcOnesDigit)},
     {"DrawOcPercentSign", ENGINE_HOOK_WORD(&DrawOcPercentSign)},
     {"SignalConsoleReady", ENGINE_HOOK_WORD(&SignalConsoleReady)},
-    {"WatchHddSecurityProtocol", ENGINE_HOOK_WORD(&WatchHddSecurityProtocol)},
     {"AddPortNamesToBootOptions", ENGINE_HOOK_WORD(&AddPortNamesToBootOptions)},
-    {"InstallSetupStatusProtocol", ENGINE_HOOK_WORD(&InstallSetupStatusProtocol)},
     {"ClearLegacyRegionOnSetup", ENGINE_HOOK_WORD(&ClearLegacyRegionOnSetup)},
     {"DeleteLastBootVariable", ENGINE_HOOK_WORD(&DeleteLastBootVariable)},
     {"RetryLegacyGroupBoot", ENGINE_HOOK_WORD(&RetryLegacyGroupBoot)},

@@ -13,6 +13,7 @@
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/post/boot_launch.h"
+#include "engine/post/boot_flow_image.h"
 #include "engine/post/platform_hot_keys.h"
 #include "engine/post/post_hot_keys.h"
 

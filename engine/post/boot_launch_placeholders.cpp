@@ -1,11 +1,11 @@
 // Placeholders of the boot launch's callees: see boot_launch_placeholders.h.
 #include "engine/post/boot_launch_placeholders.h"
 
-BOOT_LAUNCH_PLACEHOLDER_STATE gBootLaunchPlaceholders = {0, 0, 0, 0, 0, 0, 0, EFI_UNSUPPORTED, EFI_SUCCESS,
+BOOT_LAUNCH_PLACEHOLDER_STATE gBootLaunchPlaceholders = {0, 0, 0, 0, 0, 0, EFI_UNSUPPORTED, EFI_SUCCESS,
                                                          EFI_NOT_FOUND, EFI_SUCCESS};
 
 VOID ResetBootLaunchPlaceholders() {
-  gBootLaunchPlaceholders = {0, 0, 0, 0, 0, 0, 0, EFI_UNSUPPORTED, EFI_SUCCESS, EFI_NOT_FOUND, EFI_SUCCESS};
+  gBootLaunchPlaceholders = {0, 0, 0, 0, 0, 0, EFI_UNSUPPORTED, EFI_SUCCESS, EFI_NOT_FOUND, EFI_SUCCESS};
 }
 
 VOID ShowImageLoadViolation(EFI_STATUS Status) {
@@ -23,7 +23,6 @@ EFI_STATUS RepairBootDevice(const EFI_DEVICE_PATH_PROTOCOL* DevicePath) {
   return gBootLaunchPlaceholders.RepairResult;
 }
 
-VOID HddFreezeAllDrives() { ++gBootLaunchPlaceholders.HddFreezeAllDrives; }
 
 EFI_STATUS PrepareLegacyBootPriorities(const BOOT_OPTION_RECORD* Option, const UINT16* OrderTail, UINTN Remaining) {
   ++gBootLaunchPlaceholders.PrepareLegacyBootPriorities;

@@ -1,5 +1,5 @@
 // Routines the boot launch calls whose own code (the security-violation
-// boxes, the driver-health repair, the drive freeze lock, the BBS
+// boxes, the driver-health repair, the BBS
 // priorities and the legacy BIOS boot) is not built yet. Each counts its
 // runs; the statuses they return can be set by tests.
 #pragma once
@@ -11,7 +11,6 @@ struct BOOT_LAUNCH_PLACEHOLDER_STATE {
   UINTN ShowImageLoadViolation;
   UINTN ShowLegacyBootViolation;
   UINTN RepairBootDevice;
-  UINTN HddFreezeAllDrives;
   UINTN PrepareLegacyBootPriorities;
   UINTN PrioritizeLegacyMember;
   UINTN LegacyBootDevicePath;
@@ -32,8 +31,6 @@ VOID ShowImageLoadViolation(EFI_STATUS Status);
 VOID ShowLegacyBootViolation(EFI_STATUS Status);
 // Repairs the device of the path through its Driver Health protocol.
 EFI_STATUS RepairBootDevice(const EFI_DEVICE_PATH_PROTOCOL* DevicePath);
-// Freeze-locks the security state of every drive once.
-VOID HddFreezeAllDrives();
 // The BBS priorities of the option and the options after it in BootOrder.
 EFI_STATUS PrepareLegacyBootPriorities(const BOOT_OPTION_RECORD* Option, const UINT16* OrderTail, UINTN Remaining);
 // Puts one member of a legacy option's group first.

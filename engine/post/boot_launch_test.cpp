@@ -42,7 +42,6 @@ TEST_F(BootLaunchTest, AnOptionRunsWithBootCurrentItsOptionsAndTheBootState) {
   EXPECT_EQ(PostState, 3u);
   EXPECT_NE(gLastStartedImage, nullptr);
   EXPECT_EQ(gBootLaunchPlaceholders.PrepareLegacyBootPriorities, 1u);
-  EXPECT_EQ(gBootLaunchPlaceholders.HddFreezeAllDrives, 1u);
   EXPECT_EQ(gBootLaunchPlaceholders.ShowImageLoadViolation, 0u);
   EXPECT_EQ(disk.BlockReads, 0);  // no fallback
   EXPECT_EQ(gBootLogoTable->Status, 0);  // success: the logo is no longer shown

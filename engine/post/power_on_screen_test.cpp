@@ -212,12 +212,21 @@ TEST_F(PowerOnScreenTest, DrawingWhileBootingOnlyClearsTheConsole) {
   EXPECT_EQ(gBootLogoTable->Status, 0);  // marked as no longer shown
 }
 
+// The writes of "IDESecDev", which the drive part of the POST security
+// check makes when it runs.
+size_t CountIdeSecDevWrites(emu::DriverTestPlatform& P) {
+  size_t n = 0;
+  for (const std::string& line : P.recorder().LinesOf("variable_set")) n += line.find("\"IDESecDev\"") != std::string::npos;
+  return n;
+}
+
 TEST_F(PowerOnScreenTest, HotKeyTimerPollsAtOnceThenEveryHalfSecond) {
+  auto IdeSecDevWrites = [this] { return CountIdeSecDevWrites(P); };
   keytest::FakeKeyCode keys(P.bs(), P.st());
   StartPostInput();
   ASSERT_NE(gHotKeyTimer, nullptr);
   EXPECT_EQ(gPostInputStarted, 1);
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&WatchHddSecurityProtocol)), 1u);
+  EXPECT_EQ(IdeSecDevWrites(), 1u);  // the security check ran: the drive check wrote its variable
   EXPECT_EQ(keys.Reads, 1);  // signalled once at the start
   P.bs()->Stall(490000);
   EXPECT_EQ(keys.Reads, 1);
@@ -236,7 +245,7 @@ TEST_F(PowerOnScreenTest, HotKeyTimerPollsAtOnceThenEveryHalfSecond) {
   StartPostInput();  // runs once
   StartHotKeyTimer();
   EXPECT_EQ(gHotKeyTimer, timer);
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&WatchHddSecurityProtocol)), 1u);
+  EXPECT_EQ(IdeSecDevWrites(), 1u);  // the security check ran: the drive check wrote its variable
 }
 
 TEST(BootLogoTableBuildTest, TheTableHoldsTheImageAndSumsToZero) {

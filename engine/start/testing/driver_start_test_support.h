@@ -12,6 +12,7 @@
 #include "engine/forms/setup_database.h"
 #include "engine/forms/testing/setup_session_reset.h"
 #include "engine/forms/variable_cache.h"
+#include "engine/post/hdd_security.h"
 #include "engine/post/post_message_area.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
@@ -24,6 +25,7 @@ inline void ResetDriverStartGlobals() {
     r.Interface = nullptr;
   }
   gConsoleArrivalMask = 0;
+  HddForgetState();
   gPostInputStarted = 0;
   gConsoleControl = nullptr;
   gGraphicsOutput = nullptr;
