@@ -1,5 +1,5 @@
-// Routines the boot launch calls whose own code (the security-violation
-// boxes, the driver-health repair, the BBS
+// Routines the boot launch calls whose own code (the driver-health repair,
+// the BBS
 // priorities and the legacy BIOS boot) is not built yet. Each counts its
 // runs; the statuses they return can be set by tests.
 #pragma once
@@ -8,8 +8,6 @@
 #include "uefi/protocol/device_path.h"
 
 struct BOOT_LAUNCH_PLACEHOLDER_STATE {
-  UINTN ShowImageLoadViolation;
-  UINTN ShowLegacyBootViolation;
   UINTN RepairBootDevice;
   UINTN PrepareLegacyBootPriorities;
   UINTN PrioritizeLegacyMember;
@@ -18,17 +16,11 @@ struct BOOT_LAUNCH_PLACEHOLDER_STATE {
   EFI_STATUS RepairResult;
   EFI_STATUS PrioritiesResult;
   EFI_STATUS LegacyBootResult;
-  // The last status shown by either violation box.
-  EFI_STATUS LastViolationStatus;
 };
 extern BOOT_LAUNCH_PLACEHOLDER_STATE gBootLaunchPlaceholders;
 // Puts counts and results back to their initial values.
 VOID ResetBootLaunchPlaceholders();
 
-// The box shown when an image could not be loaded for a security reason.
-VOID ShowImageLoadViolation(EFI_STATUS Status);
-// The box shown when a legacy boot was refused for a security reason.
-VOID ShowLegacyBootViolation(EFI_STATUS Status);
 // Repairs the device of the path through its Driver Health protocol.
 EFI_STATUS RepairBootDevice(const EFI_DEVICE_PATH_PROTOCOL* DevicePath);
 // The BBS priorities of the option and the options after it in BootOrder.

@@ -9,6 +9,7 @@
 #include "engine/boot/hard_drive_path.h"
 #include "engine/core/post_manager_protocol.h"
 #include "engine/forms/variable_cache.h"
+#include "engine/post/testing/message_box_override_test_support.h"
 #include "engine/post/testing/launch_test_fixture.h"
 #include "uefi/pi/firmware_section.h"
 #include "uefi/protocol/firmware_volume2.h"
@@ -42,7 +43,6 @@ TEST_F(BootLaunchTest, AnOptionRunsWithBootCurrentItsOptionsAndTheBootState) {
   EXPECT_EQ(PostState, 3u);
   EXPECT_NE(gLastStartedImage, nullptr);
   EXPECT_EQ(gBootLaunchPlaceholders.PrepareLegacyBootPriorities, 1u);
-  EXPECT_EQ(gBootLaunchPlaceholders.ShowImageLoadViolation, 0u);
   EXPECT_EQ(disk.BlockReads, 0);  // no fallback
   EXPECT_EQ(gBootLogoTable->Status, 0);  // success: the logo is no longer shown
   EXPECT_EQ(LaunchBootOption(0x0006, nullptr, 0), EFI_NOT_FOUND);
@@ -57,7 +57,6 @@ TEST_F(BootLaunchTest, AWholeRemovableDiskFallsBackToTheDefaultFile) {
   EXPECT_EQ(LaunchBootOption(0x0001, nullptr, 0), EFI_SUCCESS);
   EXPECT_EQ(RunsOf("removable"), 1);
   EXPECT_EQ(disk.BlockReads, 1);  // block 0 read once before the default file
-  EXPECT_EQ(gBootLaunchPlaceholders.ShowImageLoadViolation, 1u);  // the first load failed
   EXPECT_EQ(gBootLaunchPlaceholders.RepairBootDevice, 1u);
 }
 
@@ -78,7 +77,6 @@ TEST_F(BootLaunchTest, ARepairedDeviceIsLoadedOnceMore) {
   gBootLaunchPlaceholders.RepairResult = EFI_SUCCESS;
   EXPECT_EQ(LaunchDevicePath(launchtest::LaunchTest::DevPath(path), nullptr, 0, FALSE), EFI_NOT_FOUND);
   EXPECT_EQ(gBootLaunchPlaceholders.RepairBootDevice, 1u);
-  EXPECT_EQ(gBootLaunchPlaceholders.ShowImageLoadViolation, 2u);  // both loads failed
 }
 
 TEST_F(BootLaunchTest, AShortFormHardDrivePathIsExpandedToItsPartition) {
@@ -111,7 +109,6 @@ TEST_F(BootLaunchTest, AShortFormPathWithoutItsPartitionFailsAndTriesTheDefault)
   Bytes shortForm = Cat({HardDriveNode(2, 0x10), FileNode(u"\\EFI\\os\\loader.efi"), EndNode()});
   EXPECT_EQ(ExpandHardDriveDevicePath(DevPath(shortForm)), nullptr);
   EXPECT_EQ(LaunchDevicePath(DevPath(shortForm), nullptr, 0, TRUE), EFI_NOT_FOUND);
-  EXPECT_EQ(gBootLaunchPlaceholders.ShowImageLoadViolation, 1u);
   // A first node too short for a hard-drive node is no short-form path.
   Bytes node = HardDriveNode(2, 0x10);
   node.resize(20);
@@ -341,6 +338,7 @@ TEST_F(BootLaunchTest, AnImageRefusedForSecurityIsUnloadedAndNotStarted) {
   AddImage("unsigned", EFI_SUCCESS);
   launchtest::Disk& disk = AddDisk(Cat({PciNode(1), EndNode()}), false);
   disk.Fs.Add("\\unsigned.efi", SimulatedImage("unsigned"));
+  overridetest::MessageBoxOverride boxes(P().bs());
   gRealLoadImage = P().bs()->LoadImage;
   gRefusedImage = nullptr;
   P().bs()->LoadImage = RefusingLoadImage;
@@ -349,7 +347,8 @@ TEST_F(BootLaunchTest, AnImageRefusedForSecurityIsUnloadedAndNotStarted) {
   P().bs()->LoadImage = gRealLoadImage;
   EXPECT_EQ(status, EFI_NOT_FOUND);  // the path has a file node: no removable-media default
   EXPECT_EQ(RunsOf("unsigned"), 0);
-  EXPECT_EQ(gBootLaunchPlaceholders.LastViolationStatus, EFI_SECURITY_VIOLATION);
+  ASSERT_EQ(overridetest::MessageBoxOverride::Boxes().size(), 1u) << "the refusal's box";
+  EXPECT_EQ(overridetest::MessageBoxOverride::Boxes()[0].TypeFlags, 5u);
   ASSERT_NE(gRefusedImage, nullptr);
   VOID* loaded = nullptr;
   EXPECT_NE(P().bs()->HandleProtocol(gRefusedImage, GuidPtr(gEfiLoadedImageProtocolGuid), &loaded), EFI_SUCCESS);
@@ -395,11 +394,11 @@ TEST_F(BootLaunchTest, BootFlowSevenHandsTheBootToThePlatformService) {
 
 TEST_F(BootLaunchTest, ALegacyPathGoesToTheLegacyBios) {
   Bytes path = boottest::BbsPath(2);
+  overridetest::MessageBoxOverride boxes(P().bs());
   gBootLaunchPlaceholders.LegacyBootResult = EFI_SECURITY_VIOLATION;
   EXPECT_EQ(LaunchDevicePath(DevPath(path), nullptr, 0, TRUE), EFI_SECURITY_VIOLATION);
   EXPECT_EQ(gBootLaunchPlaceholders.LegacyBootDevicePath, 1u);
-  EXPECT_EQ(gBootLaunchPlaceholders.ShowLegacyBootViolation, 1u);
-  EXPECT_EQ(gBootLaunchPlaceholders.ShowImageLoadViolation, 0u);
+  EXPECT_EQ(overridetest::MessageBoxOverride::Boxes().size(), 1u) << "the legacy refusal's box";
   EXPECT_EQ(PostState, 3u);
 }
 

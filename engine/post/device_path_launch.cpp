@@ -16,6 +16,7 @@
 #include "engine/post/boot_launch.h"
 #include "engine/post/boot_launch_placeholders.h"
 #include "engine/post/hdd_security.h"
+#include "engine/post/secure_boot_violation.h"
 #include "engine/post/graphics_screen.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/shell_watch.h"
