@@ -1,0 +1,31 @@
+// A voltage reader: one rail of the board, each rail under a GUID of its
+// own. Called without an instance pointer.
+#pragma once
+
+#include "uefi/uefi_base.h"
+
+// Memory rails.
+inline constexpr EFI_GUID gVoltageReaderDramGuid = {
+    0x6895BF48, 0x92A7, 0x4AAE, {0xBD, 0xC8, 0x7E, 0x8B, 0x12, 0x31, 0xC4, 0xFF}};
+inline constexpr EFI_GUID gVoltageReaderDramTermGuid = {
+    0x6AFC9097, 0x9A43, 0x4BDC, {0x80, 0xBF, 0x48, 0x71, 0x67, 0x96, 0x7D, 0xB8}};
+// Further rails named by setup questions.
+inline constexpr EFI_GUID gVoltageReaderRailAGuid = {
+    0x2AE82C66, 0x56F0, 0x47CC, {0xAC, 0x88, 0x64, 0x13, 0xDF, 0x3D, 0x2B, 0x13}};
+inline constexpr EFI_GUID gVoltageReaderRailBGuid = {
+    0xD9E31335, 0x3EAE, 0x43A0, {0x92, 0x7D, 0x35, 0x3E, 0x73, 0x0E, 0x9C, 0x02}};
+inline constexpr EFI_GUID gVoltageReaderRailCGuid = {
+    0xCE12F5DB, 0x1A65, 0x4298, {0x8F, 0x52, 0x73, 0x2C, 0xDA, 0x1D, 0x0E, 0xDD}};
+inline constexpr EFI_GUID gVoltageReaderRailDGuid = {
+    0x7A820971, 0x026C, 0x4413, {0x85, 0x09, 0xD1, 0x28, 0x27, 0x4A, 0x2B, 0x7B}};
+
+/**
+  The rail's voltage in mV; 0 when it is not measured.
+
+  @retval EFI_SUCCESS  *Millivolts is set.
+**/
+typedef EFI_STATUS(EFIAPI* VOLTAGE_READER_READ)(OUT UINT64* Millivolts);
+
+struct VOLTAGE_READER_PROTOCOL {
+  VOLTAGE_READER_READ Read;
+};
