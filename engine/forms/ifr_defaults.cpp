@@ -213,6 +213,11 @@ VOID IfrReadDefaultValue(UINT8 Type, const UINT8* Value, UINTN* Size, UINT8* Des
       if (Constant + 2 > End) return;
       UINTN ConstantBytes = ConstantSize(IfrOpCode(Constant));
       if (ConstantBytes == 0 || IfrOpLength(Constant) < 2 + ConstantBytes) return;
+      // Only a VALUE that holds the constant alone is that constant; one that
+      // computes more (40 + 2) is an expression, evaluated when the defaults
+      // are loaded.
+      const UINT8* After = Constant + IfrOpLength(Constant);
+      if (After + 2 > End || IfrOpCode(After) != EFI_IFR_END_OP) return;
       MemCopy(Destination, Constant + 2, ConstantBytes);
       *Size = ConstantBytes;
       return;
