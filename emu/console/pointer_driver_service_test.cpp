@@ -61,7 +61,7 @@ TEST_F(PointerDriverTest, PositionFollowsThePointerClampedToTheFramebuffer) {
   for (const Case& c : cases) {
     Con->MovePointer(c.X, c.Y);
     UINT32 x = 0, y = 0;
-    ASSERT_EQ(Pd->GetPosition(Pd, &x, &y), EFI_SUCCESS);
+    ASSERT_EQ(Pd->GetPosition(Pd, &x, &y, nullptr), EFI_SUCCESS);
     EXPECT_EQ(x, c.WantX) << c.X;
     EXPECT_EQ(y, c.WantY) << c.Y;
   }
@@ -105,7 +105,7 @@ TEST_F(PointerDriverTest, ScriptPointerCommandsReachTheDriver) {
   Con->RunScript(s);
   TheCore.Tick();
   UINT32 x = 0, y = 0;
-  ASSERT_EQ(Pd->GetPosition(Pd, &x, &y), EFI_SUCCESS);
+  ASSERT_EQ(Pd->GetPosition(Pd, &x, &y, nullptr), EFI_SUCCESS);
   EXPECT_EQ(x, 40u);
   EXPECT_EQ(y, 50u);
   EXPECT_EQ(Code(), kPointerButtonLeft);
@@ -119,18 +119,49 @@ TEST_F(PointerDriverTest, PassNotifyCountsAndReservedEntriesRefuse) {
   EXPECT_EQ(Pd->PassNotify(Pd), EFI_SUCCESS);
   EXPECT_EQ(Pd->PassNotify(Pd), EFI_SUCCESS);
   EXPECT_EQ(Con->PointerDriver().PassCount(), 2u);
-  for (POINTER_DRIVER_RESERVED entry : Pd->Reserved) {
+  for (POINTER_DRIVER_RESERVED entry : {Pd->Reserved5, Pd->Reserved7, Pd->Reserved10[0], Pd->Reserved10[1],
+                                         Pd->Reserved13[0], Pd->Reserved13[1], Pd->Reserved13[2], Pd->Reserved17[0],
+                                         Pd->Reserved17[1]}) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry(Pd), EFI_UNSUPPORTED);
   }
 }
 
+TEST_F(PointerDriverTest, AreaKeepsThePositionInsideAndStopUntilResumeReadsNothing) {
+  Con->MovePointer(900, 700);
+  ASSERT_EQ(Pd->SetArea(Pd, 100, 50, 400, 300), EFI_SUCCESS);
+  UINT32 x = 0, y = 0, z = 5;
+  ASSERT_EQ(Pd->GetPosition(Pd, &x, &y, &z), EFI_SUCCESS);
+  EXPECT_EQ(x, 499u);
+  EXPECT_EQ(y, 349u);
+  EXPECT_EQ(z, 0u);
+  Con->MovePointer(10, 10);
+  ASSERT_EQ(Pd->GetPosition(Pd, &x, &y, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(x, 100u);
+  EXPECT_EQ(y, 50u);
+  EXPECT_EQ(Pd->SetArea(Pd, 0, 0, 0, 10), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Pd->SetPointerMode(Pd, kPointerModeAbsolute), EFI_SUCCESS);
+  EXPECT_EQ(Pd->SetCursorMode(Pd, kCursorModeDrawnByGui), EFI_SUCCESS);
+  EXPECT_EQ(Con->PointerDriver().PointerMode(), kPointerModeAbsolute);
+  EXPECT_EQ(Con->PointerDriver().CursorMode(), kCursorModeDrawnByGui);
+  ASSERT_EQ(Pd->Stop(Pd), EFI_SUCCESS);
+  UINT32 c = 0;
+  EXPECT_EQ(Pd->GetPosition(Pd, &x, &y, nullptr), EFI_NOT_STARTED);
+  EXPECT_EQ(Pd->GetButtonCode(Pd, &c), EFI_NOT_STARTED);
+  ASSERT_EQ(Pd->Resume(Pd), EFI_SUCCESS);
+  EXPECT_EQ(Pd->GetPosition(Pd, &x, &y, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(Pd->Refresh(Pd), EFI_SUCCESS);
+  EXPECT_EQ(Con->PointerDriver().RefreshCount(), 1u);
+  EXPECT_EQ(Pd->IsBusy(nullptr), 0);
+  EXPECT_EQ(Rec.LinesOf("pointer_driver").size(), 6u) << "area, two modes, stop, resume and the refused area not";
+}
+
 TEST_F(PointerDriverTest, ForeignOrNullArgumentsAreRefused) {
   POINTER_DRIVER_PROTOCOL foreign = *Pd;
   UINT32 x = 7, y = 8, c = 9;
-  EXPECT_EQ(Pd->GetPosition(&foreign, &x, &y), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Pd->GetPosition(Pd, nullptr, &y), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Pd->GetPosition(Pd, &x, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Pd->GetPosition(&foreign, &x, &y, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Pd->GetPosition(Pd, nullptr, &y, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Pd->GetPosition(Pd, &x, nullptr, nullptr), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Pd->GetButtonCode(&foreign, &c), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Pd->GetButtonCode(Pd, nullptr), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Pd->Reset(nullptr), EFI_INVALID_PARAMETER);

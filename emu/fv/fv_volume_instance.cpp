@@ -108,6 +108,10 @@ EFI_STATUS EFIAPI ReadSection(CONST EFI_FIRMWARE_VOLUME2_PROTOCOL* This, CONST E
   EFI_STATUS st = HandOut(data, size, Buffer, BufferSize);
   if (EFI_ERROR(st)) return st;
   *AuthenticationStatus = 0;
+  if (*Buffer != nullptr) {
+    CurrentCore().GetRecorder().Event(
+        "fv_section_read", {{"file", GuidToString(*NameGuid)}, {"type", (unsigned)SectionType}, {"size", (uint64_t)size}});
+  }
   return st;
 }
 

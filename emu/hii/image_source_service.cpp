@@ -49,6 +49,12 @@ ImageSourceService* Of(IMAGE_SOURCE_PROTOCOL* This) {
   return This != nullptr ? *reinterpret_cast<ImageSourceService**>(This + 1) : nullptr;
 }
 
+// An "image_set" record of a register or release call.
+void RecordSetCall(const char* Call, const EFI_GUID* Set, EFI_STATUS Status) {
+  CurrentCore().GetRecorder().Event(
+      "image_set", {{"call", Call}, {"set", Set != nullptr ? GuidToString(*Set) : std::string()}, {"status", (uint64_t)Status}});
+}
+
 EFI_STATUS EFIAPI Reserved(IMAGE_SOURCE_PROTOCOL*) {
   CurrentCore().Tick();
   return EFI_UNSUPPORTED;
@@ -57,13 +63,17 @@ EFI_STATUS EFIAPI Reserved(IMAGE_SOURCE_PROTOCOL*) {
 EFI_STATUS EFIAPI RegisterImageSet(IMAGE_SOURCE_PROTOCOL* This, EFI_GUID* Set) {
   CurrentCore().Tick();
   ImageSourceService* Self = Of(This);
-  return Self != nullptr ? Self->RegisterSet(Set) : EFI_INVALID_PARAMETER;
+  EFI_STATUS Status = Self != nullptr ? Self->RegisterSet(Set) : EFI_INVALID_PARAMETER;
+  RecordSetCall("register", Set, Status);
+  return Status;
 }
 
 EFI_STATUS EFIAPI ReleaseImageSet(IMAGE_SOURCE_PROTOCOL* This, EFI_GUID* Set) {
   CurrentCore().Tick();
   ImageSourceService* Self = Of(This);
-  return Self != nullptr ? Self->ReleaseSet(Set) : EFI_INVALID_PARAMETER;
+  EFI_STATUS Status = Self != nullptr ? Self->ReleaseSet(Set) : EFI_INVALID_PARAMETER;
+  RecordSetCall("release", Set, Status);
+  return Status;
 }
 
 EFI_STATUS EFIAPI GetImage(IMAGE_SOURCE_PROTOCOL* This, EFI_GUID* Set, UINT16 Id, VOID** Data, UINTN* Size) {

@@ -38,6 +38,9 @@ inline constexpr EFI_GUID gSetupPackageListGuid = {
 // @retval EFI_OUT_OF_RESOURCES  No pool.
 // @retval other                 A notification could not be registered.
 EFI_STATUS SetupDataLoad();
+// SetupDataLoad when no page has an HII handle yet (nothing was parsed)
+// and the HII database holds forms packages; EFI_SUCCESS otherwise.
+EFI_STATUS SetupDataLoadOnce();
 // Frees everything SetupDataLoad built, unregisters the notifications and
 // points the current tables back at the database's own (SetupDataRelease).
 EFI_STATUS SetupTablesRelease();

@@ -3,6 +3,7 @@
 // (relocated into the package copies), the root links, the parse of every
 // other formset, "DynamicPageCount" and the merge; and the release.
 #include "engine/core/driver_globals.h"
+#include "engine/core/hii_protocols.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/formset_loader.h"
 #include "engine/forms/ifr_parse_state.h"
@@ -12,6 +13,7 @@
 #include "engine/forms/question_value.h"
 #include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_database.h"
+#include "engine/forms/setup_pages.h"
 #include "engine/forms/setup_table_merge.h"
 #include "engine/forms/setup_tables.h"
 #include "engine/forms/variable_cache.h"
@@ -524,4 +526,21 @@ EFI_STATUS SetupDataLoad() {
   if (!EFI_ERROR(Status)) Status = MergePageTables();
   if (EFI_ERROR(Status)) SetupTablesRelease();
   return Status;
+}
+
+EFI_STATUS SetupDataLoadOnce() {
+  UINTN count = gSetupPageTable != nullptr ? gSetupPageTable->Count : 0;
+  for (UINTN id = 1; id < count; ++id) {
+    PAGE_RECORD* page = nullptr;
+    if (!EFI_ERROR(GetPageRecord(id, &page)) && page != nullptr && page->HiiHandle != kPageHandleNone) {
+      return EFI_SUCCESS;
+    }
+  }
+  EFI_HII_DATABASE_PROTOCOL* database = HiiDatabaseProtocol();
+  UINTN size = 0;
+  if (database == nullptr ||
+      database->ListPackageLists(database, EFI_HII_PACKAGE_FORMS, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL) {
+    return EFI_SUCCESS;
+  }
+  return SetupDataLoad();
 }

@@ -17,6 +17,7 @@
 #include "engine/post/setup_gui_session_placeholder.h"
 
 UINT8 gSetupEntrySignalled = 0;
+EFI_STATUS (*gSetupGuiSessionRoutine)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) = TextSetupSession;
 
 namespace {
 
@@ -52,27 +53,22 @@ VOID RefreshVersionLineIn(const CHAR16* Language) {
   PoolFree(text);
 }
 
-// The first Graphics Output mode 1024 pixels wide, set unless it is the
-// current one.
-VOID SetSetupGraphicsMode() {
-  EFI_GRAPHICS_OUTPUT_PROTOCOL* gop = gGraphicsOutput;
-  if (gop == nullptr &&
-      EFI_ERROR(gBS->LocateProtocol(GuidPtr(gEfiGraphicsOutputProtocolGuid), nullptr, (VOID**)&gop)))
-    return;
-  if (gop == nullptr || gop->Mode == nullptr) return;
-  for (UINT32 mode = 0; mode < gop->Mode->MaxMode; ++mode) {
+
+}  // namespace
+
+VOID SetGraphicsMode1024(EFI_GRAPHICS_OUTPUT_PROTOCOL* Gop) {
+  if (Gop == nullptr || Gop->Mode == nullptr) return;
+  for (UINT32 mode = 0; mode < Gop->Mode->MaxMode; ++mode) {
     EFI_GRAPHICS_OUTPUT_MODE_INFORMATION* info = nullptr;
     UINTN size = 0;
-    if (EFI_ERROR(gop->QueryMode(gop, mode, &size, &info)) || info == nullptr) continue;
+    if (EFI_ERROR(Gop->QueryMode(Gop, mode, &size, &info)) || info == nullptr) continue;
     BOOLEAN wanted = size >= sizeof *info && info->HorizontalResolution == kSetupModeWidth;
     gBS->FreePool(info);
     if (!wanted) continue;
-    if (gop->Mode->Mode != mode) gop->SetMode(gop, mode);
+    if (Gop->Mode->Mode != mode) Gop->SetMode(Gop, mode);
     return;
   }
 }
-
-}  // namespace
 
 CHAR16* FormatVersionLine(const CHAR16* Text) {
   if (Text == nullptr || !IsVersionLineFormat(Text)) return nullptr;
@@ -106,7 +102,13 @@ VOID SetupEntrySignal() {
   ReportStatusCodeValue(4, kSetupEntryCode);
   SignalProtocolListeners(&gSetupEntrySignalGuid);
   CallHook(ENGINE_HOOK_SETUP_ENTRY, &SetupEntryPasswordCheck);
-  if (PostState == 4 || PostState == 5) SetSetupGraphicsMode();
+  if (PostState == 4 || PostState == 5) {
+    EFI_GRAPHICS_OUTPUT_PROTOCOL* gop = gGraphicsOutput;
+    if (gop == nullptr &&
+        EFI_ERROR(gBS->LocateProtocol(GuidPtr(gEfiGraphicsOutputProtocolGuid), nullptr, (VOID**)&gop)))
+      gop = nullptr;
+    SetGraphicsMode1024(gop);
+  }
   SignalProtocolListeners(&gSetupEntrySignalGuid);
   ReportStatusCodeValue(1, kSetupEntryDoneCode);
 }
@@ -124,7 +126,8 @@ EFI_STATUS SetupSessionEnter() {
   }
   gInSetupSession = 1;
   RefreshVersionLine();
-  EFI_STATUS status = SetupGuiSession(gImageHandle, gST);
+  EFI_STATUS status =
+      gSetupGuiSessionRoutine != nullptr ? gSetupGuiSessionRoutine(gImageHandle, gST) : EFI_NOT_FOUND;
   gInSetupSession = 0;
   return status;
 }

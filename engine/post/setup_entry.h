@@ -5,6 +5,8 @@
 #pragma once
 
 #include "uefi/hii/hii_types.h"
+#include "uefi/protocol/graphics_output.h"
+#include "uefi/system_table.h"
 
 // The engine's version numbers and build year as the version line (HII
 // string 4 of the engine's package) shows them: "%x.%02x.%04x" and the
@@ -47,8 +49,24 @@ VOID SetupEntrySignal();
 // left as it is.
 VOID RefreshVersionLine();
 
+// The first Graphics Output mode 1024 pixels wide, set unless it is the
+// current one; without such a mode (or without Gop) nothing changes.
+VOID SetGraphicsMode1024(EFI_GRAPHICS_OUTPUT_PROTOCOL* Gop);
+
+// The graphical setup session (the setup layer defines it): the graphics
+// mode, the pointer driver, the screens, the main loop and the end.
+// @retval EFI_SUCCESS    the session ended (without a reset)
+// @retval EFI_NOT_FOUND  no Graphics Output or no pointer driver: nothing shown
+EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
+
+// The session SetupSessionEnter runs. Until the graphical pages can show a
+// driver's forms, save on F10 and follow package changes, the text-screen
+// session (TextSetupSession) stays the one that runs; SetupGuiSession
+// takes its place then.
+extern EFI_STATUS (*gSetupGuiSessionRoutine)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
+
 // Runs one setup session: stops the POST hot-key timer, sets
-// gInSetupSession, refreshes the version line, runs SetupGuiSession with
-// the image handle and the system table, clears gInSetupSession.
+// gInSetupSession, refreshes the version line, runs gSetupGuiSessionRoutine
+// with the image handle and the system table, clears gInSetupSession.
 // @retval the session's status.
 EFI_STATUS SetupSessionEnter();

@@ -173,7 +173,7 @@ EFI_STATUS RunUntilLeft(EFI_SYSTEM_TABLE* SystemTable) {
 
 }  // namespace
 
-EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
+EFI_STATUS TextSetupSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
   ++gSetupGuiSessionPlaceholderRuns;
   if (SystemTable == nullptr || SystemTable->ConOut == nullptr || SystemTable->BootServices == nullptr)
     return EFI_NOT_READY;

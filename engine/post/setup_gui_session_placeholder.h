@@ -7,7 +7,7 @@
 
 #include "uefi/system_table.h"
 
-// Runs of SetupGuiSession (tests read it).
+// Runs of TextSetupSession (tests read it).
 extern UINTN gSetupGuiSessionPlaceholderRuns;
 
 // Runs the setup-entry signal, loads the formsets when no page has one
@@ -18,4 +18,4 @@ extern UINTN gSetupGuiSessionPlaceholderRuns;
 // @retval EFI_SUCCESS    Left by ESC, F10 or a driver's request.
 // @retval EFI_NOT_READY  No system table, ConOut or key input.
 // @retval others         Waiting for a key failed.
-EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
+EFI_STATUS TextSetupSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);

@@ -26,8 +26,12 @@ EFI_STATUS CPointerDevice::GetState(POINTER_STATE* State) {
   }
   UINT32 X = 0;
   UINT32 Y = 0;
+  UINT32 Z = 0;
   UINT32 Code = 0;
-  EFI_STATUS Status = Protocol->GetPosition(Protocol, &X, &Y);
+  if (Protocol->Refresh != nullptr) {
+    Protocol->Refresh(Protocol);
+  }
+  EFI_STATUS Status = Protocol->GetPosition(Protocol, &X, &Y, &Z);
   if (EFI_ERROR(Status)) {
     return Status;
   }
@@ -45,6 +49,32 @@ EFI_STATUS CPointerDevice::GetState(POINTER_STATE* State) {
   State->X = X;
   State->Y = Y;
   SetButtonFlag(Code, State);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS CPointerDevice::Enable(UINT32 Width, UINT32 Height) {
+  if (Protocol == nullptr || Protocol->GetPosition == nullptr || Protocol->GetButtonCode == nullptr) {
+    return EFI_NOT_STARTED;
+  }
+  ScreenWidth = Width;
+  ScreenHeight = Height;
+  if (Protocol->Refresh != nullptr) {
+    Protocol->Refresh(Protocol);
+  }
+  UINT32 X = 0;
+  UINT32 Y = 0;
+  UINT32 Code = 0;
+  EFI_STATUS Status = Protocol->GetPosition(Protocol, &X, &Y, nullptr);
+  if (!EFI_ERROR(Status)) {
+    Status = Protocol->GetButtonCode(Protocol, &Code);
+  }
+  if (EFI_ERROR(Status)) {
+    return Status;
+  }
+  HaveLast = TRUE;
+  LastX = X;
+  LastY = Y;
+  LastButtonCode = Code;
   return EFI_SUCCESS;
 }
 

@@ -22,7 +22,17 @@ class CPointerDevice {
   // Slot 1, the deleting destructor (two compiler entries).
   virtual ~CPointerDevice() = default;
 
+  // Enables the driver for a screen of Width x Height (a refresh) and takes
+  // its position and button code as the last ones, so that the first
+  // GetState reports only a change.
+  // @retval EFI_SUCCESS      enabled
+  // @retval EFI_NOT_STARTED  the device has no protocol
+  // @retval other            the protocol's read failed (nothing is kept)
+  EFI_STATUS Enable(UINT32 Width, UINT32 Height);
+
   POINTER_DRIVER_PROTOCOL* GetProtocol() const { return Protocol; }
+  UINT32 GetScreenWidth() const { return ScreenWidth; }
+  UINT32 GetScreenHeight() const { return ScreenHeight; }
   UINT32 GetLastX() const { return LastX; }
   UINT32 GetLastY() const { return LastY; }
   UINT32 GetLastButtonCode() const { return LastButtonCode; }
@@ -44,4 +54,6 @@ class CPointerDevice {
   UINT32 LastX = 0;
   UINT32 LastY = 0;
   UINT32 LastButtonCode = 0;
+  UINT32 ScreenWidth = 0;
+  UINT32 ScreenHeight = 0;
 };

@@ -59,6 +59,24 @@ TEST_F(PointerDeviceTest, ReportsOnlyWhenPositionOrButtonChanged) {
   EXPECT_EQ(Device.GetLastButtonCode(), kPointerButtonLeft);
 }
 
+TEST_F(PointerDeviceTest, EnabledDeviceTakesTheCurrentStateAsTheLast) {
+  CPointerDevice Device(&Driver.Proto);
+  POINTER_STATE S{};
+  Driver.Set(30, 40, 0);
+  ASSERT_EQ(Device.Enable(1280, 1024), EFI_SUCCESS);
+  EXPECT_EQ(Device.GetScreenWidth(), 1280u);
+  EXPECT_EQ(Device.GetScreenHeight(), 1024u);
+  EXPECT_EQ(Device.GetLastX(), 30u);
+  EXPECT_EQ(Device.GetState(&S), EFI_NOT_READY) << "nothing changed since the driver was enabled";
+  Driver.Set(31, 40, 0);
+  EXPECT_EQ(Device.GetState(&S), EFI_SUCCESS);
+  Driver.Status = EFI_DEVICE_ERROR;
+  CPointerDevice Broken(&Driver.Proto);
+  EXPECT_EQ(Broken.Enable(1024, 768), EFI_DEVICE_ERROR);
+  CPointerDevice Unbound(nullptr);
+  EXPECT_EQ(Unbound.Enable(1024, 768), EFI_NOT_STARTED);
+}
+
 TEST_F(PointerDeviceTest, AFailedReadChangesNothing) {
   CPointerDevice Device(&Driver.Proto);
   POINTER_STATE S{};

@@ -37,16 +37,9 @@ GfxTypeface* TypefaceFromStream(FILE_STREAM* Stream) {
 
 BOOLEAN SameGuid(const EFI_GUID& A, const EFI_GUID& B) { return MemCompare(&A, &B, sizeof(EFI_GUID)) == 0; }
 
-}  // namespace
-
-GfxTypeface* LoadTypefaceFile(const CHAR8* Path) {
-  FILE_STREAM* Stream = FileOpenRead(Path);
-  GfxTypeface* Typeface = TypefaceFromStream(Stream);
-  FileClose(Stream);
-  return Typeface;
-}
-
-EFI_STATUS AddGuiFont(const EFI_GUID* Guid) {
+// An entry for Guid from its firmware-volume file, else (when BuiltinFallback
+// is set) from the built-in font file.
+EFI_STATUS AddFont(const EFI_GUID* Guid, BOOLEAN BuiltinFallback) {
   if (Guid == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
@@ -56,7 +49,7 @@ EFI_STATUS AddGuiFont(const EFI_GUID* Guid) {
   FILE_STREAM* Stream = FileOpenFirmwareFile(Guid);
   GfxTypeface* Typeface = TypefaceFromStream(Stream);
   FileClose(Stream);
-  if (Typeface == nullptr) {
+  if (Typeface == nullptr && BuiltinFallback) {
     RegisterBuiltinFont();
     Typeface = LoadTypefaceFile(kBuiltinFontName);
   }
@@ -69,6 +62,19 @@ EFI_STATUS AddGuiFont(const EFI_GUID* Guid) {
   Entry.Typeface = Typeface;
   return EFI_SUCCESS;
 }
+
+}  // namespace
+
+GfxTypeface* LoadTypefaceFile(const CHAR8* Path) {
+  FILE_STREAM* Stream = FileOpenRead(Path);
+  GfxTypeface* Typeface = TypefaceFromStream(Stream);
+  FileClose(Stream);
+  return Typeface;
+}
+
+EFI_STATUS AddGuiFont(const EFI_GUID* Guid) { return AddFont(Guid, TRUE); }
+
+EFI_STATUS AddGuiFontFromVolume(const EFI_GUID* Guid) { return AddFont(Guid, FALSE); }
 
 GfxTypeface* FindGuiFont(const EFI_GUID* Guid) {
   if (GuiFontTable.Count == 0) {

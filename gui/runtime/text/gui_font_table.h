@@ -9,10 +9,10 @@
 
 constexpr UINTN kGuiFontTableSize = 3;
 
-// The firmware-volume file of the board's font for CJK and Hangul text
-// (Droid Sans Fallback, one raw section).
+// The firmware-volume file of the board's font for Chinese and Japanese
+// text (Droid Sans Fallback, one raw section).
 inline constexpr EFI_GUID gGuiFallbackFontFileGuid = {
-    0x5D7A4F2C, 0x8E31, 0x4B96, {0xA0, 0xC5, 0x3F, 0x18, 0xE6, 0xD2, 0x9B, 0x47}};
+    0x5C617E2E, 0xB148, 0x41C2, {0xA6, 0xBA, 0x88, 0x6B, 0xC6, 0xA0, 0x94, 0x20}};
 
 struct GUI_FONT_ENTRY {
   EFI_GUID Guid;
@@ -41,6 +41,17 @@ GfxTypeface* LoadTypefaceFile(const CHAR8* Path);
   @retval EFI_NOT_FOUND         neither font file gives a typeface
 **/
 EFI_STATUS AddGuiFont(const EFI_GUID* Guid);
+
+/**
+  Adds an entry for Guid with the font of the firmware-volume file Guid
+  only: a font no volume has is not added.
+
+  @retval EFI_SUCCESS           the entry is the last of the table
+  @retval EFI_INVALID_PARAMETER Guid is null
+  @retval EFI_OUT_OF_RESOURCES  the table is full
+  @retval EFI_NOT_FOUND         no volume has the file, or it is no font
+**/
+EFI_STATUS AddGuiFontFromVolume(const EFI_GUID* Guid);
 
 // The typeface of the first entry whose GUID equals Guid, else of the first
 // entry (also for a null Guid); null while the table is empty.

@@ -157,7 +157,7 @@ struct FakePointerDriver {
 
   static FakePointerDriver* Of(POINTER_DRIVER_PROTOCOL* This) { return reinterpret_cast<FakePointerDriver*>(This); }
   static EFI_STATUS EFIAPI Reset(POINTER_DRIVER_PROTOCOL* This) { return EFI_SUCCESS; }
-  static EFI_STATUS EFIAPI GetPosition(POINTER_DRIVER_PROTOCOL* This, UINT32* X, UINT32* Y) {
+  static EFI_STATUS EFIAPI GetPosition(POINTER_DRIVER_PROTOCOL* This, UINT32* X, UINT32* Y, UINT32* Z) {
     FakePointerDriver* F = Of(This);
     if (EFI_ERROR(F->Status)) return F->Status;
     *X = F->X;
@@ -180,7 +180,7 @@ struct FakePointerDriver {
     Proto.Reset = Reset;
     Proto.GetPosition = GetPosition;
     Proto.GetButtonCode = GetButtonCode;
-    for (POINTER_DRIVER_RESERVED& E : Proto.Reserved) E = Reserved;
+    Proto.Reserved5 = Proto.Reserved7 = Reserved;
     Proto.PassNotify = PassNotify;
   }
   VOID Set(UINT32 NewX, UINT32 NewY, UINT32 NewCode) {
