@@ -150,6 +150,9 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
       if (!ParseUnsigned(value, &n) || n > 0xFF) return fail("bad number");
       d.SetupRequestHob = (uint8_t)n;
       d.HasSetupRequestHob = true;
+    } else if (key == "pointer_driver") {
+      if (value != "yes" && value != "no") return fail("expected yes or no");
+      d.PointerDriver = value == "yes";
     } else if (key == "drive") {
       DriveConfig drive;
       std::string why;

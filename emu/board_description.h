@@ -3,6 +3,8 @@
 // seed, display modes and devices. Paths are relative to the file, but for
 // drive images, which are relative to the platform's state directory.
 //
+// `pointer_driver = no` leaves the platform's pointer driver out (yes by
+// default).
 // A boot drive, one line each:
 //   drive = KIND image=FILE size_mib=N dir=DIR [esp_guid=GUID]
 // KIND nvme, sata or usb; FILE the image (created sparse when missing);
@@ -33,6 +35,7 @@ struct BoardDescription {
   DisplayMode StartMode{1024, 768};
   uint64_t TscHz = 3000000000ULL;
   uint32_t BootMode = 0;  // HOB hand-off boot mode
+  bool PointerDriver = true;  // the platform's pointer driver is installed
   std::vector<DriveConfig> Drives;
   // "os_indications = N": "OsIndications" as the first power-on finds it
   // (bit 0 asks for the firmware's setup).

@@ -145,6 +145,7 @@ BootEnd Platform::RunOneBoot() {
   for (const std::string& name : Cfg_.SendFormAtBoot) formDrivers.Command({"hii", "sendform", name});
 
   ConsoleConfig consoleCfg;
+  consoleCfg.PointerDriver = Cfg_.BoardDesc.PointerDriver;
   consoleCfg.Backend = Cfg_.Display == DisplayKind::Headless ? ConsoleBackend::Headless
                        : Cfg_.Display == DisplayKind::Window ? ConsoleBackend::Sdl
                                                                 : ConsoleBackend::Auto;

@@ -130,7 +130,7 @@ TEST(BoardDescription, ParsesAndRefusesBadLines) {
   BoardDescription d;
   std::string error;
   ASSERT_TRUE(ParseBoardDescription("name = x\nfirmware = a.fd # c\ndisplay_modes = 800x600 1920x1080\n"
-                                    "display_start = 1920x1080\ntsc_hz = 0x10\nboot_mode = 0x12\n",
+                                    "display_start = 1920x1080\ntsc_hz = 0x10\nboot_mode = 0x12\npointer_driver = no\n",
                                     "/b", &d, &error))
       << error;
   EXPECT_EQ(d.Name, "x");
@@ -139,7 +139,9 @@ TEST(BoardDescription, ParsesAndRefusesBadLines) {
   EXPECT_EQ(d.DisplayModes[1].Width, 1920u);
   EXPECT_EQ(d.TscHz, 16u);
   EXPECT_EQ(d.BootMode, 0x12u);
-  const char* bad[] = {"nokey\n", "colour = red\n", "display_modes = 800by600\n", "display_modes =\n",
+  EXPECT_FALSE(d.PointerDriver);
+  EXPECT_TRUE(BoardDescription().PointerDriver) << "installed by default";
+  const char* bad[] = {"pointer_driver = maybe\n", "nokey\n", "colour = red\n", "display_modes = 800by600\n", "display_modes =\n",
                        "tsc_hz = 0\n", "boot_mode = 0x100000000\n", "display_start = 0x0\n", "tsc_hz = 12abc\n"};
   for (const char* text : bad) {
     BoardDescription untouched;

@@ -1,6 +1,10 @@
 // Routines of the graphical setup not built yet: see setup_placeholders.h.
 #include "setup/setup_placeholders.h"
 
+#include "gui/runtime/app/gui_application.h"
+#include "setup/setup_gui_session.h"
+#include "setup/setup_node_widgets.h"
+
 SETUP_PLACEHOLDER_RUNS gSetupPlaceholderRuns = {};
 
 VOID SetupGoToForm(UINT16 PageId) { gSetupPlaceholderRuns.GoToForm++; }
@@ -15,7 +19,34 @@ UINT8 SetupRunSpecialControl(SETUP_NODE_ITEM* Item) {
   gSetupPlaceholderRuns.SpecialAction++;
   return 0;
 }
-VOID RunVyFlash() { gSetupPlaceholderRuns.RunVyFlash++; }
+namespace {
+
+// Ends the main loop after its first pass: the session goes on to its end
+// as after the flash utility.
+class CEndAfterFirstPass : public CPeriodicHandler {
+ public:
+  VOID OnPeriod() override {
+    CGuiApplication* App = GetGuiApplication();
+    App->ExitRequested = TRUE;
+    App->ClearPeriodic(Slot);
+    Slot = -1;
+  }
+  INT32 Slot = -1;
+};
+CEndAfterFirstPass* gEndAfterFirstPass = nullptr;  // made on first use, kept
+
+}  // namespace
+
+VOID RunVyFlash() {
+  gSetupPlaceholderRuns.RunVyFlash++;
+  SetupNodeShowPage(&gSetupRootNode, nullptr);
+  if (gEndAfterFirstPass == nullptr) {
+    gEndAfterFirstPass = new CEndAfterFirstPass();
+  }
+  if (gEndAfterFirstPass != nullptr && gEndAfterFirstPass->Slot < 0) {
+    gEndAfterFirstPass->Slot = GetGuiApplication()->AddPeriodic(gEndAfterFirstPass, 1);
+  }
+}
 VOID SetupVyFlashMenuAction(VOID*) { gSetupPlaceholderRuns.RunVyFlash++; }
 VOID SetupOpenSecureEraseTool(VOID*) { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupShowMyFavorites() { gSetupPlaceholderRuns.ToolScreen++; }

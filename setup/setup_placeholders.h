@@ -44,5 +44,6 @@ VOID SetupSecureEraseStep(UINT32 ActionCode);
 VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM* Item);
 VOID SetupShowBootPriorityPage();
 VOID SetupShowBootMenuPage();
-// The flash utility's entry (boot modes 0x12 and 0x20, "EnterVyUpdate" 1).
+// The flash utility's entry (boot modes 0x12 and 0x20, "EnterVyUpdate" 1):
+// shows the blank page and ends the main loop after its first pass.
 VOID RunVyFlash();

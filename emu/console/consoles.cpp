@@ -77,7 +77,7 @@ Consoles::Consoles(Core& core, const ConsoleConfig& cfg) : Core_(core), Cfg_(cfg
     // The driver reads keys through the input handle it makes equal to the output handle.
     Install(&InHandle_, gKeyCodeProtocolGuid, KeyCode_->Protocol());
     Install(&OutHandle_, gKeyCodeProtocolGuid, KeyCode_->Protocol());
-    Install(&InHandle_, gPointerDriverProtocolGuid, PointerDriver_->Protocol());
+    if (cfg.PointerDriver) Install(&InHandle_, gPointerDriverProtocolGuid, PointerDriver_->Protocol());
   } catch (...) {
     UninstallAll();
     throw;

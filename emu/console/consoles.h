@@ -38,6 +38,7 @@ struct ConsoleConfig {
   std::vector<GopModeSize> Modes = {{800, 600}, {1024, 768}, {1280, 1024}, {1920, 1080}};
   uint32_t StartMode = 1;  // index into Modes
   bool GopDevicePath = true;
+  bool PointerDriver = true;  // install the pointer driver on the input handle
   GopModeSize EdidPreferred = {1920, 1080};
   // Where relative screenshot paths go (created when missing).
   std::string ScreenshotDir = ".";

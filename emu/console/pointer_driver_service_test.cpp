@@ -153,7 +153,7 @@ TEST_F(PointerDriverTest, AreaKeepsThePositionInsideAndStopUntilResumeReadsNothi
   EXPECT_EQ(Pd->Refresh(Pd), EFI_SUCCESS);
   EXPECT_EQ(Con->PointerDriver().RefreshCount(), 1u);
   EXPECT_EQ(Pd->IsBusy(nullptr), 0);
-  EXPECT_EQ(Rec.LinesOf("pointer_driver").size(), 6u) << "area, two modes, stop, resume and the refused area not";
+  EXPECT_EQ(Rec.LinesOf("pointer_driver").size(), 5u) << "the area, two modes, stop and resume (not the refused area)";
 }
 
 TEST_F(PointerDriverTest, ForeignOrNullArgumentsAreRefused) {

@@ -39,7 +39,10 @@ static std::string Quote(const std::string& s) {
 EmuRun RunEmu(const std::string& dir, const std::string& script, const std::vector<std::string>& args) {
   EmuRun run;
   run.Dir = dir;
-  std::string cmd = Quote(VELK_EMU) + " --board " + Quote(VELK_REFERENCE_BOARD) +
+  // A run stopped inside the graphical setup leaves the drawing libraries'
+  // heap memory behind: see drawing_libraries.supp.
+  std::string cmd = "LSAN_OPTIONS=suppressions=" + Quote(std::string(VELK_SOURCE_DIR) + "/tests/e2e/drawing_libraries.supp") +
+                    ":print_suppressions=0 " + Quote(VELK_EMU) + " --board " + Quote(VELK_REFERENCE_BOARD) +
                     " --headless --virtual-clock --out " + Quote(dir) + " --record " + Quote(dir + "/record.jsonl");
   bool hasNvram = false;
   for (const std::string& a : args) hasNvram |= a == "--nvram" || a == "--no-nvram";
