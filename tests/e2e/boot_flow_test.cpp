@@ -72,15 +72,6 @@ std::string EndReason(const e2e::EmuRun& run) {
   return ends.empty() ? "" : e2e::JsonField(ends.back(), "reason");
 }
 
-// Events named `event` whose field `key` is `value`.
-std::vector<std::string> EventsWith(const e2e::EmuRun& run, const std::string& event, const std::string& key,
-                                    const std::string& value) {
-  std::vector<std::string> out;
-  for (const std::string& l : run.Events(event))
-    if (e2e::JsonField(l, key) == value) out.push_back(l);
-  return out;
-}
-
 constexpr const char* kVelkOsLoader = "velkosx64.efi";
 
 TEST(BootFlow, ColdBootWaitsTheTenSecondTimeOutOnThePowerOnScreenAndBootsTheFirstOption) {
@@ -131,7 +122,7 @@ TEST(BootFlow, TwoByteBootNextIsDeletedAndBootedFirst) {
   std::string seed = "Timeout global NV|BS|RT u16:0\nBootNext global NV|BS|RT u16:1\n";
   e2e::EmuRun run = Boot("bootnext-2", seed, "");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
-  std::vector<std::string> deleted = EventsWith(run, "variable_deleted", "name", "BootNext");
+  std::vector<std::string> deleted = e2e::EventsWith(run, "variable_deleted", "name", "BootNext");
   ASSERT_EQ(deleted.size(), 1u) << run.Output;
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
@@ -144,7 +135,7 @@ TEST(BootFlow, FourByteBootNextIsLeftAloneAndBootOrderBoots) {
   std::string seed = "Timeout global NV|BS|RT u16:0\nBootNext global NV|BS|RT u32:1\n";
   e2e::EmuRun run = Boot("bootnext-4", seed, "");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
-  EXPECT_TRUE(EventsWith(run, "variable_deleted", "name", "BootNext").empty()) << run.Output;
+  EXPECT_TRUE(e2e::EventsWith(run, "variable_deleted", "name", "BootNext").empty()) << run.Output;
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
   EXPECT_EQ(e2e::JsonField(loaders[0], "boot_current"), "0000") << loaders[0];
@@ -165,7 +156,7 @@ TEST(BootFlow, InactiveFirstEntryLeavesNoCandidate) {
   EXPECT_NE(screens[0].find("No option to boot to."), std::string::npos) << screens[0];
   EXPECT_NE(screens[1].find("No option to boot to."), std::string::npos) << "the loop after a key\n" << screens[1];
   EXPECT_TRUE(run.Events("os_loader_started").empty()) << "a later entry was booted";
-  EXPECT_TRUE(EventsWith(run, "variable_set", "name", "BootCurrent").empty()) << "an option was launched";
+  EXPECT_TRUE(e2e::EventsWith(run, "variable_set", "name", "BootCurrent").empty()) << "an option was launched";
   EXPECT_EQ(EndReason(run), "script_stop");
 }
 
@@ -194,7 +185,7 @@ TEST(BootFlow, MissingTimeOutBecomesTenSecondsAndIsStored) {
   e2e::EmuRun run = Boot("timeout-missing", "Timeout global delete\n", "");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   long bds = BdsCallMs(run);
-  std::vector<std::string> stored = EventsWith(run, "variable_set", "name", "Timeout");
+  std::vector<std::string> stored = e2e::EventsWith(run, "variable_set", "name", "Timeout");
   ASSERT_EQ(stored.size(), 1u) << run.Output;
   EXPECT_EQ(e2e::JsonField(stored[0], "size"), "2");
   std::vector<std::string> loaders = run.Events("os_loader_started");
@@ -214,7 +205,7 @@ TEST(BootFlow, EveryCandidateFailingOpensSetup) {
   e2e::EmuRun run = Boot("all-fail", seed, "wait 1500\ndump screen\nstop\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   BdsCallMs(run);
-  EXPECT_FALSE(EventsWith(run, "variable_set", "name", "BootCurrent").empty()) << "Boot0006 was not tried";
+  EXPECT_FALSE(e2e::EventsWith(run, "variable_set", "name", "BootCurrent").empty()) << "Boot0006 was not tried";
   EXPECT_NE(Screens(run).find("Setup pages:"), std::string::npos) << Screens(run);
   EXPECT_TRUE(run.Events("os_loader_started").empty());
   EXPECT_EQ(EndReason(run), "script_stop");
@@ -225,7 +216,7 @@ TEST(BootFlow, FirstBootWithEmptyNvramInitialisesTheSetupVariablesAndBoots) {
   e2e::EmuRun run = Boot("first-boot", seed, "", {"--no-board-seed"});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   BdsCallMs(run);
-  std::vector<std::string> engine = EventsWith(run, "variable_set", "name", "VIRERIDivev");
+  std::vector<std::string> engine = e2e::EventsWith(run, "variable_set", "name", "VIRERIDivev");
   ASSERT_FALSE(engine.empty()) << "the engine variable was not initialised\n" << run.Output;
   EXPECT_EQ(e2e::JsonField(engine.back(), "size"), "81");
   std::vector<std::string> loaders = run.Events("os_loader_started");

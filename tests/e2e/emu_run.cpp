@@ -90,4 +90,12 @@ std::string JsonField(const std::string& line, const std::string& key) {
   return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+std::vector<std::string> EventsWith(const EmuRun& run, const std::string& event, const std::string& key,
+                                    const std::string& value) {
+  std::vector<std::string> out;
+  for (const std::string& l : run.Events(event))
+    if (JsonField(l, key) == value) out.push_back(l);
+  return out;
+}
+
 }  // namespace e2e

@@ -18,6 +18,10 @@ struct EmuRun {
   std::vector<std::string> Events(const std::string& event) const;
 };
 
+// Record lines of `event` whose field `key` is `value`.
+std::vector<std::string> EventsWith(const EmuRun& run, const std::string& event, const std::string& key,
+                                    const std::string& value);
+
 // A fresh scratch folder under the test's temporary directory.
 std::string MakeScratchDir(const std::string& name);
 

@@ -35,14 +35,6 @@ std::string Click(Point P) {
          "\nwait 200\npointer down\nwait 200\npointer up\nwait 500\n";
 }
 
-std::vector<std::string> EventsWith(const e2e::EmuRun& run, const std::string& event, const std::string& key,
-                                    const std::string& value) {
-  std::vector<std::string> out;
-  for (const std::string& l : run.Events(event))
-    if (e2e::JsonField(l, key) == value) out.push_back(l);
-  return out;
-}
-
 // The reference board's description with `replace` lines put in place of
 // the lines of the same keys (and appended when the board has none).
 std::string BoardWith(const std::string& dir, const std::vector<std::string>& replace) {
@@ -117,9 +109,9 @@ TEST(SetupSession, DeleteStartsTheGraphicalSessionAndExitBoots) {
   EXPECT_EQ(e2e::JsonField(sets[0], "call"), "register");
   EXPECT_EQ(e2e::JsonField(sets[0], "set"), kImageSet);
   EXPECT_EQ(e2e::JsonField(sets[1], "call"), "release");
-  for (const char* font : kFonts) EXPECT_EQ(EventsWith(run, "fv_section_read", "file", font).size(), 1u) << font;
-  EXPECT_EQ(EventsWith(run, "pointer_driver", "call", "stop").size(), 1u) << "stopped at the end";
-  EXPECT_EQ(EventsWith(run, "pointer_driver", "call", "pointer_mode").size(), 1u);
+  for (const char* font : kFonts) EXPECT_EQ(e2e::EventsWith(run, "fv_section_read", "file", font).size(), 1u) << font;
+  EXPECT_EQ(e2e::EventsWith(run, "pointer_driver", "call", "stop").size(), 1u) << "stopped at the end";
+  EXPECT_EQ(e2e::EventsWith(run, "pointer_driver", "call", "pointer_mode").size(), 1u);
   // The page, drawn with the real fonts: the title is text on the page's
   // background, the Exit button in its colour.
   Image shot;
@@ -143,7 +135,7 @@ TEST(SetupSession, WithoutThePointerDriverNoSessionStartsAndTheMachineBoots) {
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_TRUE(run.Events("image_set").empty()) << "no session";
   EXPECT_TRUE(run.Events("pointer_driver").empty());
-  for (const char* font : kFonts) EXPECT_TRUE(EventsWith(run, "fv_section_read", "file", font).empty()) << font;
+  for (const char* font : kFonts) EXPECT_TRUE(e2e::EventsWith(run, "fv_section_read", "file", font).empty()) << font;
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << "the engine boots on\n" << run.Output;
   EXPECT_LT(std::stol(e2e::JsonField(loaders[0], "t_ms")), 5000) << "right after DEL, before the time-out";
