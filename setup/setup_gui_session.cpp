@@ -29,6 +29,7 @@
 #include "gui/runtime/view/root_window.h"
 #include "gui/runtime/view/view.h"
 #include "setup/advanced_placeholder_page.h"
+#include "setup/dialog_hand_over.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
@@ -58,14 +59,12 @@ const STYLE_TABLE_ENTRY kRootStyle[] = {
 
 CPointerDevice* gPointerDevice = nullptr;
 
-// The engine's methods of the entries the session hands to the GUI.
+// The engine's progress-bar entries, which do nothing while the GUI runs
+// (the dialogs' hand-over keeps the message box, menu and progress box).
 struct SAVED_POST_ENTRIES {
   POST_MANAGER_PROTOCOL* Protocol;
-  POST_MESSAGE_BOX MessageBox;
   POST_PROGRESS_BAR_START ProgressBarStart;
   POST_PROGRESS_BAR_ADVANCE ProgressBarAdvance;
-  POST_MENU Menu;
-  POST_PROGRESS_BOX ProgressBox;
 };
 SAVED_POST_ENTRIES gSavedPostEntries = {};
 
@@ -74,9 +73,7 @@ EFI_STATUS EFIAPI ProgressBarStartNothing(IN UINTN X, IN UINTN Y, IN UINTN Width
 }
 EFI_STATUS EFIAPI ProgressBarAdvanceNothing() { return EFI_SUCCESS; }
 
-// Entries 4, 13 and 15 keep the engine's methods until the GUI's message
-// box, popup list and progress box exist; 8 and 9 do nothing while the GUI
-// runs.
+// Entries 8 and 9 do nothing while the GUI runs.
 VOID ReplacePostEntries() {
   POST_MANAGER_PROTOCOL* Protocol = nullptr;
   if (gBS == nullptr ||
@@ -84,8 +81,7 @@ VOID ReplacePostEntries() {
       Protocol == nullptr) {
     return;
   }
-  gSavedPostEntries = {Protocol,        Protocol->PostMessageBox, Protocol->ProgressBarStart,
-                       Protocol->ProgressBarAdvance, Protocol->PostMenu,       Protocol->PostProgressBox};
+  gSavedPostEntries = {Protocol, Protocol->ProgressBarStart, Protocol->ProgressBarAdvance};
   Protocol->ProgressBarStart = ProgressBarStartNothing;
   Protocol->ProgressBarAdvance = ProgressBarAdvanceNothing;
 }
@@ -95,11 +91,8 @@ VOID RestorePostEntries() {
   if (Protocol == nullptr) {
     return;
   }
-  Protocol->PostMessageBox = gSavedPostEntries.MessageBox;
   Protocol->ProgressBarStart = gSavedPostEntries.ProgressBarStart;
   Protocol->ProgressBarAdvance = gSavedPostEntries.ProgressBarAdvance;
-  Protocol->PostMenu = gSavedPostEntries.Menu;
-  Protocol->PostProgressBox = gSavedPostEntries.ProgressBox;
   gSavedPostEntries = {};
 }
 
@@ -172,7 +165,9 @@ VOID ClearScreenToBlack(EFI_GRAPHICS_OUTPUT_PROTOCOL* Gop) {
   PoolFree(Black);
 }
 
-VOID ResetMachine() {
+}  // namespace
+
+VOID SetupResetMachine() {
   CallHook(ENGINE_HOOK_SETUP_EXIT, nullptr);
   if ((IoRead8(kPortResetControl) & kResetControlFullReset) != 0) {
     IoWrite8(kPortResetControl, kResetControlHardReset);
@@ -182,8 +177,6 @@ VOID ResetMachine() {
     gRT->ResetSystem(EfiResetWarm, EFI_SUCCESS, 0, nullptr);
   }
 }
-
-}  // namespace
 
 VOID SetupSetScreenScale(UINT32 Width, UINT32 Height) {
   if (Width == kGuiDesignWidth && Height == kGuiDesignHeight) {
@@ -237,6 +230,7 @@ VOID SetupGuiMain() {
   gSetupRootNode.Widget = nullptr;
   ApplyStyleTable(&gSetupRootNode, kRootStyle);
   LoadSetupFonts();
+  InstallDialogHandOver();
   ReplacePostEntries();
   PostState = 5;
   UINT32 BootMode = SetupHandOffBootMode();
@@ -251,6 +245,7 @@ VOID SetupGuiMain() {
   }
   GetGuiApplication()->Run();
   RestorePostEntries();
+  RemoveDialogHandOver();
   ReleaseRootViews();
   ReleaseAdvancedPlaceholderPage();
 }
@@ -311,7 +306,7 @@ EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable
     gAdvancedPagesBuilt = 0;
   }
   if (gResetOnExit) {
-    ResetMachine();
+    SetupResetMachine();
   }
   return EFI_SUCCESS;
 }

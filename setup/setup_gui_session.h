@@ -52,6 +52,11 @@ EFI_STATUS LoadSetupFonts();
 // device and the fonts given back.
 VOID ReleaseSetupSession();
 
+// The reset at the end of a session that asked for one: the setup-exit
+// hook, then a full reset through port 0xCF9 when its bit 3 is set, else
+// the warm reset service.
+VOID SetupResetMachine();
+
 // The boot mode of the hand-off HOB (the first of the HOB list), or 0.
 UINT32 SetupHandOffBootMode();
 
