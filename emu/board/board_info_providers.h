@@ -1,0 +1,72 @@
+// BoardInfoProviders: the board's information providers for the setup
+// program, on a handle of their own: PLATFORM_INFO_PROTOCOL (reference
+// clock, memory clock and size), SENSOR_PROTOCOL (temperatures, voltages,
+// fan speeds, fed by the fan model), PROCESSOR_NAME_PROTOCOL and
+// DIMM_INFO_PROTOCOL (eight slots, some empty). A test changes a value
+// with SetSensor, SetDimm and Info().
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "emu/board/fan_hardware.h"
+#include "emu/core/core.h"
+#include "uefi/protocol/dimm_info.h"
+#include "uefi/protocol/platform_info.h"
+#include "uefi/protocol/processor_name.h"
+#include "uefi/protocol/sensor.h"
+
+namespace emu {
+
+struct DimmModule {
+  std::u16string Text;
+  uint64_t SizeMb;
+  uint64_t SpeedMhz;
+};
+
+class BoardInfoProviders {
+ public:
+  // Installs the four protocols (one instance at a time: the sensor and
+  // DIMM services are called without an instance pointer).
+  BoardInfoProviders(Core& core, FanHardware& fans);
+  ~BoardInfoProviders();
+  BoardInfoProviders(const BoardInfoProviders&) = delete;
+  BoardInfoProviders& operator=(const BoardInfoProviders&) = delete;
+
+  EFI_STATUS InstallStatus() const { return InstallStatus_; }
+  PLATFORM_INFO_PROTOCOL& Info() { return Info_; }
+  // A fixed reading for a sensor id or fan channel in place of the model's.
+  void SetSensor(uint32_t id, int32_t value) { Overrides_[id] = value; }
+  // Fills (or with nullopt empties) a slot.
+  void SetDimm(unsigned slot, std::optional<DimmModule> module);
+
+  // What the services return.
+  int32_t Temperature(uint32_t id) const;
+  int32_t Voltage(uint32_t id) const;
+  int32_t Fan(uint32_t channel) const;
+  // The fan channel of a setup fan id (14-33), 0 for none.
+  static uint32_t FanChannel(uint32_t fanId);
+
+ private:
+  static INT32 EFIAPI ReadTemperature(UINT32 Id);
+  static INT32 EFIAPI ReadVoltage(UINT32 Id);
+  static INT32 EFIAPI ReadFan(UINT32 Channel);
+  static EFI_STATUS EFIAPI GetRecord(PROCESSOR_NAME_PROTOCOL* This, UINTN Index, PROCESSOR_NAME_RECORD** Record);
+  static EFI_STATUS EFIAPI GetSlot(UINTN Slot, DIMM_INFO_RECORD* Record);
+
+  Core& Core_;
+  FanHardware& Fans_;
+  PLATFORM_INFO_PROTOCOL Info_{};
+  SENSOR_PROTOCOL Sensor_{};
+  PROCESSOR_NAME_PROTOCOL Names_{};
+  DIMM_INFO_PROTOCOL Dimms_{};
+  PROCESSOR_NAME_RECORD NameRecord_{};
+  std::map<uint32_t, int32_t> Overrides_;
+  std::optional<DimmModule> Slots_[DIMM_INFO_SLOTS];
+  EFI_HANDLE Handle_ = nullptr;
+  EFI_STATUS InstallStatus_ = EFI_NOT_STARTED;
+};
+
+}  // namespace emu
