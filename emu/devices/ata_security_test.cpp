@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "uefi/protocol/hdd_security.h"
 
 namespace emu {
@@ -18,14 +19,6 @@ std::vector<uint8_t> Pw(const std::string& text) {
   std::vector<uint8_t> b(HDD_PASSWORD_BUFFER_BYTES, 0);
   for (size_t i = 0; i < text.size() && i < 32; ++i) b[i] = (uint8_t)text[i];
   return b;
-}
-
-std::string Dir() {
-  const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-  std::string d = testing::TempDir() + "/ata_security_" + t->test_suite_name() + "_" + t->name();
-  std::filesystem::remove_all(d);
-  std::filesystem::create_directories(d);
-  return d;
 }
 
 TEST(AtaSecurityTest, CommandsFollowTheSecurityStates) {
@@ -92,8 +85,8 @@ TEST(AtaSecurityTest, CommandsFollowTheSecurityStates) {
 }
 
 TEST(AtaSecurityTest, TheStateIsKeptBesideTheImageAndTheRecordHoldsNoPassword) {
-  std::string dir = Dir();
-  std::string file = dir + "/sata.img.security";
+  testdir::TestCaseDir dir;
+  std::string file = dir.Path("sata.img.security");
   Recorder rec;
   {
     AtaSecurity drive("sata", file, &rec);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 
 #include "emu/testing/driver_test_platform.h"
 
@@ -16,12 +15,6 @@ class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override { Platform = std::make_unique<emu::DriverTestPlatform>(); }
   void TearDown() override { Platform.reset(); }
-
-  // A folder of this test case's own for its output.
-  static std::string OwnDir() {
-    const ::testing::TestInfo* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + "setup_" + Info->test_suite_name() + "_" + Info->name() + "/";
-  }
 
   std::unique_ptr<emu::DriverTestPlatform> Platform;
 };
