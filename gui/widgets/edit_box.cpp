@@ -3,6 +3,7 @@
 #include "gui/widgets/edit_box.h"
 
 #include "engine/core/pool_memory.h"
+#include "engine/core/wide_string.h"
 #include "gui/runtime/control/property_list.h"
 #include "gui/runtime/text/text_label.h"
 #include "gui/runtime/view/gui_scale.h"
@@ -29,12 +30,6 @@ enum : UINT32 {
 };
 
 enum : UINT8 { kFlagsSigned = 0, kFlagsUnsigned = 16, kFlagsHex = 32 };
-
-UINT16 TextLength(const CHAR16* Text) {
-  UINT16 Length = 0;
-  while (Text != nullptr && Text[Length] != 0 && Length < 0xFFFF) Length++;
-  return Length;
-}
 
 // Clears a buffer that held a secret before it is freed.
 VOID WipeAndFree(CHAR16** Buffer) {
@@ -413,8 +408,7 @@ BOOLEAN CEditBox::TakeNumberText(UINT64 Value) {
   if (Text == nullptr) {
     return FALSE;
   }
-  UINT16 Length = TextLength(Text);
-  if (Length > MaxLength || EditBuffer == nullptr) {
+  if (WideStrLen(Text) > MaxLength || EditBuffer == nullptr) {
     PoolFree(Text);
     return FALSE;
   }

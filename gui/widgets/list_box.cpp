@@ -3,6 +3,7 @@
 #include "gui/widgets/list_box.h"
 
 #include "engine/core/pool_memory.h"
+#include "engine/core/wide_string.h"
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/control/property_list.h"
 #include "gui/runtime/text/text_label.h"
@@ -307,7 +308,7 @@ VOID CListBox::FillRow(CListItem* Row, UINT32 Option) {
     Row->ApplyStateColours();
     return;
   }
-  CHAR16* Text = CopyText(Entry.Value, OptionTextLength(Entry.Value), &Size);
+  CHAR16* Text = CopyText(Entry.Value, WideStrLen(Entry.Value), &Size);
   if (Text != nullptr) {
     Row->SetValueData(Text, Size);
   }

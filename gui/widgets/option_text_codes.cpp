@@ -1,6 +1,8 @@
 // Reading the colour code and the fixed-message prefix of option texts.
 #include "gui/widgets/option_text_codes.h"
 
+#include "engine/core/wide_string.h"
+
 namespace {
 
 // "0"-"9" and "A"-"F"; any other character counts 0.
@@ -20,14 +22,8 @@ UINT32 HexNumber(const CHAR16* Digits, UINTN Count) {
 
 }  // namespace
 
-UINTN OptionTextLength(const CHAR16* Text) {
-  UINTN Length = 0;
-  while (Text != nullptr && Text[Length] != 0) Length++;
-  return Length;
-}
-
 BOOLEAN ReadColourCode(const CHAR16* Text, OPTION_COLOUR_CODE* Code) {
-  UINTN Length = OptionTextLength(Text);
+  UINTN Length = WideStrLen(Text);
   if (Length < kColourCodeLength || Text[0] != u'[' || Text[1] != u':' || Text[2] != u'C') {
     return FALSE;
   }
@@ -41,7 +37,7 @@ BOOLEAN ReadColourCode(const CHAR16* Text, OPTION_COLOUR_CODE* Code) {
 }
 
 BOOLEAN ReadFixedMessagePrefix(const CHAR16* Text, FIXED_MESSAGE_PREFIX* Prefix) {
-  UINTN Length = OptionTextLength(Text);
+  UINTN Length = WideStrLen(Text);
   if (Length < kFixedMessagePrefixLength || Text[0] != u'[' || Text[1] != u':' || Text[12] != u']') {
     return FALSE;
   }

@@ -32,9 +32,6 @@ struct FIXED_MESSAGE_PREFIX {
   UINT32 Colour;
 };
 
-// Characters before the terminator (0 for null).
-UINTN OptionTextLength(const CHAR16* Text);
-
 // TRUE when Text holds a whole colour code; *Code describes it (a length
 // of 0 is a code too).
 BOOLEAN ReadColourCode(const CHAR16* Text, OPTION_COLOUR_CODE* Code);

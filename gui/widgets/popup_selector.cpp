@@ -3,6 +3,7 @@
 #include "gui/widgets/popup_selector.h"
 
 #include "engine/core/pool_memory.h"
+#include "engine/core/wide_string.h"
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/control/property_list.h"
 #include "gui/runtime/text/text_label.h"
@@ -432,7 +433,7 @@ VOID CPopupSelector::SetValueData(VOID* Buffer, UINTN Size) {
   }
   const CHAR16* Option = Holder->Options[Index].Value;
   const CHAR16* Source = Holder->DisplayText != nullptr ? Holder->DisplayText : Option;
-  ShowText(Source, OptionTextLength(Source));
+  ShowText(Source, WideStrLen(Source));
   FIXED_MESSAGE_PREFIX Prefix;
   BOOLEAN Message = ValueKind == kValueKindIndex && Holder->OptionCount == 3 &&
                     ReadFixedMessagePrefix(Holder->Options[2].Value, &Prefix) && Prefix.Mode == 2;

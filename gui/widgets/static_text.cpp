@@ -3,6 +3,7 @@
 #include "gui/widgets/static_text.h"
 
 #include "engine/core/pool_memory.h"
+#include "engine/core/wide_string.h"
 #include "gui/runtime/view/gui_scale.h"
 #include "gui/runtime/control/property_list.h"
 #include "gui/runtime/text/text_label.h"
@@ -158,10 +159,7 @@ VOID CStaticText::SetValueData(VOID* Buffer, UINTN Size) {
   CView* LabelView = Label->GetView();
   FreePoolAndClear(&ValueText);
   ValueText = ControlValueText(this);
-  TextLength = 0;
-  while (ValueText != nullptr && ValueText[TextLength] != 0 && TextLength < 0xFFFF) {
-    TextLength++;
-  }
+  TextLength = static_cast<UINT16>(WideStrnLen(ValueText, 0xFFFF));
   BOOLEAN HasText = TextLength != 0;
   if (HasText) {
     if (MinimumHeight != 0) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_format.h"
+#include "engine/core/wide_string.h"
 #include "gui/widgets/question_data.h"
 
 namespace {
@@ -35,23 +36,7 @@ VOID FormatUnsignedDecimal(UINT64 Number, CHAR16* Buffer) {
 // A terminated copy of the UTF-16 text in Size bytes of Data.
 CHAR16* CopyBoundedText(const VOID* Data, UINTN Size) {
   const CHAR16* Text = static_cast<const CHAR16*>(Data);
-  UINTN Limit = Size / sizeof(CHAR16);
-  UINTN Length = 0;
-  while (Length < Limit && Text[Length] != 0) {
-    Length++;
-  }
-  CHAR16* Copy = AllocChars(Length + 1);
-  if (Copy != nullptr) {
-    MemCopy(Copy, Text, Length * sizeof(CHAR16));
-  }
-  return Copy;
-}
-
-CHAR16* CopyText(const CHAR16* Text) {
-  UINTN Length = 0;
-  while (Text[Length] != 0) {
-    Length++;
-  }
+  UINTN Length = WideStrnLen(Text, Size / sizeof(CHAR16));
   CHAR16* Copy = AllocChars(Length + 1);
   if (Copy != nullptr) {
     MemCopy(Copy, Text, Length * sizeof(CHAR16));
@@ -63,7 +48,7 @@ CHAR16* CopyText(const CHAR16* Text) {
 // text of the option the 16-bit index names.
 CHAR16* OneOfText(const VOID* Data, UINTN Size, const QUESTION_DATA_OPTIONS* Options) {
   if (Options->DisplayText != nullptr) {
-    return CopyText(Options->DisplayText);
+    return DuplicateWideString(Options->DisplayText);
   }
   if (Size < sizeof(UINT16) || Options->Options == nullptr) {
     return nullptr;
@@ -73,7 +58,7 @@ CHAR16* OneOfText(const VOID* Data, UINTN Size, const QUESTION_DATA_OPTIONS* Opt
   if (Index >= Options->OptionCount || Options->Options[Index].Value == nullptr) {
     return nullptr;
   }
-  return CopyText(Options->Options[Index].Value);
+  return DuplicateWideString(Options->Options[Index].Value);
 }
 
 CHAR16* DateText(const EFI_TIME* Time) {
@@ -289,7 +274,7 @@ VOID* TextToValue(const CHAR16* Text, UINT32 Kind, UINT8 Flags) {
     return Value;
   }
   if (Kind == VALUE_KIND_STRING || Kind == VALUE_KIND_ONE_OF || Kind == VALUE_KIND_PASSWORD) {
-    return CopyText(Text);
+    return DuplicateWideString(Text);
   }
   return nullptr;
 }
