@@ -20,7 +20,6 @@ namespace {
 constexpr INT32 kTextSize = 20;
 constexpr UINT32 kDateColour = 0xFFFFFFFF;
 constexpr UINT32 kFieldColour = 0xFF404040;
-constexpr UINTN kFieldTextBytes = 12;
 constexpr INT32 kYearFirst = 1990;
 constexpr INT32 kYearLast = 2100;
 constexpr UINT32 kEventClose = 13;
@@ -34,14 +33,6 @@ constexpr UINT32 kImageSetTags[4][3] = {{565, 567, 568}, {569, 571, 573}, {574, 
 constexpr UINT32 kImageIdTags[4][3] = {{582, 584, 585}, {586, 588, 589}, {590, 592, 593}, {594, 596, 597}};
 constexpr UINT32 kFieldWidthTag = 527;
 constexpr UINT32 kFieldHeightTag = 528;
-
-CHAR16* NewText(const CHAR16* Source) {
-  UINTN Length = 0;
-  while (Source[Length] != 0) Length++;
-  CHAR16* Text = static_cast<CHAR16*>(PoolAllocZeroed((Length + 1) * sizeof(CHAR16)));
-  for (UINTN Index = 0; Text != nullptr && Index < Length; Index++) Text[Index] = Source[Index];
-  return Text;
-}
 
 BOOLEAN Within(CView* View, CView* Root) {
   for (CView* V = View; V != nullptr; V = V->GetParent()) {
@@ -138,9 +129,6 @@ CDateEdit::~CDateEdit() {
     HeightDelegate = nullptr;
   }
   FreePoolAndClear(&ValueText);
-  for (UINT32 Index = 0; Index < kDateEditFieldCount; Index++) FreePoolAndClear(&FieldTexts[Index]);
-  FreePoolAndClear(&SetText);
-  FreePoolAndClear(&CancelText);
   for (UINT32 Index = 0; Index < kDateEditImageRoles; Index++) FreePoolAndClear(&ImageSets[Index]);
   QuestionData = nullptr;  // not the editor's
 }
@@ -218,14 +206,9 @@ VOID CDateEdit::FormatField(UINT32 Index, CHAR16* Text) const {
 }
 
 VOID CDateEdit::ShowField(UINT32 Index) {
-  CHAR16* Text = static_cast<CHAR16*>(PoolAllocZeroed(kFieldTextBytes));
-  if (Text == nullptr) {
-    return;  // the label keeps its text
-  }
+  CHAR16 Text[kDateEditFieldTextChars] = {};
   FormatField(Index, Text);
-  FreePoolAndClear(&FieldTexts[Index]);
-  FieldTexts[Index] = Text;
-  if (FieldLabels[Index] != nullptr) FieldLabels[Index]->SetText(Text);
+  if (FieldLabels[Index] != nullptr) FieldLabels[Index]->SetText(Text);  // the label keeps a copy
 }
 
 VOID CDateEdit::Step(UINT32 Index, INT32 Direction) {
@@ -252,15 +235,11 @@ BOOLEAN CDateEdit::BeginEdit() {
   Panel->SetVisible(TRUE);
   ReadFields(Time);
   for (UINT32 Index = 0; Index < kDateEditFieldCount; Index++) ShowField(Index);
-  FreePoolAndClear(&SetText);
-  FreePoolAndClear(&CancelText);
-  SetText = NewText(u"Set");
-  CancelText = NewText(u"Cancel");
   struct {
     CButton* Button;
-    CHAR16* Text;
+    const CHAR16* Text;
     INT32 X;
-  } Faces[2] = {{SetButton, SetText, 30}, {CancelButton, CancelText, 15}};
+  } Faces[2] = {{SetButton, u"Set", 30}, {CancelButton, u"Cancel", 15}};
   for (auto& Face : Faces) {
     if (Face.Button == nullptr || Face.Button->GetLabel() == nullptr) continue;
     CView* LabelView = Face.Button->GetLabel()->GetView();

@@ -16,6 +16,7 @@ class CFlowLayout;
 class CTextLabel;
 
 constexpr UINT32 kDateEditFieldCount = 3;
+constexpr UINT32 kDateEditFieldTextChars = 6;  // a field's text: 5 characters at most and the terminator
 constexpr UINT32 kDateEditImageRoles = 12;  // step up, step down, Set, Cancel: normal, focused, pressed
 constexpr UINT32 kPanelOpened = 3001;
 constexpr UINT32 kPanelClosed = 3002;
@@ -57,7 +58,8 @@ class CDateEdit : public CControl {
 
  protected:
   // The working fields of a value record and back, and one field's step
-  // and text; the time editor gives its own.
+  // and text (into kDateEditFieldTextChars characters); the time editor
+  // gives its own.
   virtual VOID ReadFields(const EFI_TIME* Time);
   virtual VOID WriteFields(EFI_TIME* Time) const;
   virtual VOID StepField(UINT32 Index, INT32 Direction);
@@ -115,10 +117,7 @@ class CDateEdit : public CControl {
   CButton* SetButton = nullptr;
   CButton* CancelButton = nullptr;
   CTextLabel* FieldLabels[kDateEditFieldCount] = {};
-  CHAR16* FieldTexts[kDateEditFieldCount] = {};  // owned, 12 bytes each
   CView* FocusList[kDateEditFieldCount] = {};
-  CHAR16* SetText = nullptr;     // owned
-  CHAR16* CancelText = nullptr;  // owned
   UINT16 ImageIds[kDateEditImageRoles] = {};
   EFI_GUID* ImageSets[kDateEditImageRoles] = {};  // owned
   CPanelHeightDelegate* HeightDelegate = nullptr;
