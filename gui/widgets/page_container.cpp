@@ -96,10 +96,10 @@ BOOLEAN CPageContainer::OnKey(UINT32 Action) {
   if (EventCallback == nullptr) {
     return FALSE;
   }
+  // The answer is the owner's byte also when its handler destroyed the
+  // container: Used is a local.
   UINT32 Used = 0;  // a byte for the owner, read as its first byte
-  if (!RaiseControlEvent(this, Action, &Used, RaiseGuard::CallbackOnly)) {
-    return (Used & 0xFF) != 0;
-  }
+  RaiseControlEvent(this, Action, &Used, RaiseGuard::CallbackOnly);
   return (Used & 0xFF) != 0;
 }
 
