@@ -31,11 +31,12 @@ enum : UINT32 {
 
 enum : UINT8 { kFlagsSigned = 0, kFlagsUnsigned = 16, kFlagsHex = 32 };
 
-// Clears a buffer that held a secret before it is freed.
-VOID WipeAndFree(CHAR16** Buffer) {
+// Clears the Count characters of a buffer that held a secret before it is
+// freed.
+VOID WipeAndFree(CHAR16** Buffer, UINTN Count) {
   if (*Buffer != nullptr) {
     volatile CHAR16* Bytes = *Buffer;
-    for (UINT16 Index = 0; Bytes[Index] != 0; Index++) Bytes[Index] = 0;
+    for (UINTN Index = 0; Index < Count; Index++) Bytes[Index] = 0;
   }
   FreePoolAndClear(Buffer);
 }
@@ -73,15 +74,26 @@ CEditBox::CEditBox(CView* Parent) : CControl(Parent) {
 
 CEditBox::~CEditBox() { FreeBuffers(); }
 
-VOID CEditBox::FreeBuffers() {
-  WipeAndFree(&EditBuffer);
-  WipeAndFree(&MaskBuffer);
+VOID CEditBox::FreeEditBuffers() {
+  WipeAndFree(&EditBuffer, BufferLength + 1u);
+  WipeAndFree(&MaskBuffer, BufferLength + 1u);
+  BufferLength = 0;
+}
+
+VOID CEditBox::FreeValueText() {
   if (IsPassword()) {
-    WipeAndFree(&ValueText);
+    WipeAndFree(&ValueText, WideStrLen(ValueText));
   } else {
     FreePoolAndClear(&ValueText);
   }
 }
+
+VOID CEditBox::FreeBuffers() {
+  FreeEditBuffers();
+  FreeValueText();
+}
+
+UINT16 CEditBox::Room() const { return MaxLength < BufferLength ? MaxLength : BufferLength; }
 
 CView* CEditBox::Reserved53() { return Label != nullptr ? Label->GetView() : nullptr; }
 
@@ -221,7 +233,7 @@ VOID CEditBox::RestoreValueText() {
   if (EditBuffer == nullptr || ValueText == nullptr) {
     return;
   }
-  for (; EditLength < MaxLength && ValueText[EditLength] != 0; EditLength++) {
+  for (; EditLength < Room() && ValueText[EditLength] != 0; EditLength++) {
     EditBuffer[EditLength] = ValueText[EditLength];
     if (MaskBuffer != nullptr) MaskBuffer[EditLength] = MaskCharacter;
   }
@@ -234,18 +246,14 @@ VOID CEditBox::SetValueData(VOID* Buffer, UINTN Size) {
     for (UINTN Index = 0; Index < ValueSize; Index++) Old[Index] = 0;
   }
   CControl::SetValueData(Buffer, Size);
-  WipeAndFree(&EditBuffer);
-  WipeAndFree(&MaskBuffer);
+  FreeEditBuffers();
   if (ValueData != nullptr && Label != nullptr) {
-    if (IsPassword()) {
-      WipeAndFree(&ValueText);
-    } else {
-      FreePoolAndClear(&ValueText);
-    }
+    FreeValueText();
     ValueText = ValueToText(ValueData, ValueSize, ValueKind, DisplayFlags);
     if (MaxLength != 0) {
       EditBuffer = static_cast<CHAR16*>(PoolAllocZeroed((MaxLength + 1) * sizeof(CHAR16)));
-      if (IsPassword()) {
+      if (EditBuffer != nullptr) BufferLength = MaxLength;
+      if (EditBuffer != nullptr && IsPassword()) {
         MaskBuffer = static_cast<CHAR16*>(PoolAllocZeroed((MaxLength + 1) * sizeof(CHAR16)));
       }
     }
@@ -408,7 +416,7 @@ BOOLEAN CEditBox::TakeNumberText(UINT64 Value) {
   if (Text == nullptr) {
     return FALSE;
   }
-  if (WideStrLen(Text) > MaxLength || EditBuffer == nullptr) {
+  if (WideStrLen(Text) > Room() || EditBuffer == nullptr) {
     PoolFree(Text);
     return FALSE;
   }
@@ -516,7 +524,7 @@ BOOLEAN CEditBox::OfferKey(UINT32 Action, CHAR16* Character, BOOLEAN* Alive) {
 }
 
 BOOLEAN CEditBox::StoreCharacter(CHAR16 Character) {
-  if (EditBuffer == nullptr || EditLength >= MaxLength) {
+  if (EditBuffer == nullptr || EditLength >= Room()) {
     return FALSE;  // never beyond the buffer
   }
   EditBuffer[EditLength] = Character;

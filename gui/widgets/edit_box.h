@@ -106,12 +106,21 @@ class CEditBox : public CControl {
   BOOLEAN StoreCharacter(CHAR16 Character);
   BOOLEAN StepNumber(INT32 Direction, BOOLEAN* Alive);
   BOOLEAN Raise(UINT32 Code, VOID* Extra);
+  // The edit and mask buffers, wiped whole; the value text, wiped for a
+  // password.
+  VOID FreeEditBuffers();
+  VOID FreeValueText();
   VOID FreeBuffers();
+  // Characters the box takes: MaxLength, but never more than the buffers
+  // made with the last value hold (the limits may come anew before the
+  // next value does).
+  UINT16 Room() const;
   VOID ClosePanel();
 
   CHAR16* ValueText = nullptr;   // owned
-  CHAR16* EditBuffer = nullptr;  // owned, MaxLength + 1 characters
-  CHAR16* MaskBuffer = nullptr;  // owned, passwords only
+  CHAR16* EditBuffer = nullptr;  // owned, BufferLength + 1 characters
+  CHAR16* MaskBuffer = nullptr;  // owned, passwords only, as long as EditBuffer
+  UINT16 BufferLength = 0;       // MaxLength when the buffers were made
   UINT16 EditLength = 0;
   UINT16 MinLength = 0;
   UINT16 MaxLength = 0;

@@ -1,7 +1,8 @@
 // The edit box: the 8-bit 10..200 step 5 question (typing, the range error
 // box, the step alignment), "+" and "-" at the bounds, hexadecimal input,
 // strings and their lengths, password masking and restore, auto commit and
-// the step-key word, and the capacity of the buffer.
+// the step-key word, and the capacity of the buffer (also when the limits
+// change before the next value).
 #include "gui/widgets/edit_box.h"
 
 #include "gui/runtime/app/gui_application.h"
@@ -245,6 +246,23 @@ TEST_F(EditBoxTest, APasswordCharacterTheOwnerRefusesIsNotStored) {
   Type(B, u"a+");
   EXPECT_EQ(std::u16string(B->GetEditText()), u"kb") << "the owner may change a character";
   EXPECT_EQ(Shown(B), u"**");
+}
+
+TEST_F(EditBoxTest, LongerLimitsBeforeTheNextValueNeverTypeBeyondTheBuffer) {
+  CEditBox* B = Text(13, 105, 0, 4, u"ab");
+  auto* H = static_cast<QUESTION_DATA_LENGTH*>(PoolAllocZeroed(sizeof(QUESTION_DATA_LENGTH)));
+  *H = {kQuestionDataLength, 0, 40};
+  B->SetQuestionData(H);
+  B->SetValueKind(105);
+  EXPECT_EQ(B->GetMaxLength(), 40);
+  Type(B, u"cdefghij");
+  EXPECT_EQ(B->GetEditLength(), 4) << "the buffer made with the value holds four";
+  EXPECT_EQ(Shown(B), u"abcd");
+  UINTN Size = 0;
+  VOID* Data = widgettest::WidgetFixture::Text(u"ab", &Size);
+  B->SetValueData(Data, Size);
+  Type(B, u"cdefghij");
+  EXPECT_EQ(Shown(B), u"abcdefghij") << "the next value brings a buffer of the new length";
 }
 
 TEST_F(EditBoxTest, WithoutABufferTypingStoresNothing) {
