@@ -37,17 +37,6 @@ const CHAR16 kOffValue[] = u"OFF";
 const CHAR16 kPwm[] = u"PWM";
 const CHAR16 kDc[] = u"DC";
 
-CHAR16* NewText(const CHAR16* Source) {
-  CHAR16* Text = static_cast<CHAR16*>(PoolAllocZeroed(kCheckBoxTextBytes));
-  if (Text == nullptr) {
-    return nullptr;
-  }
-  for (UINTN Index = 0; Source[Index] != 0 && Index + 1 < kCheckBoxTextBytes / sizeof(CHAR16); Index++) {
-    Text[Index] = Source[Index];
-  }
-  return Text;
-}
-
 CTextLabel* NewLabel(CView* Parent) {
   CTextLabel* Label = new CTextLabel(Parent);
   if (Label == nullptr) {
@@ -99,8 +88,6 @@ CCheckBox::~CCheckBox() {
     ClickDelegate->Release();
     ClickDelegate = nullptr;
   }
-  FreePoolAndClear(&FirstText);
-  FreePoolAndClear(&SecondText);
   for (UINT32 Index = 0; Index < kCheckBoxImageCount; Index++) {
     FreePoolAndClear(&Guids[Index]);
     FreePoolAndClear(&Sets[Index]);
@@ -315,15 +302,15 @@ VOID CCheckBox::SetProperties(PROPERTY_ENTRY* List) {
 
 VOID CCheckBox::MakeTexts(const CHAR16* OnText, const CHAR16* OffText) {
   if (FirstText == nullptr) {
-    FirstText = NewText(OnText);
+    FirstText = OnText;
   }
   if (SecondText == nullptr) {
-    SecondText = NewText(OffText);
+    SecondText = OffText;
   }
-  if (FirstLabel != nullptr && FirstText != nullptr) {
+  if (FirstLabel != nullptr) {
     FirstLabel->SetText(FirstText);
   }
-  if (SecondLabel != nullptr && SecondText != nullptr) {
+  if (SecondLabel != nullptr) {
     SecondLabel->SetText(SecondText);
   }
 }

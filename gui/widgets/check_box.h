@@ -18,7 +18,6 @@ enum : UINT32 {
 };
 
 constexpr UINT32 kCheckBoxImageCount = 10;
-constexpr UINTN kCheckBoxTextBytes = 100;
 
 // The check box's own property tags.
 enum : UINT32 {
@@ -88,7 +87,7 @@ class CCheckBox : public CControl {
 
   VOID ApplyOwnProperty(const PROPERTY_ENTRY* Entry);
   VOID UpdateRoleMarks();
-  // Creates the texts not made yet and gives them to the labels.
+  // Takes the fixed texts not chosen yet and gives them to the labels.
   VOID MakeTexts(const CHAR16* OnText, const CHAR16* OffText);
   VOID ShowGuid(UINT8 Index);
   VOID ShowSet(UINT8 Index, UINT8 IdIndex);
@@ -101,8 +100,10 @@ class CCheckBox : public CControl {
   UINT32 Style = kCheckBoxOnOff;
   CTextLabel* FirstLabel = nullptr;
   CTextLabel* SecondLabel = nullptr;
-  CHAR16* FirstText = nullptr;   // owned, kCheckBoxTextBytes
-  CHAR16* SecondText = nullptr;  // owned
+  // The texts the labels were first given (one of the fixed texts): they
+  // stay for the box's life.
+  const CHAR16* FirstText = nullptr;
+  const CHAR16* SecondText = nullptr;
   CView* TrackView = nullptr;
   EFI_GUID* Guids[kCheckBoxImageCount] = {};  // owned, by tag 501 + n
   UINTN GuidSizes[kCheckBoxImageCount] = {};
