@@ -48,8 +48,6 @@ constexpr EFI_GUID kPromptEndGuid = {0xE22AF903, 0xFD6F, 0x4D22, {0x94, 0xCE, 0x
 constexpr EFI_GUID kCheckedMarkGuid = {0x1FD29BE6, 0x70D0, 0x42A4, {0xA7, 0xE6, 0xE5, 0xD1, 0x0E, 0x6A, 0xC3, 0x76}};
 constexpr EFI_GUID kCheckDoneGuid = {0x6DE538E4, 0xE391, 0x4881, {0x80, 0x6C, 0xC8, 0xF9, 0x66, 0xFB, 0xEE, 0x35}};
 
-// The handles the table was built from, in record order.
-EFI_HANDLE* gHddHandles = nullptr;
 EFI_EVENT gHddArrivalEvent = nullptr;
 VOID* gHddRegistration = nullptr;
 BOOLEAN gHddFirstNotification = FALSE;
@@ -299,7 +297,6 @@ UINT16 HddEnumerateDrives() {
     for (UINTN i = 0; i < gHddDriveCount; ++i) {
       if (!HandleInList(gHddDrives[i].Handle, handles, count)) continue;
       if (kept != i) MemCopy(&gHddDrives[kept], &gHddDrives[i], sizeof(HDD_SECURITY_DRIVE));
-      gHddHandles[kept] = gHddHandles[i];
       ++kept;
     }
     BOOLEAN dropped = kept != gHddDriveCount;
@@ -312,9 +309,8 @@ UINT16 HddEnumerateDrives() {
   }
   HDD_SECURITY_DRIVE* table =
       count != 0 ? (HDD_SECURITY_DRIVE*)PoolAllocZeroed(count * sizeof(HDD_SECURITY_DRIVE)) : nullptr;
-  EFI_HANDLE* recorded = count != 0 ? (EFI_HANDLE*)PoolAllocZeroed(count * sizeof(EFI_HANDLE)) : nullptr;
   UINTN built = 0;
-  for (UINTN i = 0; table != nullptr && recorded != nullptr && i < count; ++i) {
+  for (UINTN i = 0; table != nullptr && i < count; ++i) {
     BOOLEAN known = FALSE;
     for (UINTN old = 0; old < gHddDriveCount; ++old) {
       if (gHddDrives[old].Handle != handles[i]) continue;
@@ -323,17 +319,15 @@ UINT16 HddEnumerateDrives() {
       break;
     }
     if (!known && !BuildRecord(handles[i], &table[built], built)) continue;
-    recorded[built++] = handles[i];
+    ++built;
   }
   if (handles != nullptr) gBS->FreePool(handles);
   HddReleaseDrives();
   if (built == 0) {
     PoolFree(table);
-    PoolFree(recorded);
     return 0;
   }
   gHddDrives = table;
-  gHddHandles = recorded;
   gHddDriveCount = built;
   return (UINT16)built;
 }
@@ -341,13 +335,11 @@ UINT16 HddEnumerateDrives() {
 VOID HddReleaseDrives() {
   WipeRecords(gHddDrives, gHddDriveCount);
   FreePoolAndClear(&gHddDrives);
-  FreePoolAndClear(&gHddHandles);
   gHddDriveCount = 0;
 }
 
 VOID HddForgetState() {
   gHddDrives = nullptr;
-  gHddHandles = nullptr;
   gHddDriveCount = 0;
   gHddArrivalEvent = nullptr;
   gHddRegistration = nullptr;
