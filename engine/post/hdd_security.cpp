@@ -5,6 +5,7 @@
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/core/engine_language_list.h"
 #include "engine/core/firmware_support.h"
+#include "engine/core/hii_languages.h"
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/password_hash.h"
@@ -88,24 +89,8 @@ const EFI_DEVICE_PATH_PROTOCOL* FirstPciNode(const EFI_DEVICE_PATH_PROTOCOL* Pat
 CHAR8* gHddLanguages = nullptr;
 
 const CHAR8* PackageLanguages(EFI_HII_HANDLE Package) {
-  if (gHddLanguages != nullptr) return gHddLanguages;
-  EFI_HII_STRING_PROTOCOL* strings = HiiStringProtocol();
-  if (strings == nullptr || strings->GetLanguages == nullptr) return nullptr;
-  UINTN size = 64;
-  for (int tries = 0; tries < 4; ++tries) {
-    CHAR8* list = (CHAR8*)PoolAllocZeroed(size + 1);
-    if (list == nullptr) return nullptr;
-    UINTN needed = size;
-    EFI_STATUS status = strings->GetLanguages(strings, Package, list, &needed);
-    if (!EFI_ERROR(status)) {
-      gHddLanguages = list;
-      return list;
-    }
-    PoolFree(list);
-    if (status != EFI_BUFFER_TOO_SMALL || needed <= size) return nullptr;
-    size = needed;
-  }
-  return nullptr;
+  if (gHddLanguages == nullptr) gHddLanguages = HiiGetSupportedLanguages(Package);
+  return gHddLanguages;
 }
 
 // NewString in the package's first language, SetString with that id in
