@@ -30,10 +30,6 @@ UINTN BlocksPerMcu(JpegSampling Sampling) {
   }
 }
 
-EFI_STATUS DecodeComponentBlock(JpegDecoderState* State, UINTN Component, INT16* Block) {
-  return JpegDecodeBlock(State, Component, Block);
-}
-
 // Eight pixels of JpegYCbCrToRgb in SSE2, as 0x00RRGGBB words into Pixels:
 // luma Y[0..7] and chroma Cb and Cr (eight values, or four each standing
 // for two pixels when Half is set). The products are exact 16 x 16-bit
@@ -134,18 +130,18 @@ VOID WriteWholeMcu(JpegDecoderState* State, JpegSampling Sampling, UINTN X, UINT
 
 EFI_STATUS DecodeMcuBlocks(JpegDecoderState* State, JpegSampling Sampling) {
   if (Sampling == JpegSampling::Gray) {
-    return DecodeComponentBlock(State, 0, State->Blocks[kLuma]);
+    return JpegDecodeBlock(State, 0, State->Blocks[kLuma]);
   }
   UINTN LumaBlocks = Sampling == JpegSampling::Yuv420 ? 4 : 1;
   EFI_STATUS Status = EFI_SUCCESS;
   for (UINTN Index = 0; Index < LumaBlocks && !EFI_ERROR(Status); Index++) {
-    Status = DecodeComponentBlock(State, 0, State->Blocks[Index]);
+    Status = JpegDecodeBlock(State, 0, State->Blocks[Index]);
   }
   if (!EFI_ERROR(Status)) {
-    Status = DecodeComponentBlock(State, 1, State->Blocks[kCb]);
+    Status = JpegDecodeBlock(State, 1, State->Blocks[kCb]);
   }
   if (!EFI_ERROR(Status)) {
-    Status = DecodeComponentBlock(State, 2, State->Blocks[kCr]);
+    Status = JpegDecodeBlock(State, 2, State->Blocks[kCr]);
   }
   return Status;
 }
@@ -242,14 +238,6 @@ VOID ConvertMcuToStaging(JpegDecoderState* State, JpegSampling Sampling) {
 }
 
 }  // namespace
-
-EFI_STATUS JpegDecodeMcu(JpegDecoderState* State, JpegSampling Sampling) {
-  EFI_STATUS Status = DecodeMcuBlocks(State, Sampling);
-  if (!EFI_ERROR(Status)) {
-    ConvertMcuToStaging(State, Sampling);
-  }
-  return Status;
-}
 
 EFI_STATUS JpegDecodeScan(JpegDecoderState* State, UINTN Width, UINTN Height, JpegSampling Sampling) {
   if (BlocksPerMcu(Sampling) == 0) {

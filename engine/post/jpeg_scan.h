@@ -26,9 +26,6 @@ BOOLEAN JpegScanCanHoldBlocks(const JpegDecoderState* State);
 // rows.
 VOID JpegWriteBlock(JpegDecoderState* State, UINTN X, UINTN Y, const UINT32* Rgb);
 
-// Decodes the blocks of one MCU and turns them into State->Rgb.
-EFI_STATUS JpegDecodeMcu(JpegDecoderState* State, JpegSampling Sampling);
-
 // Decodes the MCUs of a Width x Height image row by row, honouring the
 // restart interval, and writes them at their places.
 EFI_STATUS JpegDecodeScan(JpegDecoderState* State, UINTN Width, UINTN Height, JpegSampling Sampling);
