@@ -225,11 +225,7 @@ BOOLEAN JpegDecodeSymbol(JpegDecoderState* State, const JpegHuffmanList* List, I
   if (State->Failed) {
     return FALSE;
   }
-  INT32 Signed = (INT32)Bits;
-  if (Count > 0 && (Bits >> (Count - 1)) == 0) {
-    Signed -= (INT32)((1U << Count) - 1);
-  }
-  *Value = Signed;
+  *Value = ExtendValue(Bits, Count);
   *Symbol = (UINT8)Decoded;
   return TRUE;
 }
