@@ -9,9 +9,6 @@ const UINT8 kJpegZigzag[64] = {
 
 namespace {
 
-// A × B in 14-bit fixed point (arithmetic shift).
-INT64 Mul14(INT64 A, INT64 B) { return (A * B) >> 14; }
-
 INT16 Saturate16(INT64 Value) {
   if (Value > 32767) {
     return 32767;
@@ -22,74 +19,12 @@ INT16 Saturate16(INT64 Value) {
   return (INT16)Value;
 }
 
-}  // namespace
-
-VOID JpegIdct8(INT16* Values, UINTN Stride) {
-  INT64 X0 = Values[0];
-  INT64 X1 = Values[Stride];
-  INT64 X2 = Values[2 * Stride];
-  INT64 X3 = Values[3 * Stride];
-  INT64 X4 = Values[4 * Stride];
-  INT64 X5 = Values[5 * Stride];
-  INT64 X6 = Values[6 * Stride];
-  INT64 X7 = Values[7 * Stride];
-  if ((X1 | X2 | X3 | X4 | X5 | X6 | X7) == 0) {
-    // What the full transform gives for a lone DC value, without the work.
-    INT16 Flat = Saturate16(Mul14(X0, 11585) >> 1);
-    for (UINTN Index = 0; Index < 8; Index++) {
-      Values[Index * Stride] = Flat;
-    }
-    return;
-  }
-
-  INT64 E1 = Mul14(X7 + X5 + X1 + X3, 11585);
-  INT64 F = Mul14(X1 + X3 + E1, 8867);
-  INT64 G = Mul14(X3 + X5, 11585);
-  INT64 A4 = Mul14(X4, 11585);
-  INT64 H = Mul14(X0, 11585);
-  INT64 L = A4 + H;
-  INT64 M = Mul14(X6 + X2, 11585);
-  INT64 O = Mul14(X2 + M, 8867);
-  INT64 R = Mul14(X1 + G + F, 8352);
-  INT64 Y0 = (L + O + R) >> 1;
-  INT64 Y7 = (L + O - R) >> 1;
-
-  INT64 E2 = Mul14(X1 + X3 - E1, 21407);
-  INT64 H2 = H - A4;
-  INT64 B = Mul14(X2 - M, 21407);
-  INT64 T = Mul14(X1 + E2 - G, 9852);
-  INT64 Y1 = (H2 + B + T) >> 1;
-  INT64 Y6 = (H2 + B - T) >> 1;
-
-  INT64 E3 = Mul14(X1 - G - E2, 14745);
-  INT64 Y2 = (H2 + E3 - B) >> 1;
-  INT64 Y5 = (H2 - B - E3) >> 1;
-
-  INT64 D = Mul14(X1 + G - F, 41990);
-  INT64 Y3 = (L + D - O) >> 1;
-  INT64 Y4 = (L - O - D) >> 1;
-
-  Values[0] = Saturate16(Y0);
-  Values[Stride] = Saturate16(Y1);
-  Values[2 * Stride] = Saturate16(Y2);
-  Values[3 * Stride] = Saturate16(Y3);
-  Values[4 * Stride] = Saturate16(Y4);
-  Values[5 * Stride] = Saturate16(Y5);
-  Values[6 * Stride] = Saturate16(Y6);
-  Values[7 * Stride] = Saturate16(Y7);
-}
-
-namespace {
-
-// Four 32-bit lanes and four 16-bit lanes (SSE2 registers).
-typedef INT32 Lanes32 __attribute__((vector_size(16)));
-typedef INT16 Lanes16 __attribute__((vector_size(8)));
-
-// The butterfly of JpegIdct8 on eight inputs of type T (INT32, or lanes of
-// them), every product taken as T: only for inputs within
-// kJpegIdctFastBound, where no product or sum leaves 32 bits (the largest,
-// the one by 41990, stays below 5.1 x 8191 x 41990 < 2^31). The results are
-// not saturated.
+// The butterfly of the 8-point inverse DCT on eight inputs of type T, every
+// product taken as T and shifted right by 14, the results not saturated.
+// With INT64 no input of 16 bits can overflow it; with INT32 (or lanes of
+// them) it is only for inputs within kJpegIdctFastBound, where no product
+// or sum leaves 32 bits (the largest, the one by 41990, stays below
+// 5.1 x 8191 x 41990 < 2^31).
 template <typename T>
 inline T Mul14T(T A, INT32 B) {
   return (A * B) >> 14;
@@ -121,6 +56,36 @@ inline VOID Butterfly(const T* X, T* Y) {
   Y[3] = (L + D - O) >> 1;
   Y[4] = (L - O - D) >> 1;
 }
+
+}  // namespace
+
+VOID JpegIdct8(INT16* Values, UINTN Stride) {
+  INT64 X[8];
+  INT64 Ac = 0;
+  for (UINTN Index = 0; Index < 8; Index++) {
+    X[Index] = Values[Index * Stride];
+    Ac |= Index == 0 ? 0 : X[Index];
+  }
+  if (Ac == 0) {
+    // What the full transform gives for a lone DC value, without the work.
+    INT16 Flat = Saturate16(Mul14T<INT64>(X[0], 11585) >> 1);
+    for (UINTN Index = 0; Index < 8; Index++) {
+      Values[Index * Stride] = Flat;
+    }
+    return;
+  }
+  INT64 Y[8];
+  Butterfly<INT64>(X, Y);
+  for (UINTN Index = 0; Index < 8; Index++) {
+    Values[Index * Stride] = Saturate16(Y[Index]);
+  }
+}
+
+namespace {
+
+// Four 32-bit lanes and four 16-bit lanes (SSE2 registers).
+typedef INT32 Lanes32 __attribute__((vector_size(16)));
+typedef INT16 Lanes16 __attribute__((vector_size(8)));
 
 inline INT16 Saturate16Fast(INT32 Value) {
   return (INT16)(Value > 32767 ? 32767 : (Value < -32768 ? -32768 : Value));
