@@ -39,7 +39,7 @@ BOOLEAN IsLivePage(UINT32 PageId) {
 BOOLEAN QuestionSlice(CONTROL_RECORD* Control, UINTN* Offset, UINTN* Width) {
   const UINT8* Op = ControlOpcode(Control);
   if (Op == nullptr || !IsQuestionOpcode(Op[0])) return FALSE;
-  *Offset = QuestionVarOffset(Op);
+  *Offset = ControlVarOffset(Control);
   if (Op[0] == EFI_IFR_ORDERED_LIST_OP) {
     UINT8 Type = 0;
     UINTN Size = 0;

@@ -71,7 +71,7 @@ VOID LoadControlDefault(CONTROL_RECORD* Control, const VARIABLE_CACHE_ENTRY* Def
   if (Index >= DefaultCount || DefaultImage[Index].Size == 0 || DefaultImage[Index].Image == nullptr) return;
   UINTN Width = ControlTypeOf(Control) == ControlType::OrderedList ? Control->Width : QuestionValueWidth(Op);
   if (Width == 0) return;
-  UINT16 Offset = QuestionVarOffset(Op);
+  UINT16 Offset = ControlVarOffset(Control);
   if (Offset == kNoVarOffset || Offset + Width > DefaultImage[Index].Size) return;
   if (IsKeptVariable(Index)) return;
   if (gCurrentValues == nullptr || Index >= gCurrentValueCount) return;

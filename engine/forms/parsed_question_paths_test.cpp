@@ -10,6 +10,7 @@
 #include "engine/forms/control_condition.h"
 #include "engine/forms/control_defaults.h"
 #include "engine/forms/driver_callbacks.h"
+#include "engine/forms/exit_actions.h"
 #include "engine/forms/testing/ifr_test_support.h"
 #include "engine/forms/ifr_expression.h"
 #include "engine/forms/question_conditions.h"
@@ -231,6 +232,27 @@ TEST_F(ParsedPathsTest, NameValueQuestionsUseOffsetZeroFromAnyPage) {
   EXPECT_EQ(static_cast<const UINT8*>(defaults[n0].Image)[0], 12);
   FreeVariableCacheArray(&defaults, GetVariableCount());
   EXPECT_EQ(Cached(n0).size(), 2u) << "the current image never grew";
+}
+
+// Loading defaults puts a name/value question's default at offset 0 of its
+// own variable, whatever page is current.
+TEST_F(ParsedPathsTest, NameValueDefaultsLoadFromAnyPage) {
+  LoadForms(std::string("form formid = 1, title = STRING_TOKEN(STR_T);\n"
+                        "  numeric varid = Nv[0], ") + kPH +
+            ", flags = NUMERIC_SIZE_2, minimum = 0, maximum = 4094, default = 12, endnumeric;\n"
+            "endform;");
+  int n0 = VariableNamed(u"N0");
+  ASSERT_GE(n0, 0);
+  gCurrentPageIndex = 0;  // the root page: not the question's
+  VARIABLE_CACHE_ENTRY* defaults = nullptr;
+  ASSERT_EQ(CollectControlDefaults(&defaults, 0), EFI_SUCCESS);
+  ASSERT_NE(defaults, nullptr);
+  ASSERT_EQ(defaults[n0].Size, 2u);
+  WriteU16(n0, 0, 5);
+  LoadDefaultValues(defaults, nullptr);
+  EXPECT_EQ(ReadU16(n0, 0), 12) << "the default went into the variable's own two bytes";
+  EXPECT_EQ(Cached(n0).size(), 2u);
+  FreeVariableCacheArray(&defaults, GetVariableCount());
 }
 
 // Grayed options are still offered; suppressed ones are not.
