@@ -25,6 +25,19 @@ UINT64 gGuiCurrentPageGoneHandle;
 
 namespace {
 
+// The packages given up this start of the driver (FormsPackageRetire).
+UINT8** gRetiredPackages;
+UINTN gRetiredPackageCount;
+UINTN gRetiredStartCount;
+
+// What an earlier start kept belonged to its pool.
+VOID ForgetStaleRetired() {
+  if (gRetiredStartCount == gDriverStartCount) return;
+  gRetiredStartCount = gDriverStartCount;
+  gRetiredPackages = nullptr;
+  gRetiredPackageCount = 0;
+}
+
 UINT32 ListCount(const UINT8* Merged) {
   UINT32 Count;
   MemCopy(&Count, Merged, sizeof Count);
@@ -165,6 +178,27 @@ VOID StoreDynamicPageCount() {
   if (kVarDynamicPageCount < GetVariableCount() && gCurrentValues != nullptr) RefreshCachedVariable(kVarDynamicPageCount);
 }
 
+VOID FormsPackageRetire(UINT8** Package) {
+  if (Package == nullptr || *Package == nullptr) return;
+  ForgetStaleRetired();
+  auto* Grown = static_cast<UINT8**>(ReallocateCopy(gRetiredPackages, gRetiredPackageCount * sizeof(UINT8*),
+                                                    (gRetiredPackageCount + 1) * sizeof(UINT8*)));
+  // Without pool for the list the package is left allocated: freeing it
+  // would leave the records pointing into freed memory.
+  if (Grown != nullptr) {
+    gRetiredPackages = Grown;
+    gRetiredPackages[gRetiredPackageCount++] = *Package;
+  }
+  *Package = nullptr;
+}
+
+VOID FormsPackagesRetiredFree() {
+  ForgetStaleRetired();
+  for (UINTN I = 0; I < gRetiredPackageCount; I++) PoolFree(gRetiredPackages[I]);
+  FreePoolAndClear(&gRetiredPackages);
+  gRetiredPackageCount = 0;
+}
+
 VOID SetupCachesGrow(EFI_HII_HANDLE Handle, UINTN PreviousCount) {
   UINTN Count = GetVariableCount();
   if (Count > PreviousCount && !EFI_ERROR(GrowVariableCaches(Count))) {
@@ -261,7 +295,7 @@ EFI_STATUS FormsetRemoveDynamic(EFI_HII_HANDLE Handle) {
     Formset->Subclass = 0;
     Formset->ExportSize = 0;
     Formset->Parsed = 0;
-    FreePoolAndClear(&Formset->FormsPackage);
+    FormsPackageRetire(&Formset->FormsPackage);
   }
   return EFI_SUCCESS;
 }

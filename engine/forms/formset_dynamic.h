@@ -35,3 +35,10 @@ EFI_STATUS SetupTablesSplit();
 VOID SetupCachesGrow(EFI_HII_HANDLE Handle, UINTN PreviousCount);
 // Writes gDynamicPageCount to "DynamicPageCount" and its cached copy.
 VOID StoreDynamicPageCount();
+// Takes over the forms package a formset gives up (parsed again from a new
+// copy, or removed) and keeps it until the tables go: the control records
+// of the formset's earlier pages still point into it. *Package becomes
+// null.
+VOID FormsPackageRetire(UINT8** Package);
+// Frees the packages FormsPackageRetire kept (with the tables).
+VOID FormsPackagesRetiredFree();

@@ -11,11 +11,21 @@
 #include "engine/forms/variable_cache.h"
 #include "uefi/protocol/hii_database.h"
 
+#include <set>
+
 namespace ifrtest {
 namespace {
 
 const char kSecondGuid[] = "{0x0A0B0C0D, 0x0506, 0x0708, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}}";
 const char kThirdGuid[] = "{0x1A1B1C1D, 0x1516, 0x1718, {0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20}}";
+
+// The pool blocks freed while a test watches.
+std::set<const VOID*>* gFreedBlocks = nullptr;
+EFI_FREE_POOL gRealFreePool = nullptr;
+EFI_STATUS EFIAPI RecordingFreePool(VOID* Buffer) {
+  if (gFreedBlocks != nullptr) gFreedBlocks->insert(Buffer);
+  return gRealFreePool(Buffer);
+}
 
 class FormsetDynamicTest : public PublishingTest {
  protected:
@@ -28,9 +38,32 @@ class FormsetDynamicTest : public PublishingTest {
     ASSERT_EQ(gDynamicPageCount, 1u);
   }
   void TearDown() override {
+    StopWatchingFrees();
     PackageQueueClear();
     PublishingTest::TearDown();
   }
+  void WatchFrees() {
+    gRealFreePool = Platform_->bs()->FreePool;
+    gFreedBlocks = &Freed_;
+    Platform_->bs()->FreePool = RecordingFreePool;
+  }
+  void StopWatchingFrees() {
+    if (gFreedBlocks == nullptr) return;
+    Platform_->bs()->FreePool = gRealFreePool;
+    gFreedBlocks = nullptr;
+  }
+  // The opcode of every control of page `id` (none for a removed page).
+  static std::vector<const UINT8*> OpcodesOf(UINTN id) {
+    std::vector<const UINT8*> ops;
+    const PAGE_RECORD* page = Page(id);
+    for (UINTN i = 0; i < page->ControlCount; i++) {
+      const CONTROL_RECORD* c =
+          reinterpret_cast<const CONTROL_RECORD*>(gSetupControlBlob + PageControlOffset(page, i));
+      if (c->Opcode != 0) ops.push_back(reinterpret_cast<const UINT8*>(c->Opcode));
+    }
+    return ops;
+  }
+  std::set<const VOID*> Freed_;
   static const PAGE_RECORD* Page(UINTN id) {
     PAGE_RECORD* p = nullptr;
     EXPECT_EQ(GetPageRecord(id, &p), EFI_SUCCESS);
@@ -161,6 +194,51 @@ TEST_F(FormsetDynamicTest, ChangedFormsIsParsedAgainInItsOwnSlot) {
   EXPECT_EQ(gFormsetCount, 2u) << "no new formset slot";
   EXPECT_EQ(gSetupPageTable->Count, before + 1) << "its new pages come after the others";
   EXPECT_EQ(PagesOf(First_).size(), 2u);
+}
+
+// The records of a formset's earlier pages point into the forms package
+// they were parsed from: a package given up by a re-parse or a removal
+// stays allocated as long as the tables do.
+TEST_F(FormsetDynamicTest, PackagesGivenUpStayWhileTheirPagesPointIntoThem) {
+  EFI_HII_HANDLE second =
+      Publish(FormsWith("goto 1, prompt = 4, help = 5;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;",
+                        kSecondGuid));
+  ApplyPackageChangeQueue();
+  ASSERT_EQ(PagesOf(second), std::vector<UINTN>{Pages_});
+  struct Case {
+    const char* Name;
+    EFI_HII_HANDLE Handle;
+    UINTN Page;
+    bool Remove;
+  } cases[] = {{"a changed formset (add notification)", First_, 1, false},
+               {"a removed formset", second, Pages_, true}};
+  WatchFrees();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UINT8* package = nullptr;
+    for (UINTN f = 0; f + 1 < gFormsetCount; f++)
+      if (gFormsetHandles[f] == c.Handle) package = gFormsets[f].FormsPackage;
+    ASSERT_NE(package, nullptr);
+    std::vector<const UINT8*> ops = OpcodesOf(c.Page);
+    ASSERT_FALSE(ops.empty());
+    EFI_HII_PACKAGE_HEADER header;
+    memcpy(&header, package, sizeof header);
+    for (const UINT8* op : ops) ASSERT_TRUE(op > package && op < package + header.Length) << "parsed from that copy";
+    if (c.Remove) {
+      ASSERT_EQ(Db()->RemovePackageList(Db(), c.Handle), EFI_SUCCESS);
+    } else {
+      ASSERT_EQ(HiiPackageNotify(EFI_HII_PACKAGE_FORMS, nullptr, nullptr, c.Handle, EFI_HII_DATABASE_NOTIFY_ADD_PACK),
+                EFI_SUCCESS);
+    }
+    ApplyPackageChangeQueue();
+    EXPECT_EQ(Freed_.count(package), 0u) << "page " << c.Page << " still points into it";
+    EXPECT_EQ(OpcodesOf(c.Page), ops);
+  }
+  // A later merge walks the REFs of every page, the removed ones' too.
+  Publish(FormsWith("subtitle text = 4;", kThirdGuid));
+  ApplyPackageChangeQueue();
+  StopWatchingFrees();
+  EXPECT_EQ(SetupTablesRelease(), EFI_SUCCESS) << "the kept copies go with the tables";
 }
 
 TEST_F(FormsetDynamicTest, NothingToDoWithoutTables) {

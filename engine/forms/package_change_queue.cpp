@@ -71,7 +71,7 @@ VOID ApplyPackageAdded(PACKAGE_CHANGE* Node) {
         FormsetAddDynamic(Node->Handle, Package);
       } else {
         FORMSET_RECORD& Formset = gFormsets[Index];
-        PoolFree(Formset.FormsPackage);
+        FormsPackageRetire(&Formset.FormsPackage);
         Formset.FormsPackage = Package;
         Formset.ExportSize = Size;
         Formset.Parsed = 0;

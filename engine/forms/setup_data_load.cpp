@@ -5,6 +5,7 @@
 #include "engine/core/driver_globals.h"
 #include "engine/core/hii_protocols.h"
 #include "engine/core/pool_memory.h"
+#include "engine/forms/formset_dynamic.h"
 #include "engine/forms/formset_loader.h"
 #include "engine/forms/ifr_parse_state.h"
 #include "engine/forms/ifr_walk.h"
@@ -485,6 +486,7 @@ EFI_STATUS SetupTablesRelease() {
   UnregisterNotifications();
   ReleaseRefreshEvents();
   for (UINTN F = 0; F + 1 < gFormsetCount; F++) PoolFree(gFormsets[F].FormsPackage);
+  FormsPackagesRetiredFree();
   FreePoolAndClear(&gFormsets);
   FreePoolAndClear(&gFormsetHandles);
   FreePoolAndClear(&gFormsetDbState);
