@@ -1,6 +1,7 @@
 // The popup base: frame, title and clipped text of the engine's popups.
 #include "engine/browser/popup_base.h"
 
+#include "engine/core/engine_hooks.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
 #include "engine/post/text_screen_flush.h"
@@ -144,6 +145,13 @@ const CONTROL_METHODS gPopupBaseMethods = {
     ControlBaseHandleAction, ControlBaseSetCallback, PopupFocusAccept,        ControlBaseSetPosition,
     ControlBaseSetDimensions, ControlBaseSetAttributes, ControlUnsupportedHeight,
 };
+
+VOID PopupSchemeColours(CONTROL_OBJECT* Control) {
+  UINT8 scheme[kColorSchemeEntries];
+  ReadColorScheme(scheme);
+  Control->Foreground = scheme[13] & 0x0F;
+  Control->Background = scheme[14] & 0xF0;
+}
 
 VOID PopupRestoreScreen(TEXT_SCREEN_BUFFER** Saved) {
   if (Saved == nullptr || *Saved == nullptr) return;

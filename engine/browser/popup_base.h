@@ -30,6 +30,10 @@ EFI_STATUS PopupBaseDestroy(CONTROL_OBJECT* Control, BOOLEAN FreeIt);
 // columns - 10 wide) and draws its frame and title.
 EFI_STATUS PopupBaseDraw(CONTROL_OBJECT* Control);
 
+// The colours every popup but the message box takes: the foreground of
+// colour-scheme entry 14 and the background of entry 15.
+VOID PopupSchemeColours(CONTROL_OBJECT* Control);
+
 // Puts the screen copy Saved back as the pending screen and frees it: only
 // the cells that differ from what the console shows are written again, so
 // what the console shows outside the text (a logo) stays where the popup

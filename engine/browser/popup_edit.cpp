@@ -43,10 +43,7 @@ EFI_STATUS PopupEditInitialize(CONTROL_OBJECT* Control, const CONTROL_RECORD* Re
   POPUP_EDIT_OBJECT* edit = AsEdit(Control);
   EFI_STATUS status = ControlBaseInitialize(Control, Record);
   if (EFI_ERROR(status)) return status;
-  UINT8 scheme[15];
-  ReadColorScheme(scheme);
-  Control->Foreground = scheme[13] & 0x0F;
-  Control->Background = scheme[14] & 0xF0;
+  PopupSchemeColours(Control);
   Control->CallbackContainer = nullptr;
   edit->Popup.Shadow = 1;
   const UINT8* opcode = (const UINT8*)(UINTN)Record->Opcode;

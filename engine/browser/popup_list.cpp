@@ -49,10 +49,7 @@ VOID Finish(POPUP_LIST_OBJECT* List) {
   } else {
     List->LastVisible = (UINT16)(c.Height >= 3 ? c.Height - 3 : 0);
   }
-  UINT8 scheme[15];
-  ReadColorScheme(scheme);
-  c.Foreground = scheme[13] & 0x0F;
-  c.Background = scheme[14] & 0xF0;
+  PopupSchemeColours(&c);
   List->Popup.Shadow = 1;
   if (List->Popup.SavedScreen == nullptr) List->Popup.SavedScreen = SaveScreenBuffer();
 }

@@ -212,10 +212,7 @@ EFI_STATUS BuildFrame(ENTRY_FORM* Form, EFI_HII_HANDLE HiiHandle, EFI_STRING_ID 
   CONTROL_RECORD record = Record(HiiHandle, Form->FrameOpcode);
   status = Form->Frame->Methods->Initialize(Form->Frame, &record);
   if (EFI_ERROR(status)) return status;
-  UINT8 scheme[15];
-  ReadColorScheme(scheme);
-  Form->Frame->Foreground = scheme[13] & 0x0F;
-  Form->Frame->Background = scheme[14] & 0xF0;
+  PopupSchemeColours(Form->Frame);
   POPUP_OBJECT* popup = (POPUP_OBJECT*)Form->Frame;
   popup->Shadow = 1;
   popup->Title = Title != 0xFFFF ? HiiFetchString(HiiHandle, Title, nullptr) : nullptr;
