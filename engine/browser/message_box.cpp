@@ -93,12 +93,7 @@ VOID DrawProgress(MESSAGE_BOX_OBJECT* Box, UINTN Row, UINT8 BoxAttribute) {
   UINT64 percent = Box->Percent > 100 ? 100 : Box->Percent;
   UINTN blocks = MessageBoxProgressBlocks(percent, c.Width);
   UINT8 attribute = (UINT8)(c.Background | 0x03);
-  for (UINTN i = 0; i < blocks; ++i) {
-    UINTN cell = TextCellIndex(c.Left + 1 + i, Row);
-    if (cell >= TEXT_SCREEN_MAX_CELLS) break;
-    gPendingScreen->Characters[cell] = kBlock;
-    gPendingScreen->Attributes[cell] = attribute;
-  }
+  for (UINTN i = 0; i < blocks; ++i) PopupPutCell(c.Left + 1 + i, Row, kBlock, attribute);
   CHAR16 text[8];
   FormatWideString(text, sizeof(text) / sizeof(text[0]), u"%d%%", (UINTN)percent);
   PopupWriteCentred(c.Left + 1, c.Width - 2u, c.Top + c.Height - 3u, text, BoxAttribute, FALSE);
@@ -154,12 +149,7 @@ EFI_STATUS MessageBoxDraw(CONTROL_OBJECT* Control) {
   if (EFI_ERROR(status)) return status;
   UINT8 attribute = Control->Foreground | Control->Background;
   if (box->BoxType != 0 && Control->Height >= 4) {
-    UINTN row = Control->Top + Control->Height - 3u;
-    for (UINTN i = 0; i < Control->Width; ++i) {
-      UINTN cell = TextCellIndex(Control->Left + i, row);
-      if (cell >= TEXT_SCREEN_MAX_CELLS) break;
-      gPendingScreen->Characters[cell] = i == 0 ? 0x251C : i + 1 == Control->Width ? 0x2524 : 0x2500;
-    }
+    PopupDrawSeparator(Control->Left, Control->Top + Control->Height - 3u, Control->Width, Control->Width, 0);
     DrawButtons(box, attribute);
   }
   if (box->Body != nullptr) {

@@ -72,15 +72,12 @@ VOID DrawItemModeFrame(POPUP_OBJECT* Popup, UINT8 Attribute) {
   DrawBox(c.Left, c.Top, c.Width, c.Height);
   if (bodyRows != 0) DrawBox(c.Left, c.Top + c.Height - 1u, c.Width, bodyRows + 1);
   DrawBox(c.Left, top, c.Width, bottom - top + 1);
-  UINTN columns = TextScreenColumns();
   UINTN right = c.Left + c.Width - 1u;
   const UINTN joints[2] = {c.Top, c.Top + c.Height - 1u};
   for (UINTN i = 0; i < 2; ++i) {
     if ((i == 0 && top == c.Top) || (i == 1 && bodyRows == 0)) continue;
-    UINTN leftCell = TextCellIndex(c.Left, joints[i]);
-    UINTN rightCell = right < columns ? TextCellIndex(right, joints[i]) : TEXT_SCREEN_MAX_CELLS;
-    if (leftCell < TEXT_SCREEN_MAX_CELLS) gPendingScreen->Characters[leftCell] = 0x251C;
-    if (rightCell < TEXT_SCREEN_MAX_CELLS) gPendingScreen->Characters[rightCell] = 0x2524;
+    PopupPutCell(c.Left, joints[i], 0x251C, 0);
+    PopupPutCell(right, joints[i], 0x2524, 0);
   }
   DrawTitle(Popup, top + 1);
   if (Popup->BodyText == nullptr) return;
@@ -162,6 +159,18 @@ VOID PopupRestoreScreen(TEXT_SCREEN_BUFFER** Saved) {
     FlushScreenBuffer();
   }
   FreePoolAndClear(Saved);
+}
+
+VOID PopupPutCell(UINTN Column, UINTN Row, CHAR16 Character, UINT8 Attribute) {
+  UINTN cell = TextCellIndex(Column, Row);
+  if (gPendingScreen == nullptr || cell >= TEXT_SCREEN_MAX_CELLS) return;
+  gPendingScreen->Characters[cell] = Character;
+  if (Attribute != 0) gPendingScreen->Attributes[cell] = Attribute;
+}
+
+VOID PopupDrawSeparator(UINTN Left, UINTN Row, UINTN Width, UINTN Cells, UINT8 Attribute) {
+  for (UINTN i = 0; i < Cells && i < Width; ++i)
+    PopupPutCell(Left + i, Row, i == 0 ? 0x251C : (i + 1 == Width ? 0x2524 : 0x2500), Attribute);
 }
 
 VOID PopupWriteClipped(UINTN Column, UINTN Row, const CHAR16* Text, UINTN MaxColumns, UINT8 Attribute) {

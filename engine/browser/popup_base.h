@@ -40,6 +40,15 @@ VOID PopupSchemeColours(CONTROL_OBJECT* Control);
 // did not cover it. Nothing for a null copy.
 VOID PopupRestoreScreen(TEXT_SCREEN_BUFFER** Saved);
 
+// Puts Character into the cell (Column, Row) of the pending screen, and
+// Attribute unless it is 0; a cell outside the screen is left alone.
+VOID PopupPutCell(UINTN Column, UINTN Row, CHAR16 Character, UINT8 Attribute);
+// A separator row across a box Width columns wide from Left: U+251C in the
+// first column, U+2524 in the last and U+2500 between, drawn over the first
+// Cells columns only (a scroll bar may keep the rest). Attribute as for
+// PopupPutCell.
+VOID PopupDrawSeparator(UINTN Left, UINTN Row, UINTN Width, UINTN Cells, UINT8 Attribute);
+
 // Writes at most MaxColumns columns of Text at (Column, Row), never past
 // the screen's right edge nor on a row outside it. Attribute 0 keeps the
 // cells' colours.

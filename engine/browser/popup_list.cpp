@@ -64,24 +64,17 @@ VOID ScrollToSelection(POPUP_LIST_OBJECT* List, UINTN Visible) {
   List->LastVisible = (UINT16)(List->FirstVisible + Visible - 1);
 }
 
-VOID PutCell(UINTN Column, UINTN Row, CHAR16 Character, UINT8 Attribute) {
-  UINTN cell = TextCellIndex(Column, Row);
-  if (cell >= TEXT_SCREEN_MAX_CELLS) return;
-  gPendingScreen->Characters[cell] = Character;
-  if (Attribute != 0) gPendingScreen->Attributes[cell] = Attribute;
-}
-
 VOID DrawScrollBar(POPUP_LIST_OBJECT* List, UINTN Rows) {
   CONTROL_OBJECT& c = List->Popup.Control;
   UINTN column = c.Left + c.Width - 2u;
   UINT8 attribute = c.Foreground | c.Background;
   UINTN top = c.Top + 1u, bottom = c.Top + c.Height - 2u;
-  PutCell(column, top, 0x25B2, attribute);
-  PutCell(column, bottom, 0x25BC, attribute);
+  PopupPutCell(column, top, 0x25B2, attribute);
+  PopupPutCell(column, bottom, 0x25BC, attribute);
   UINTN track = bottom > top + 1 ? bottom - top - 1 : 0;
   UINTN thumbFirst = track * List->FirstVisible / Rows, thumbLast = track * List->LastVisible / Rows;
   for (UINTN i = 0; i < track; ++i)
-    PutCell(column, top + 1 + i, i >= thumbFirst && i <= thumbLast ? 0x2588 : 0x2591, attribute);
+    PopupPutCell(column, top + 1 + i, i >= thumbFirst && i <= thumbLast ? 0x2588 : 0x2591, attribute);
 }
 
 EFI_STATUS PopupListDraw(CONTROL_OBJECT* Control) {
@@ -103,14 +96,13 @@ EFI_STATUS PopupListDraw(CONTROL_OBJECT* Control) {
     BOOLEAN disabled = list->Popup.ItemMode && PopupListItems(list)[index].Kind == POPUP_ITEM_DISABLED;
     if (list->Popup.ItemMode && prompt == 0) {
       UINTN last = list->ScrollBar ? Control->Width - 2u : Control->Width;
-      for (UINTN i = 0; i < last; ++i)
-        PutCell(Control->Left + i, row, i == 0 ? 0x251C : (i + 1 == Control->Width ? 0x2524 : 0x2500), frame);
+      PopupDrawSeparator(Control->Left, row, Control->Width, last, frame);
       continue;
     }
     UINT8 attribute = disabled ? (UINT8)(Control->Background | 0x07) : frame;
     if (index == list->Selected) attribute = disabled ? (UINT8)(Control->Background | 0x07) : kSelectedAttribute;
     CHAR16* text = FetchText(list, prompt);
-    for (UINTN i = 0; i < textColumns; ++i) PutCell(Control->Left + 2u + i, row, u' ', attribute);
+    for (UINTN i = 0; i < textColumns; ++i) PopupPutCell(Control->Left + 2u + i, row, u' ', attribute);
     PopupWriteClipped(Control->Left + 2u, row, text, textColumns, attribute);
     PoolFree(text);
   }

@@ -54,9 +54,8 @@ EFI_STATUS DrawEntryField(CONTROL_OBJECT* Control) {
     PopupWriteClipped(Control->Left - promptColumns - 2, Control->Top, edit->Popup.Title, promptColumns, attribute);
   PopupWriteClipped(Control->Left, Control->Top, u"[", 1, attribute);
   PopupWriteClipped(Control->Left + edit->MaxLength + 1u, Control->Top, u"]", 1, attribute);
-  for (UINTN i = 0; i < edit->MaxLength; ++i)
-    PopupWriteClipped(Control->Left + 1u + i, Control->Top, u" ", 1,
-                      Control->Focused ? attribute : (UINT8)(Control->Foreground | Control->Background));
+  UINT8 blank = Control->Focused ? attribute : (UINT8)(Control->Foreground | Control->Background);
+  for (UINTN i = 0; i < edit->MaxLength; ++i) PopupPutCell(Control->Left + 1u + i, Control->Top, u' ', blank);
   UINTN length = PopupEditLength(edit);
   CHAR16* shown = (CHAR16*)PoolAllocZeroed((length + 1) * sizeof(CHAR16));
   if (shown == nullptr) return EFI_OUT_OF_RESOURCES;
