@@ -23,10 +23,7 @@ EFI_STATUS MessageBodyDraw(CONTROL_OBJECT* Control) {
   UINT8 attribute = Control->Foreground | Control->Background;
   CHAR16* line = wrapped;
   for (UINTN row = 0; row < Control->Height && *line != 0; ++row) {
-    CHAR16* end = line;
-    while (*end != 0 && *end != u'\n') ++end;
-    BOOLEAN more = *end != 0;
-    *end = 0;
+    CHAR16* next = PopupCutLine(line);
     UINTN width = TextDisplayColumns(line);
     UINTN column = Control->Left;
     if (width < Control->Width) {
@@ -34,7 +31,7 @@ EFI_STATUS MessageBodyDraw(CONTROL_OBJECT* Control) {
       else if (body->Alignment == BODY_ALIGN_RIGHT) column += Control->Width - width;
     }
     PopupWriteClipped(column, Control->Top + row, line, Control->Left + Control->Width - column, attribute);
-    line = more ? end + 1 : end;
+    line = next;
   }
   PoolFree(wrapped);
   return EFI_SUCCESS;

@@ -60,6 +60,27 @@ VOID DrawTitle(POPUP_OBJECT* Popup, UINTN Row) {
   PoolFree(padded);
 }
 
+// The characters of the line at Line before its CR, LF or CR LF, and in
+// *Next where the next line starts.
+UINTN LineLength(const CHAR16* Line, const CHAR16** Next) {
+  UINTN length = 0;
+  while (Line[length] != 0 && Line[length] != u'\r' && Line[length] != u'\n') ++length;
+  const CHAR16* next = Line + length;
+  if (*next == u'\r') ++next;
+  if (*next == u'\n') ++next;
+  *Next = next;
+  return length;
+}
+
+// A new copy of the line that starts at Line (null without pool) and, in
+// *Next, where the next line starts.
+CHAR16* CopyLine(const CHAR16* Line, const CHAR16** Next) {
+  UINTN length = LineLength(Line, Next);
+  CHAR16* copy = (CHAR16*)PoolAllocZeroed((length + 1) * sizeof(CHAR16));
+  if (copy != nullptr) MemCopy(copy, Line, length * sizeof(CHAR16));
+  return copy;
+}
+
 // Item mode: one filled area from the title box down to the body box, a
 // box around each part and one around the whole.
 VOID DrawItemModeFrame(POPUP_OBJECT* Popup, UINT8 Attribute) {
@@ -84,19 +105,15 @@ VOID DrawItemModeFrame(POPUP_OBJECT* Popup, UINT8 Attribute) {
   const CHAR16* line = Popup->BodyText;
   UINTN row = c.Top + c.Height;
   for (UINTN n = 0; n < Popup->BodyLineCount && *line != 0; ++n, ++row) {
-    UINTN length = 0;
-    while (line[length] != 0 && line[length] != u'\r' && line[length] != u'\n') ++length;
-    CHAR16* copy = (CHAR16*)PoolAllocZeroed((length + 1) * sizeof(CHAR16));
+    const CHAR16* next = nullptr;
+    CHAR16* copy = CopyLine(line, &next);
     if (copy != nullptr) {
-      MemCopy(copy, line, length * sizeof(CHAR16));
       CHAR16* shown = TextDisplayColumns(copy) > (UINTN)c.Width - 2 ? PopupCutWithEllipsis(copy, c.Width - 2u) : copy;
       if (shown != nullptr) PopupWriteCentred(c.Left + 1u, c.Width - 2u, row, shown, 0, FALSE);
       if (shown != copy) PoolFree(shown);
       PoolFree(copy);
     }
-    line += length;
-    if (*line == u'\r') ++line;
-    if (*line == u'\n') ++line;
+    line = next;
   }
 }
 
@@ -220,26 +237,22 @@ CHAR16* PopupPadded(const CHAR16* Text) {
 
 UINTN PopupWidestLine(const CHAR16* Text, UINTN* LineCount) {
   UINTN widest = 0, lines = 0;
-  if (Text != nullptr && Text[0] != 0) {
-    const CHAR16* line = Text;
-    for (;;) {
-      UINTN length = 0;
-      while (line[length] != 0 && line[length] != u'\r' && line[length] != u'\n') ++length;
-      CHAR16* copy = (CHAR16*)PoolAllocZeroed((length + 1) * sizeof(CHAR16));
-      if (copy != nullptr) {
-        MemCopy(copy, line, length * sizeof(CHAR16));
-        UINTN width = TextDisplayColumns(copy);
-        if (width > widest) widest = width;
-        PoolFree(copy);
-      }
-      ++lines;
-      line += length;
-      if (*line == 0) break;
-      if (*line == u'\r') ++line;
-      if (*line == u'\n') ++line;
-      if (*line == 0) break;
+  for (const CHAR16* line = Text; line != nullptr && *line != 0; ++lines) {
+    const CHAR16* next = nullptr;
+    CHAR16* copy = CopyLine(line, &next);
+    if (copy != nullptr) {
+      UINTN width = TextDisplayColumns(copy);
+      if (width > widest) widest = width;
+      PoolFree(copy);
     }
+    line = next;
   }
   if (LineCount != nullptr) *LineCount = lines;
   return widest;
+}
+
+CHAR16* PopupCutLine(CHAR16* Line) {
+  const CHAR16* next = nullptr;
+  Line[LineLength(Line, &next)] = 0;
+  return Line + (next - Line);
 }

@@ -64,3 +64,7 @@ CHAR16* PopupPadded(const CHAR16* Text);
 // The widest line of Text (lines end at CR, LF or CR LF), in columns, and
 // the number of lines.
 UINTN PopupWidestLine(const CHAR16* Text, UINTN* LineCount);
+// Ends the line that starts at Line (at its CR, LF or CR LF) with a
+// terminator in place and returns where the next line starts: the end of
+// the text after the last line.
+CHAR16* PopupCutLine(CHAR16* Line);

@@ -98,13 +98,10 @@ EFI_STATUS PopupEditDraw(CONTROL_OBJECT* Control) {
   if (lines != nullptr) {
     CHAR16* line = lines;
     for (UINTN n = 0; n < textRows && *line != 0; ++n, ++row) {
-      CHAR16* end = line;
-      while (*end != 0 && *end != u'\n') ++end;
-      BOOLEAN more = *end != 0;
-      *end = 0;
+      CHAR16* next = PopupCutLine(line);
       PopupWriteClipped(Control->Left + 1u, row, line, inner, attribute);
       lastLength = TextDisplayColumns(line);
-      line = more ? end + 1 : end;
+      line = next;
     }
     if (edit->PasswordMode) WipeText(lines, length);
     PoolFree(lines);
