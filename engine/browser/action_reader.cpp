@@ -5,6 +5,7 @@
 #include "engine/core/engine_hooks.h"
 #include "engine/core/firmware_support.h"
 #include "engine/core/pool_memory.h"
+#include "engine/post/graphics_screen.h"
 #include "engine/post/read_key_stroke_timed.h"
 
 ACTION_READER* gPopupActionReader = nullptr;
@@ -74,6 +75,11 @@ UINT32 ActionReaderKeyCode(const ACTION_READER* Reader) {
 UINT32 ActionReaderClickCode(ACTION_READER* Reader) {
   if (Reader == nullptr || Reader->Action.Kind != ACTION_KIND_POINTER) return 0;
   return CallClickActionHook(&Reader->Action.Data.Pointer.ClickKind);
+}
+
+BOOLEAN ActionKeyIsHotKey(const KEY_CODE_DATA& Key, UINT16 ScanCode, UINT16 UnicodeChar, UINT32 ShiftState) {
+  return Key.Key.ScanCode == ScanCode && Key.Key.UnicodeChar == UnicodeChar &&
+         KeyShiftStateMatch(Key.KeyShiftState, ShiftState);
 }
 
 VOID ActionReaderRelease(ACTION_READER** Reader) {

@@ -74,5 +74,10 @@ UINT32 ActionReaderKeyCode(const ACTION_READER* Reader);
 // 0 when none is pending.
 UINT32 ActionReaderClickCode(ACTION_READER* Reader);
 
+// TRUE when Key is the hot key (ScanCode, UnicodeChar, ShiftState): the
+// same scan code and character and a shift state that matches it
+// (KeyShiftStateMatch).
+BOOLEAN ActionKeyIsHotKey(const KEY_CODE_DATA& Key, UINT16 ScanCode, UINT16 UnicodeChar, UINT32 ShiftState);
+
 // Destroys *Reader (freeing it) and clears the pointer.
 VOID ActionReaderRelease(ACTION_READER** Reader);

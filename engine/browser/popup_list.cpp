@@ -6,7 +6,6 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
 #include "engine/forms/question_value.h"
-#include "engine/post/graphics_screen.h"
 #include "engine/post/text_screen_flush.h"
 #include "engine/post/text_screen_writer.h"
 
@@ -143,9 +142,7 @@ EFI_STATUS MatchHotKey(POPUP_LIST_OBJECT* List, const KEY_CODE_DATA& Key) {
       const POPUP_MENU_ITEM& item = items[i];
       if (item.Kind != POPUP_ITEM_NORMAL && item.Kind != POPUP_ITEM_HOT_KEY) continue;
       if (item.ScanCode == 0 && item.UnicodeChar == 0 && item.ShiftState == 0) continue;
-      if (item.ScanCode != Key.Key.ScanCode || item.UnicodeChar != Key.Key.UnicodeChar ||
-          !KeyShiftStateMatch(Key.KeyShiftState, item.ShiftState))
-        continue;
+      if (!ActionKeyIsHotKey(Key, item.ScanCode, item.UnicodeChar, item.ShiftState)) continue;
       UINT16 index = (UINT16)i;
       if (item.Kind == POPUP_ITEM_NORMAL) {
         List->Selected = index;

@@ -6,7 +6,6 @@
 #include "engine/core/engine_hooks.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
-#include "engine/post/graphics_screen.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/post/text_screen_buffer.h"
 #include "engine/post/text_screen_flush.h"
@@ -145,8 +144,7 @@ EFI_STATUS DispatchItem(VOID* Container, CONTROL_OBJECT*, VOID* Data) {
 BOOLEAN EndsBySkippedHotKey(MENU_RUN* Run, const KEY_CODE_DATA& Key) {
   for (UINT16 i = 0; i < Run->ItemCount; ++i) {
     const POPUP_MENU_ITEM& item = Run->Items[i];
-    if (item.Kind == POPUP_ITEM_SKIPPED && item.ScanCode == Key.Key.ScanCode &&
-        item.UnicodeChar == Key.Key.UnicodeChar && KeyShiftStateMatch(Key.KeyShiftState, item.ShiftState))
+    if (item.Kind == POPUP_ITEM_SKIPPED && ActionKeyIsHotKey(Key, item.ScanCode, item.UnicodeChar, item.ShiftState))
       return TRUE;
   }
   return FALSE;

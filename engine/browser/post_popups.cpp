@@ -11,7 +11,6 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
 #include "engine/forms/form_strings.h"
-#include "engine/post/graphics_screen.h"
 #include "engine/post/text_screen_buffer.h"
 #include "engine/post/text_screen_flush.h"
 
@@ -93,9 +92,12 @@ EFI_STATUS MakeBox(MESSAGE_TEMPLATE* Template, UINT32 ColorClass, const CHAR16* 
   return EFI_SUCCESS;
 }
 
-BOOLEAN HotKeyMatches(const POST_HOT_KEY& Wanted, const KEY_CODE_DATA& Key) {
-  return Wanted.ScanCode == Key.Key.ScanCode && Wanted.UnicodeChar == Key.Key.UnicodeChar &&
-         KeyShiftStateMatch(Key.KeyShiftState, Wanted.ShiftState);
+// Hands the key read to the caller's hot-key record, when one was given.
+VOID ReportHotKey(const KEY_CODE_DATA& Key, POST_HOT_KEY* HotKey) {
+  if (HotKey == nullptr) return;
+  HotKey->ScanCode = Key.Key.ScanCode;
+  HotKey->UnicodeChar = Key.Key.UnicodeChar;
+  HotKey->ShiftState = Key.KeyShiftState;
 }
 
 UINTN ProgressSlot(const VOID* Box) {
@@ -209,12 +211,9 @@ EFI_STATUS ShowPostMessageBoxEx(const CHAR16* Title, const CHAR16* Message, cons
       continue;
     }
     for (UINT16 i = 0; i < HotKeyCount; ++i) {
-      if (!HotKeyMatches(HotKeys[i], action.Data.Key)) continue;
-      if (HotKey != nullptr) {
-        HotKey->ScanCode = action.Data.Key.Key.ScanCode;
-        HotKey->UnicodeChar = action.Data.Key.Key.UnicodeChar;
-        HotKey->ShiftState = action.Data.Key.KeyShiftState;
-      }
+      const POST_HOT_KEY& wanted = HotKeys[i];
+      if (!ActionKeyIsHotKey(action.Data.Key, wanted.ScanCode, wanted.UnicodeChar, wanted.ShiftState)) continue;
+      ReportHotKey(action.Data.Key, HotKey);
       ended = TRUE;
       break;
     }
@@ -261,11 +260,8 @@ EFI_STATUS ShowPostProgressBox(UINT8 Action, const CHAR16* Title, const CHAR16* 
     FlushScreenBuffer();
     ACTION_READER* reader = nullptr;
     if (!EFI_ERROR(ActionReaderCreate(&reader))) {
-      if (!EFI_ERROR(ActionReaderGetAction(reader)) && reader->Action.Kind == ACTION_KIND_KEY && HotKey != nullptr) {
-        HotKey->ScanCode = reader->Action.Data.Key.Key.ScanCode;
-        HotKey->UnicodeChar = reader->Action.Data.Key.Key.UnicodeChar;
-        HotKey->ShiftState = reader->Action.Data.Key.KeyShiftState;
-      }
+      if (!EFI_ERROR(ActionReaderGetAction(reader)) && reader->Action.Kind == ACTION_KIND_KEY)
+        ReportHotKey(reader->Action.Data.Key, HotKey);
       ActionReaderRelease(&reader);
     }
     return EFI_SUCCESS;
