@@ -63,6 +63,7 @@ EFI_STATUS HiiLocateProtocols() {
 
 EFI_HII_IMAGE_PROTOCOL* HiiImageProtocol() {
   SyncWithStart();
+  if (gHii.Image == nullptr) Locate(gEfiHiiImageProtocolGuid, &gHii.Image);
   return gHii.Image;
 }
 
@@ -89,8 +90,6 @@ EFI_HII_CONFIG_ROUTING_PROTOCOL* HiiConfigRoutingProtocol() {
   if (!gHii.ConfigRoutingFound) {
     gHii.ConfigRoutingFound = !EFI_ERROR(Locate(gEfiHiiConfigRoutingProtocolGuid, &gHii.ConfigRouting));
   }
-  // The Image protocol is looked for as well; without it only images fail.
-  if (gHii.Image == nullptr) Locate(gEfiHiiImageProtocolGuid, &gHii.Image);
   return gHii.ConfigRouting;
 }
 

@@ -20,8 +20,8 @@ EFI_HII_FONT_PROTOCOL* HiiFontProtocol();
 EFI_HII_DATABASE_PROTOCOL* HiiDatabaseProtocol();
 EFI_HII_STRING_PROTOCOL* HiiStringProtocol();
 EFI_HII_CONFIG_ROUTING_PROTOCOL* HiiConfigRoutingProtocol();
-// The HII Image protocol (located with the others; its absence fails
-// nothing).
+// The HII Image protocol (located with the others, else on this call
+// until found; its absence fails nothing).
 EFI_HII_IMAGE_PROTOCOL* HiiImageProtocol();
 BOOLEAN HiiConfigRoutingFound();
 
