@@ -56,21 +56,14 @@ EFI_STATUS FindStore(const EFI_GUID* Guid, const CHAR16* Name, UINTN* Index) {
   return Found ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
-// A number in hexadecimal after Key at Text; FALSE without one.
+// The number in hexadecimal after Key at Text, its digits running up to
+// the next "&" or the end; FALSE without one.
 BOOLEAN HexField(const CHAR16* Text, const CHAR16* Key, UINTN* Value, const CHAR16** After) {
-  const CHAR16* At = FindWideSubstring(Text, Key);
-  if (At == nullptr) return FALSE;
-  At += WideStrLen(Key);
-  UINTN Number = 0, Digits = 0;
-  for (; *At != 0 && *At != u'&'; At++, Digits++) {
-    CHAR16 C = *At;
-    UINTN D = C >= u'0' && C <= u'9' ? C - u'0' : (C | 0x20) >= u'a' && (C | 0x20) <= u'f' ? (C | 0x20) - u'a' + 10 : 16;
-    if (D == 16 || Digits >= 16) return FALSE;
-    Number = Number * 16 + D;
-  }
-  if (Digits == 0) return FALSE;
-  *Value = Number;
-  *After = At;
+  UINT64 Number = 0;
+  const CHAR16* End = nullptr;
+  if (!NumberAfter(Text, Key, &Number, &End) || (*End != 0 && *End != u'&')) return FALSE;
+  *Value = static_cast<UINTN>(Number);
+  *After = End;
   return TRUE;
 }
 

@@ -121,6 +121,9 @@ TEST_F(BrowserCallbackTest, SetWritesEachBlockAtItsOffsetAndRefusesOneOutside) {
        {0x10, 0x11, 0x12, 0x13}},
       {"a value wider than its block", u"OFFSET=0&WIDTH=1&VALUE=0102", EFI_INVALID_PARAMETER, {0x10, 0x11, 0x12, 0x13}},
       {"no block at all", u"GARBAGE", EFI_INVALID_PARAMETER, {0x10, 0x11, 0x12, 0x13}},
+      {"an offset that is no number", u"OFFSET=2x&WIDTH=1&VALUE=01", EFI_INVALID_PARAMETER, {0x10, 0x11, 0x12, 0x13}},
+      {"a width of 17 digits", u"OFFSET=0&WIDTH=00000000000000001&VALUE=01", EFI_INVALID_PARAMETER,
+       {0x10, 0x11, 0x12, 0x13}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

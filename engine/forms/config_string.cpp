@@ -66,8 +66,8 @@ UINTN HexDigitRun(const CHAR16* Text) {
   return Count;
 }
 
-// The number after Key (searched from From); FALSE when the key is
-// missing or its digits are not a number of at most 64 bits.
+}  // namespace
+
 BOOLEAN NumberAfter(const CHAR16* From, const CHAR16* Key, UINT64* Value, const CHAR16** After) {
   const CHAR16* At = FindWideSubstring(From, Key);
   if (At == nullptr) return FALSE;
@@ -78,6 +78,8 @@ BOOLEAN NumberAfter(const CHAR16* From, const CHAR16* Key, UINT64* Value, const 
   *After = At + Digits;
   return TRUE;
 }
+
+namespace {
 
 UINTN VariableIndexOf(const VARIABLE_RECORD* Record) {
   UINTN Count = GetVariableCount();

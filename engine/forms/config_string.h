@@ -33,6 +33,11 @@ EFI_STATUS AppendOffsetWidth(CHAR16** Request, UINTN* Size, UINTN Offset, UINTN 
 // "&VALUE=" after them; else EFI_NOT_FOUND.
 EFI_STATUS ConfigResultsCheck(const CHAR16* Results, BOOLEAN NameValue);
 
+// The hexadecimal number after Key (searched for from From); *After is
+// the character behind its digits. FALSE when the key is missing or its
+// digits are not a number of at most 64 bits.
+BOOLEAN NumberAfter(const CHAR16* From, const CHAR16* Key, UINT64* Value, const CHAR16** After);
+
 // The hex digits at Text as one number into a new buffer (*Buffer; an old
 // one is freed) of at least MinSize bytes.
 // @retval EFI_BAD_BUFFER_SIZE   More digits than MaxSize bytes hold (0: no bound).
