@@ -6,6 +6,7 @@
 #include "engine/forms/ifr_expression.h"
 #include "engine/forms/ifr_expression_internal.h"
 #include "engine/forms/ifr_expression_strings.h"
+#include "engine/forms/page_formset_class.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
@@ -248,9 +249,8 @@ EFI_STATUS FindPageByFormsetGuid(const EFI_GUID* Guid, UINT16* PageId) {
     PAGE_RECORD* Page = nullptr;
     if (EFI_ERROR(GetPageRecord(Index, &Page))) break;
     if (Page->HiiHandle == kPageHandleNone || Page->HiiHandle == kPageHandleRemoved) continue;
-    if (Page->FormsetClassIndex >= gFormsetClassList->Count) continue;
-    const FORMSET_CLASS_RECORD* Class = reinterpret_cast<const FORMSET_CLASS_RECORD*>(
-        reinterpret_cast<const UINT8*>(gFormsetClassList) + SetupListEntry(gFormsetClassList, Page->FormsetClassIndex));
+    const FORMSET_CLASS_RECORD* Class = PageFormsetClass(Page);
+    if (Class == nullptr) continue;
     if (MemCompare(&Class->FormsetGuid, Guid, sizeof(EFI_GUID)) == 0) {
       *PageId = static_cast<UINT16>(Index);
       return EFI_SUCCESS;

@@ -10,6 +10,7 @@
 #include "engine/forms/config_string.h"
 #include "engine/forms/driver_callbacks.h"
 #include "engine/forms/package_change_queue.h"
+#include "engine/forms/page_formset_class.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
@@ -225,10 +226,9 @@ EFI_STATUS ControlRefreshValue(CONTROL_RECORD* Control) {
 BOOLEAN PasswordStoredEncoded(const CONTROL_RECORD* Control) {
   if (Control == nullptr) return FALSE;
   PAGE_RECORD* Page = nullptr;
-  if (!EFI_ERROR(GetPageRecord(Control->PageId, &Page)) && gFormsetClassList != nullptr &&
-      Page->FormsetClassIndex < gFormsetClassList->Count) {
-    const auto* Class = reinterpret_cast<const FORMSET_CLASS_RECORD*>(
-        reinterpret_cast<const UINT8*>(gFormsetClassList) + SetupListEntry(gFormsetClassList, Page->FormsetClassIndex));
+  const FORMSET_CLASS_RECORD* Class =
+      EFI_ERROR(GetPageRecord(Control->PageId, &Page)) ? nullptr : PageFormsetClass(Page);
+  if (Class != nullptr) {
     for (const PASSWORD_ENCODING_EXCEPTION& Row : kPasswordExceptions) {
       if (Row.QuestionId == Control->QuestionId &&
           MemCompare(&Row.FormsetClassGuid, &Class->FormsetGuid, sizeof(EFI_GUID)) == 0) {

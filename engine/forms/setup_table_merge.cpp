@@ -8,6 +8,7 @@
 #include "engine/forms/ifr_parser.h"
 #include "engine/forms/ifr_walk.h"
 #include "engine/forms/page_device_path.h"
+#include "engine/forms/page_formset_class.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_tables.h"
@@ -43,12 +44,6 @@ UINT8* MergeList(const SETUP_TABLE& List, const SETUP_TABLE& Block, UINT32 Shift
 VOID FreeTable(SETUP_TABLE* Table) {
   FreePoolAndClear(&Table->Base);
   Table->Allocated = Table->Used = 0;
-}
-
-const FORMSET_CLASS_RECORD* ClassRecord(UINTN Index) {
-  if (gFormsetClassList == nullptr || Index >= gFormsetClassList->Count) return nullptr;
-  return reinterpret_cast<const FORMSET_CLASS_RECORD*>(reinterpret_cast<const UINT8*>(gFormsetClassList) +
-                                                        SetupListEntry(gFormsetClassList, Index));
 }
 
 PAGE_RECORD* MergedPage(UINTN Id) {
@@ -112,7 +107,7 @@ UINT16 FindPageByFormsetForm(const EFI_GUID* Guid, UINT16 FormId) {
   for (UINTN Id = 1; Id < gSetupPageTable->Count; Id++) {
     const PAGE_RECORD* Page = MergedPage(Id);
     if (Page->HiiHandle == kPageHandleNone || Page->HiiHandle == kPageHandleRemoved || Page->FormId != FormId) continue;
-    const FORMSET_CLASS_RECORD* Class = ClassRecord(Page->FormsetClassIndex);
+    const FORMSET_CLASS_RECORD* Class = PageFormsetClass(Page);
     if (Class != nullptr && IfrGuidEqual(ClassRecordGuid(Class), *Guid)) return static_cast<UINT16>(Id);
   }
   return 0;
@@ -138,7 +133,7 @@ VOID ResolveCrossFormsetRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control) {
     PAGE_RECORD* Target = MergedPage(Found);
     if (Target != nullptr) Target->ParentPageId = Page->PageId;
   } else if (Length < 35) {
-    const FORMSET_CLASS_RECORD* Own = ClassRecord(Page->FormsetClassIndex);
+    const FORMSET_CLASS_RECORD* Own = PageFormsetClass(Page);
     if (Own != nullptr) {
       EFI_GUID OwnGuid = ClassRecordGuid(Own);
       Found = FindPageByFormsetForm(&OwnGuid, IfrU16(Op, 13));
