@@ -300,9 +300,7 @@ UINT8 RunMessageBox(const MESSAGE_TEMPLATE* Template, UINT8 BoxType) {
     box->Methods->SetCallback(box, nullptr, StoreButton, &run);
     ACTION_READER* reader = gPopupActionReader;
     while (result == MESSAGE_BOX_NOT_SHOWN) {
-      if (reader->Action.Kind != ACTION_KIND_NONE) ActionReaderClearAction(reader);
-      box->Methods->Draw(box);
-      if (EFI_ERROR(ActionReaderGetAction(reader))) continue;
+      if (!PopupDrawAndRead(box, reader)) continue;
       if (EFI_ERROR(box->Methods->HandleAction(box, reader))) result = MESSAGE_BOX_NOT_SHOWN;
       FlushScreenBuffer();
     }

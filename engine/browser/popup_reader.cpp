@@ -1,7 +1,9 @@
-// The standalone popups' action reader.
+// The standalone popups' action reader and their modal loops' pass.
 #include "engine/browser/popup_reader.h"
 
+#include "engine/browser/control_base.h"
 #include "engine/core/driver_globals.h"
+#include "engine/post/text_screen_flush.h"
 #include "uefi/protocol/key_code.h"
 
 EFI_STATUS PopupReaderAcquire(BOOLEAN* Made) {
@@ -22,4 +24,11 @@ BOOLEAN PopupKeyInputPresent() {
   return gST != nullptr && gBS != nullptr &&
          !EFI_ERROR(gBS->HandleProtocol(gST->ConsoleInHandle, GuidPtr(gKeyCodeProtocolGuid), &reader)) &&
          reader != nullptr;
+}
+
+BOOLEAN PopupDrawAndRead(CONTROL_OBJECT* Popup, ACTION_READER* Reader) {
+  if (Reader->Action.Kind != ACTION_KIND_NONE) ActionReaderClearAction(Reader);
+  Popup->Methods->Draw(Popup);
+  FlushScreenBuffer();
+  return !EFI_ERROR(ActionReaderGetAction(Reader));
 }

@@ -3,6 +3,7 @@
 #include "engine/post/post_popups.h"
 
 #include "engine/browser/action_reader.h"
+#include "engine/browser/popup_reader.h"
 #include "engine/core/engine_hooks.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
@@ -164,10 +165,7 @@ VOID RefreshTitle(MENU_RUN* Run) {
 EFI_STATUS RunMenu(MENU_RUN* Run, ACTION_READER* Reader) {
   POPUP_LIST_OBJECT* list = ListOf(Run);
   while (!Run->Done) {
-    if (Reader->Action.Kind != ACTION_KIND_NONE) ActionReaderClearAction(Reader);
-    Run->List->Methods->Draw(Run->List);
-    FlushScreenBuffer();
-    if (EFI_ERROR(ActionReaderGetAction(Reader))) continue;
+    if (!PopupDrawAndRead(Run->List, Reader)) continue;
     ACTION_DATA action = Reader->Action;
     if (PopupListSelectable(list, list->Selected)) *Run->Selection = Run->ToCaller[list->Selected];
     Run->List->Methods->HandleAction(Run->List, Reader);

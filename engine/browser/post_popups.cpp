@@ -199,9 +199,7 @@ EFI_STATUS ShowPostMessageBoxEx(const CHAR16* Title, const CHAR16* Message, cons
   ACTION_READER* reader = gPopupActionReader;
   BOOLEAN ended = FALSE;
   while (result.Result == 0xFF && !ended && reader != nullptr) {
-    if (reader->Action.Kind != ACTION_KIND_NONE) ActionReaderClearAction(reader);
-    box->Methods->Draw(box);
-    if (EFI_ERROR(ActionReaderGetAction(reader))) continue;
+    if (!PopupDrawAndRead(box, reader)) continue;
     ACTION_DATA action = reader->Action;  // the box may clear it
     box->Methods->HandleAction(box, reader);
     FlushScreenBuffer();
