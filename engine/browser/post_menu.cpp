@@ -21,8 +21,6 @@ struct MENU_RUN {
   POPUP_MENU_ITEM* Items;
   UINT16 ItemCount;
   UINT16* ToCaller;  // list position -> caller index
-  UINT16 Rows;
-  UINT16 Trailing;
   BOOLEAN HasSkipped;  // a kind-3 item is there
   CONTROL_OBJECT* List;
   CONTROL_RECORD Record;
@@ -49,18 +47,17 @@ EFI_STATUS BuildDescription(MENU_RUN* Run, BOOLEAN MarkHotKeyOnly, POPUP_MENU_IT
     PoolFree(map);
     return EFI_OUT_OF_RESOURCES;
   }
-  UINT16 n = 0;
+  UINT16 n = 0, rows = 0;
   Run->HasSkipped = FALSE;
-  for (UINTN pass = 0; pass < 2; ++pass)
+  for (UINTN pass = 0; pass < 2; ++pass) {
     for (UINT16 i = 0; i < Run->ItemCount; ++i) {
       if (IsTrailing(Run->Items[i].Kind) != (pass == 1)) continue;
       if (Run->Items[i].Kind == POPUP_ITEM_SKIPPED) Run->HasSkipped = TRUE;
       copy[n] = Run->Items[i];
       map[n++] = i;
     }
-  Run->Trailing = 0;
-  for (UINT16 i = 0; i < Run->ItemCount; ++i) Run->Trailing += IsTrailing(Run->Items[i].Kind);
-  Run->Rows = (UINT16)(Run->ItemCount - Run->Trailing);
+    if (pass == 0) rows = n;
+  }
   FreePoolAndClear(&Run->ToCaller);
   Run->ToCaller = map;
   *Copy = copy;
@@ -70,7 +67,7 @@ EFI_STATUS BuildDescription(MENU_RUN* Run, BOOLEAN MarkHotKeyOnly, POPUP_MENU_IT
   Description->Items = copy;
   Description->BodyTextId = Run->Help;
   Description->Record = &Run->Record;
-  Description->HotKeyOnlyCount = Run->Trailing;
+  Description->HotKeyOnlyCount = (UINT16)(Run->ItemCount - rows);
   return EFI_SUCCESS;
 }
 
