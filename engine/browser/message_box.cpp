@@ -84,10 +84,6 @@ CHAR16* FixedButtonText(EFI_STRING_ID Id, const CHAR16* Fallback) {
   return text;
 }
 
-VOID DrawButton(UINTN Column, UINTN Row, UINTN MaxColumns, const CHAR16* Text, UINT8 Attribute) {
-  PopupWriteClipped(Column, Row, Text, MaxColumns, Attribute);
-}
-
 VOID DrawProgress(MESSAGE_BOX_OBJECT* Box, UINTN Row, UINT8 BoxAttribute) {
   CONTROL_OBJECT& c = Box->Popup.Control;
   UINT64 percent = Box->Percent > 100 ? 100 : Box->Percent;
@@ -117,8 +113,8 @@ VOID DrawButtons(MESSAGE_BOX_OBJECT* Box, UINT8 BoxAttribute) {
     for (UINTN i = 0; i < 2; ++i) {
       if (texts[i] == nullptr || columns[i] >= right) continue;
       Box->ButtonWidths[i] = (UINT8)TextDisplayColumns(texts[i]);
-      DrawButton(columns[i], row, right - columns[i], texts[i],
-                 Box->SelectedButton == i ? kSelectedAttribute : BoxAttribute);
+      PopupWriteClipped(columns[i], row, texts[i], right - columns[i],
+                        Box->SelectedButton == i ? kSelectedAttribute : BoxAttribute);
     }
     PoolFree(first);
     PoolFree(second);
@@ -138,7 +134,7 @@ VOID DrawButtons(MESSAGE_BOX_OBJECT* Box, UINT8 BoxAttribute) {
   }
   CHAR16* ok = FetchOr(kEngineHiiHandleAlias, kStringOk, u"Ok");
   UINTN middle = c.Left + c.Width / 2u;
-  if (ok != nullptr && middle < right) DrawButton(middle, row, right - middle, ok, kSelectedAttribute);
+  if (ok != nullptr && middle < right) PopupWriteClipped(middle, row, ok, right - middle, kSelectedAttribute);
   PoolFree(ok);
 }
 
