@@ -401,6 +401,11 @@ VOID CEditBox::SetState(UINT32 NewState) {
 // --- Commits. -----------------------------------------------------------------
 
 BOOLEAN CEditBox::ParseNumber(const CHAR16* Text, UINT64* Value) const {
+  // A typed number beyond 64 bits would wrap into another, possibly in-range
+  // value: it is no number of this box.
+  if (!NumberTextFits(Text, DisplayFlags)) {
+    return FALSE;
+  }
   VOID* Parsed = TextToValue(Text != nullptr ? Text : u"", ValueKind, DisplayFlags);
   if (Parsed == nullptr) {
     return FALSE;

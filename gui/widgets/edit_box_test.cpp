@@ -140,6 +140,31 @@ TEST_F(EditBoxTest, RangeAndStepAloneDecideACommit) {
   EXPECT_EQ(gRangeErrors, 1);
 }
 
+TEST_F(EditBoxTest, ANumberBeyondSixtyFourBitsIsOutOfRangeNotWrapped) {
+  // A full-range unsigned 64-bit question: twenty nines would wrap modulo
+  // 2^64 into 7766279631452241919, which the range would accept.
+  CEditBox* B = Box(3);
+  auto* H = static_cast<QUESTION_DATA_NUMERIC64*>(PoolAllocZeroed(sizeof(QUESTION_DATA_NUMERIC64)));
+  *H = {kQuestionDataUnsigned64, 0, ~0ull, 1, 16};
+  B->SetQuestionDataKind(H->Kind);
+  B->SetQuestionData(H);
+  B->SetValueKind(104);
+  UINT64* Data = static_cast<UINT64*>(PoolAllocZeroed(sizeof(UINT64)));
+  *Data = 5;
+  B->SetValueData(Data, sizeof(UINT64));
+  ASSERT_EQ(B->GetMaxLength(), 20) << "room for 18446744073709551615";
+  Empty(B);
+  Type(B, u"99999999999999999999");
+  Key(B, 9);
+  EXPECT_EQ(gRangeErrors, 1);
+  EXPECT_EQ(Shown(B), u"5") << "the old value again";
+  Empty(B);
+  Type(B, u"18446744073709551615");
+  Key(B, 9);
+  EXPECT_EQ(gRangeErrors, 1) << "the largest value is a number of this box";
+  EXPECT_EQ(Shown(B), u"18446744073709551615") << "committed";
+}
+
 TEST_F(EditBoxTest, PlusAndMinusStepWithinTheBounds) {
   struct Case {
     UINT8 Min, Max, Step, Value;

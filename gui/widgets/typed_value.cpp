@@ -72,8 +72,10 @@ CHAR16* DateText(const EFI_TIME* Time) {
 
 BOOLEAN IsWhiteSpace(UINT8 Char) { return Char == ' ' || (Char >= '\t' && Char <= '\r'); }
 
-// The decimal rule over the low byte of each character.
-UINT64 ParseDecimal(const CHAR16* Text) {
+// The decimal rule over the low byte of each character. *Fits (when given)
+// tells whether the digits' magnitude stays within UINT64 (Signed: within
+// INT64, one more below zero); the number itself is kept modulo 2^64.
+UINT64 ParseDecimal(const CHAR16* Text, BOOLEAN Signed = FALSE, BOOLEAN* Fits = nullptr) {
   UINTN Index = 0;
   while (IsWhiteSpace(static_cast<UINT8>(Text[Index])) && Text[Index] != 0) {
     Index++;
@@ -88,12 +90,21 @@ UINT64 ParseDecimal(const CHAR16* Text) {
     Index++;
   }
   UINT64 Number = 0;
+  BOOLEAN Overflow = FALSE;
   for (; Text[Index] != 0; Index++) {
     UINT8 Char = static_cast<UINT8>(Text[Index]);
     if (Char < '0' || Char > '9') {
       break;
     }
-    Number = Number * 10 + static_cast<UINT64>(Char - '0');
+    UINT64 Digit = static_cast<UINT64>(Char - '0');
+    if (Number > (~0ull - Digit) / 10) {
+      Overflow = TRUE;
+    }
+    Number = Number * 10 + Digit;
+  }
+  if (Fits != nullptr) {
+    const UINT64 Limit = !Signed ? ~0ull : Negative ? (1ull << 63) : (1ull << 63) - 1;
+    *Fits = !Overflow && Number <= Limit;
   }
   return Negative ? 0 - Number : Number;
 }
@@ -254,6 +265,26 @@ BOOLEAN ParseHexText(const CHAR16* Text, UINT64* Value) {
   }
   *Value = Number;
   return TRUE;
+}
+
+BOOLEAN NumberTextFits(const CHAR16* Text, UINT8 Flags) {
+  if (Text == nullptr) {
+    return TRUE;
+  }
+  if (Flags == kDisplaySignedDecimal || Flags == kDisplayUnsignedDecimal) {
+    BOOLEAN Fits = TRUE;
+    ParseDecimal(Text, Flags == kDisplaySignedDecimal, &Fits);
+    return Fits;
+  }
+  UINTN Index = 0;
+  while (Text[Index] == u'0') {
+    Index++;
+  }
+  UINTN Digits = 0;
+  for (; Text[Index] != 0; Index++) {
+    Digits++;
+  }
+  return Digits <= 16;
 }
 
 VOID* TextToValue(const CHAR16* Text, UINT32 Kind, UINT8 Flags) {

@@ -90,6 +90,15 @@ CHAR16* TimeToText(const EFI_TIME* Time, UINT32 Kind);
 VOID* TextToValue(const CHAR16* Text, UINT32 Kind, UINT8 Flags);
 
 /**
+  Whether the number Text holds under Flags (as TextToValue reads it) fits
+  the 64 bits TextToValue keeps, which are taken modulo 2^64: decimal digits
+  whose magnitude exceeds 2^64 - 1 (flags 0, signed: INT64's range) do not,
+  nor hexadecimal text of more than 16 digits after its leading zeros. A null
+  text fits (it gives no value at all).
+**/
+BOOLEAN NumberTextFits(const CHAR16* Text, UINT8 Flags);
+
+/**
   Reads Text as hexadecimal digits only (0-9, A-F, a-f; the empty text is
   0), most significant first, into *Value.
 

@@ -213,6 +213,33 @@ TEST_F(TypedValueTest, TextToValueByRule) {
   }
 }
 
+TEST_F(TypedValueTest, NumberTextFitsSixtyFourBits) {
+  struct Case {
+    const char16_t* Text;
+    UINT8 Flags;
+    bool Fits;
+  };
+  const Case Cases[] = {
+      {u"18446744073709551615", 16, true},   // 2^64 - 1
+      {u"18446744073709551616", 16, false},  // 2^64: TextToValue keeps 0
+      {u"99999999999999999999", 16, false},
+      {u" +0018446744073709551615x", 16, true},
+      {u"9223372036854775807", 0, true},     // INT64 max
+      {u"9223372036854775808", 0, false},
+      {u"-9223372036854775808", 0, true},    // INT64 min
+      {u"-9223372036854775809", 0, false},
+      {u"", 0, true},
+      {u"FFFFFFFFFFFFFFFF", 32, true},
+      {u"0000FFFFFFFFFFFFFFFF", 32, true},   // leading zeros add nothing
+      {u"1FFFFFFFFFFFFFFFF", 32, false},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(bool(NumberTextFits(reinterpret_cast<const CHAR16*>(C.Text), C.Flags)), C.Fits)
+        << Narrow(C.Text) << " flags " << int{C.Flags};
+  }
+  EXPECT_TRUE(NumberTextFits(nullptr, 16));
+}
+
 TEST_F(TypedValueTest, TextToValueOfTextAndOtherKinds) {
   const CHAR16 Text[] = u"secret";
   for (UINT32 Kind : {VALUE_KIND_STRING, VALUE_KIND_ONE_OF, VALUE_KIND_PASSWORD}) {
