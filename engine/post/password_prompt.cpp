@@ -39,8 +39,7 @@ VOID FitPromptGeometry() {
   UINTN columns = 0, rows = 0;
   if (out == nullptr || out->Mode == nullptr ||
       EFI_ERROR(out->QueryMode(out, (UINTN)out->Mode->Mode, &columns, &rows))) {
-    gTextColumns = kFallbackColumns;
-    gTextRows = kFallbackRows;
+    SetTextGeometry(kFallbackRows, kFallbackColumns);
     return;
   }
   if (columns != gTextColumns || rows != gTextRows) SelectTextMode();
