@@ -66,8 +66,7 @@ EFI_STATUS NextKeyRecord(KEY_CODE_PROTOCOL* Reader, KEY_CODE_DATA* Data) {
       continue;
     }
     if (EFI_ERROR(status)) return status;
-    if ((Data->KeyToggleState & EFI_KEY_STATE_EXPOSED) != 0 && Data->Key.ScanCode == 0 && Data->Key.UnicodeChar == 0)
-      continue;
+    if (IsShiftOnlyKeyCode(*Data)) continue;
     return EFI_SUCCESS;
   }
 }

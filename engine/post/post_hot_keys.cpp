@@ -19,17 +19,12 @@ UINT8 gBootMenuMessageShown = 0;
 
 namespace {
 
-// A shift or control key alone: the reader's way of saying "no key".
-BOOLEAN IsShiftOnlyRecord(const KEY_CODE_DATA& Data) {
-  return (Data.KeyToggleState & EFI_KEY_STATE_EXPOSED) != 0 && Data.Key.ScanCode == 0 && Data.Key.UnicodeChar == 0;
-}
-
 // One key record; EFI_NOT_READY for a shift-only record.
 EFI_STATUS ReadKeyRecord(KEY_CODE_PROTOCOL* Reader, HOOK_KEY_RECORD* Key) {
   KEY_CODE_DATA data = {};
   EFI_STATUS status = Reader->ReadKeyCode(Reader, &data);
   if (EFI_ERROR(status)) return status;
-  if (IsShiftOnlyRecord(data)) return EFI_NOT_READY;
+  if (IsShiftOnlyKeyCode(data)) return EFI_NOT_READY;  // the reader's way of saying "no key"
   static_assert(sizeof data == sizeof *Key, "a key-code record is a hook key record");
   MemCopy(Key, &data, sizeof data);
   return EFI_SUCCESS;

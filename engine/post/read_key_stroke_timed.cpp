@@ -8,10 +8,6 @@ namespace {
 
 constexpr UINTN kPollStepMicroseconds = 1000;
 
-BOOLEAN IsShiftOnly(const KEY_CODE_DATA& Data) {
-  return (Data.KeyToggleState & EFI_KEY_STATE_EXPOSED) != 0 && Data.Key.ScanCode == 0 && Data.Key.UnicodeChar == 0;
-}
-
 EFI_TPL CurrentTpl() {
   EFI_TPL tpl = gBS->RaiseTPL(TPL_HIGH_LEVEL);
   gBS->RestoreTPL(tpl);
@@ -64,11 +60,11 @@ EFI_STATUS ReadKeyStrokeTimed(KEY_CODE_DATA* Key) {
   if (!keyCame) return EFI_NOT_READY;
   KEY_CODE_DATA first = {};
   status = reader->ReadKeyCode(reader, &first);
-  if (!EFI_ERROR(status) && IsShiftOnly(first)) status = EFI_NOT_READY;
+  if (!EFI_ERROR(status) && IsShiftOnlyKeyCode(first)) status = EFI_NOT_READY;
   // Type-ahead is dropped, up to a shift key alone: the popups act on one
   // stroke at a time.
   KEY_CODE_DATA dropped = {};
-  while (!EFI_ERROR(reader->ReadKeyCode(reader, &dropped)) && !IsShiftOnly(dropped)) {
+  while (!EFI_ERROR(reader->ReadKeyCode(reader, &dropped)) && !IsShiftOnlyKeyCode(dropped)) {
   }
   if (!EFI_ERROR(status)) *Key = first;
   return status;

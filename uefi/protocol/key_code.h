@@ -27,6 +27,11 @@ struct KEY_CODE_DATA {
 #pragma pack(pop)
 static_assert(sizeof(KEY_CODE_DATA) == 20, "KEY_CODE_DATA is 20 bytes");
 
+// TRUE for the record of a shift or control key pressed alone.
+inline BOOLEAN IsShiftOnlyKeyCode(const KEY_CODE_DATA& Data) {
+  return (Data.KeyToggleState & EFI_KEY_STATE_EXPOSED) != 0 && Data.Key.ScanCode == 0 && Data.Key.UnicodeChar == 0;
+}
+
 struct KEY_CODE_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI* KEY_CODE_RESET)(IN KEY_CODE_PROTOCOL* This, IN BOOLEAN ExtendedVerification);
