@@ -13,8 +13,10 @@
 
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_language_list.h"
+#include "engine/core/hii_languages.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/forms/default_images.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_session_flags.h"
 #include "engine/forms/setup_tables.h"
@@ -89,6 +91,10 @@ class DialogTest : public widgettest::WidgetFixture {
     EngineLanguageList = &Language;
     EngineLanguageCount = 1;
     ResetEngineGlobals();
+    // A language copy left by an earlier test lived in that test's pool:
+    // forgotten, so a discard here puts back no stale language.
+    gStoredLanguageCopy = nullptr;
+    gStoredLanguageCopySize = 0;
     ASSERT_EQ(LoadVariables(), EFI_SUCCESS);
     gModalAction = nullptr;
     gModalRuns = 0;
@@ -115,9 +121,12 @@ class DialogTest : public widgettest::WidgetFixture {
     gFrontPage = nullptr;
     gSetupDialogOpen = 0;
     FreeVariableCaches();
+    FreePoolAndClear(&gStoredLanguageCopy);
+    gStoredLanguageCopySize = 0;
     SetupDataFree();
     SetupTablesFree();
     ResetEngineGlobals();
+    ReleasePlatformLangCached();
     EngineHiiHandle = nullptr;
     EngineLanguageList = nullptr;
     EngineLanguageCount = 0;
