@@ -3,7 +3,8 @@
 // reported as its position in the caller's array, "Ok" and "Cancel" both
 // giving EFI_UNSUPPORTED, the arguments checked, an empty menu's "ERROR"
 // box, the title and legend copied from the caller's package, and a
-// question's options shown once, not in the next menu.
+// question's options shown once, not in the next menu; each menu's page
+// freed whole.
 #include "setup/popup_list.h"
 
 #include "engine/forms/form_strings.h"
@@ -132,6 +133,19 @@ TEST_F(PopupList, TitleAndLegendComeFromTheCallersPackage) {
   EXPECT_EQ(PopupSelectionList(EngineHiiHandle, Title, Legend, Items.data(), 1, &Selection), EFI_SUCCESS);
   EXPECT_EQ(gTitle, u"Please select boot device:");
   EXPECT_EQ(gLegend, u"Enter: choose");
+}
+
+TEST_F(PopupList, EachMenuRebuildsThePageAndGivesBackThePoolOfTheLastOne) {
+  std::vector<POPUP_MENU_ITEM> Items = {Item(0x38, 0), Item(0x39, 0)};
+  size_t PoolBefore = Platform->core().LivePoolAllocations();
+  for (int Round = 0; Round < 3; Round++) {
+    UINT16 Selection = 0;
+    gRow = 1;
+    EXPECT_EQ(PopupSelectionList(nullptr, 0, 0, Items.data(), 2, &Selection), EFI_SUCCESS);
+    EXPECT_EQ(Selection, 1);
+  }
+  ReleasePopupListPage();
+  EXPECT_EQ(Platform->core().LivePoolAllocations(), PoolBefore) << "the list box's own payload is freed with its page";
 }
 
 TEST_F(PopupList, AQuestionsOptionsAreShownOnceAndNotInTheNextMenu) {

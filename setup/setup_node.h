@@ -204,8 +204,5 @@ struct SETUP_LAYOUT_ROW {
   UINT32 ElementId;
 };
 
-// The RowKey of the popup list's list box: its payload is shared.
-constexpr UINT32 kSharedPayloadRowKey = 21;
-
 // True for a real item (neither null nor the all-ones value).
 inline BOOLEAN SetupItemPresent(const SETUP_NODE_ITEM* Item) { return Item != nullptr && Item != SETUP_NO_ITEM; }

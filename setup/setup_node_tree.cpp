@@ -34,15 +34,13 @@ VOID FreeNodeProperties(SETUP_NODE* Node) {
   Node->Properties = nullptr;
 }
 
-// Frees the node's item; the payload of the popup list's list box (RowKey
-// 21) and of ItemKind 0x10141 is shared with its owner and stays.
+// Frees the node's item, with its payload only when the item owns it: a
+// shared payload (the question item the popup list's list box shows is a
+// copy) belongs to its owner and stays.
 VOID ReleaseNodeItem(SETUP_NODE* Node) {
   if (!SetupItemPresent(Node->Item)) {
     Node->Item = nullptr;
     return;
-  }
-  if (Node->RowKey == kSharedPayloadRowKey || Node->Item->ItemKind == kItemSharedPayload) {
-    Node->Item->OwnsData = FALSE;
   }
   SetupItemFree(&Node->Item);
 }

@@ -62,8 +62,8 @@ SETUP_NODE_ITEM* SetupItemCopy(const SETUP_NODE_ITEM* Source);
 VOID SetupItemFree(SETUP_NODE_ITEM** Item);
 
 // Children first: frees each node's property list and its item with the
-// item's own payload (the payload of RowKey 21 and of ItemKind 0x10141 is
-// shared and stays), and clears its widget pointer. The node storage stays.
+// payload the item owns (a shared payload stays), and clears its widget
+// pointer. The node storage stays.
 VOID SetupNodeReleaseTree(SETUP_NODE* Node);
 
 // Children first: frees each item of ItemKind 0x10010, the property list,

@@ -171,17 +171,18 @@ TEST_F(NodeItemCopy, CopyOwnsItsBuffersAndNeverThePayload) {
 }
 
 TEST_F(NodeRelease, ReleaseTreeFreesItemsAndListsOnceAndKeepsSharedPayloads) {
-  const SETUP_LAYOUT_ROW Rows[] = {{0, 0, 0, 2001, 0, 1, 1}, {0, 0, 0, 1004, 1, kSharedPayloadRowKey, 2},
-                                   {0, 0, 0, 1001, 1, 3, 3}};
+  const SETUP_LAYOUT_ROW Rows[] = {{0, 0, 0, 2001, 0, 1, 1}, {0, 0, 0, 1004, 1, 2, 2}, {0, 0, 0, 1001, 1, 3, 3}};
   STYLE_TABLE_ENTRY Styles[] = {StyleNumber(3, 301, 1), StyleRunEnd(3), StyleTableEnd()};
   SETUP_NODE* Nodes = nullptr;
   SETUP_NODE* Root = nullptr;
+  UINTN PoolBefore = Platform->core().LivePoolAllocations();
   ASSERT_EQ(SetupNodeBuildFromRows(Rows, 3, nullptr, Styles, &Nodes, &Root), EFI_SUCCESS);
-  // The list box's payload is its owner's (the popup list): swap it for a
-  // buffer the test owns, which must survive the release.
+  // A payload shared with its owner (the item the list box shows is a
+  // copy): swap one for a buffer the test owns, which must survive the release.
   VOID* Shared = PoolAllocZeroed(16);
   PoolFree(Nodes[1].Item->Data);
   Nodes[1].Item->Data = Shared;
+  Nodes[1].Item->OwnsData = FALSE;
   Nodes[2].Widget = &Nodes[2];
   SetupNodeReleaseTree(Root);
   for (UINTN Index = 0; Index < 3; Index++) {
@@ -192,6 +193,7 @@ TEST_F(NodeRelease, ReleaseTreeFreesItemsAndListsOnceAndKeepsSharedPayloads) {
   std::memset(Shared, 0xAB, 16);  // still ours
   PoolFree(Shared);
   SetupNodeFreeRowNodes(Nodes, 3);  // after a release: nothing is freed twice
+  EXPECT_EQ(Platform->core().LivePoolAllocations(), PoolBefore) << "every payload the builder made is freed once";
 }
 
 TEST_F(NodeRelease, FreeTreeFreesNodesAllocatedOneByOne) {
