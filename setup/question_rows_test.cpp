@@ -127,6 +127,7 @@ TEST_F(QuestionRows, RowsHoldPromptAndValueButARefOrSubtitleOnlyItsPrompt) {
   EXPECT_EQ(Rows, sizeof Cases / sizeof Cases[0]);
   for (SETUP_NODE* Row = List.FirstChild; Row != nullptr;) {
     SETUP_NODE* Next = Row->Next;
+    SetupNodeReleaseTree(Row);  // the items (the tree's free takes the nodes only)
     SetupNodeFreeTree(Row);
     Row = Next;
   }
