@@ -10,6 +10,7 @@
 #include "setup/edit_box.h"
 #include "setup/popup_list.h"
 #include "setup/progress_box.h"
+#include "setup/setup_gui_session.h"
 #include "setup/setup_node_values.h"
 #include "gui/widgets/control_event.h"
 #include "setup/testing/dialog_test_fixture.h"
@@ -79,6 +80,34 @@ TEST_F(Dialogs, TheProgressServiceRunsOnePassAndNeedsAConsole) {
   EXPECT_EQ(gModalRuns, Runs);
 }
 
+// A pointer driver that records the cursor modes it is given.
+std::vector<UINT32> gCursorModes;
+EFI_STATUS EFIAPI RecordCursorMode(POINTER_DRIVER_PROTOCOL*, UINT32 Mode) {
+  gCursorModes.push_back(Mode);
+  return EFI_SUCCESS;
+}
+
+TEST_F(Dialogs, TheProgressBoxHidesThePointerDriversCursorWhileItIsOpen) {
+  POINTER_DRIVER_PROTOCOL Driver = {};
+  Driver.SetCursorMode = &RecordCursorMode;
+  POINTER_DRIVER_PROTOCOL* Saved = gSetupPointerDriver;
+  gSetupPointerDriver = &Driver;
+  gCursorModes.clear();
+  VOID* Handle = nullptr;
+  EXPECT_EQ(ShowProgressBox(kProgressOpen, nullptr, nullptr, nullptr, 0, &Handle), EFI_SUCCESS);
+  EXPECT_EQ(gCursorModes, std::vector<UINT32>({0}));
+  EXPECT_EQ(ShowProgressBox(kProgressUpdate, nullptr, nullptr, nullptr, 50, &Handle), EFI_SUCCESS);
+  EXPECT_EQ(gCursorModes, std::vector<UINT32>({0})) << "an update leaves the mode";
+  EXPECT_EQ(ShowProgressBox(kProgressClose, nullptr, nullptr, nullptr, 0, &Handle), EFI_SUCCESS);
+  EXPECT_EQ(gCursorModes, std::vector<UINT32>({0, 2}));
+  gSetupPointerDriver = nullptr;
+  EXPECT_EQ(ShowProgressBox(kProgressOpen, nullptr, nullptr, nullptr, 0, &Handle), EFI_SUCCESS)
+      << "without a pointer driver the box still opens";
+  EXPECT_EQ(ShowProgressBox(kProgressClose, nullptr, nullptr, nullptr, 0, &Handle), EFI_SUCCESS);
+  EXPECT_EQ(gCursorModes.size(), 2u);
+  gSetupPointerDriver = Saved;
+}
+
 std::u16string gEditTitle, gEditPrompt, gEditField;
 const char16_t* gTyped = nullptr;
 VOID Type() {
@@ -117,6 +146,53 @@ TEST_F(Dialogs, TheEditBoxShowsItsTextsAndKeepsTheBufferTerminated) {
     EXPECT_EQ(gEditField, u"Start") << "the field starts with the buffer's text";
     EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(Buffer)), C.After);
     EXPECT_EQ(gSetupDialogOpen, 0);
+    EXPECT_EQ(gLastShownPage, Page);
+  }
+}
+
+// Ok with a text put into the field's widget as typing would leave it
+// (null: the field has no widget).
+const char16_t* gFieldText = nullptr;
+UINT8 gOpenAfterOk = 1;
+BOOLEAN gLoopEndedByOk = FALSE;
+VOID TypeThenOk() {
+  gDialogTest->Draw();
+  SETUP_NODE* Field = EditBoxRow(kEditRowField);
+  CControl* Widget = SetupNodeControl(Field);
+  if (gFieldText == nullptr) {
+    Field->Widget = nullptr;
+  } else if (Widget != nullptr) {
+    UINTN Bytes = (std::char_traits<char16_t>::length(gFieldText) + 1) * sizeof(CHAR16);
+    VOID* Copy = PoolAlloc(Bytes);
+    MemCopy(Copy, gFieldText, Bytes);
+    Widget->SetValueData(Copy, Bytes);
+  }
+  SETUP_NODE* Ok = EditBoxRow(kEditRowOk);
+  GetGuiApplication()->ModalExitRequested = FALSE;
+  static_cast<SETUP_ROW_PAYLOAD*>(Ok->Item->Data)->Handler(Ok->Item);
+  gOpenAfterOk = gSetupDialogOpen;
+  gLoopEndedByOk = GetGuiApplication()->ModalExitRequested;
+}
+
+TEST_F(Dialogs, TheEditBoxsOkCommitsTheFieldsTextIntoTheBuffer) {
+  gModalAction = &TypeThenOk;
+  struct Case {
+    const char16_t* Field;  // null: no widget
+    UINTN Max;
+    const char16_t* After;
+  } Cases[] = {{u"Profile2", 20, u"Profile2"},
+               {u"ABCD", 5, u"ABCD"},
+               {u"ABCDEFGH", 5, u"ABCD"},  // the field of a 5-character buffer holds four
+               {nullptr, 20, u"Start"}};
+  for (const Case& C : Cases) {
+    CHAR16 Buffer[20] = u"Start";
+    gFieldText = C.Field;
+    UINTN Runs = gModalRuns;
+    ShowEditBox(nullptr, 0, 0, Buffer, C.Max);
+    EXPECT_EQ(gModalRuns, Runs + 1);
+    EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(Buffer)), C.After);
+    EXPECT_EQ(gOpenAfterOk, 0) << "Ok closes the box, committed or not";
+    EXPECT_TRUE(gLoopEndedByOk);
     EXPECT_EQ(gLastShownPage, Page);
   }
 }

@@ -5,6 +5,8 @@
 #include "engine/core/pool_memory.h"
 #include "engine/forms/form_strings.h"
 #include "gui/runtime/app/gui_application.h"
+#include "gui/runtime/control/control.h"
+#include "gui/widgets/question_data.h"
 #include "setup/message_box.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
@@ -20,6 +22,8 @@ constexpr EFI_STRING_ID kStrEditBox = 537;
 constexpr EFI_STRING_ID kStrPleaseInput = 538;
 constexpr UINT16 kStrOk = 0x38;
 constexpr UINT16 kStrCancel = 0x39;
+constexpr UINT32 kKeyActionCommit = 9;
+constexpr UINT32 kFieldValueKind = 105;
 
 SETUP_NODE* gEditNodes = nullptr;
 UINTN gEditNodeCount = 0;
@@ -90,6 +94,20 @@ VOID CopyPrompt(EFI_HII_HANDLE Handle, UINT16 Token, EFI_STRING_ID Default) {
   FreePoolAndClear(&Text);
 }
 
+// The field's lengths: at most MaxLength - 1 characters, so that the
+// caller's buffer keeps its terminator (none without room for one).
+VOID GiveFieldItsLength() {
+  CControl* Widget = SetupNodeControl(EditBoxRow(kEditRowField));
+  if (Widget == nullptr) return;
+  QUESTION_DATA_LENGTH* Lengths = static_cast<QUESTION_DATA_LENGTH*>(PoolAllocZeroed(sizeof(QUESTION_DATA_LENGTH)));
+  if (Lengths == nullptr) return;
+  UINTN Longest = gEditMax > 0 ? gEditMax - 1 : 0;
+  *Lengths = {kQuestionDataLength, 0, static_cast<UINT16>(Longest < 0xFFFF ? Longest : 0xFFFF)};
+  Widget->SetQuestionDataKind(kQuestionDataLength);
+  Widget->SetQuestionData(Lengths);
+  Widget->SetValueKind(kFieldValueKind);
+}
+
 VOID EndDialog() {
   if (gSetupDialogOpen == 1) {
     CGuiApplication* App = GetGuiApplication();
@@ -148,6 +166,7 @@ VOID ShowEditBox(EFI_HII_HANDLE HiiHandle, UINT16 TitleToken, UINT16 PromptToken
     return;
   }
   SetupNodeShowPage(gEditBoxPage, EditBoxRow(kEditRowField)->Item);
+  GiveFieldItsLength();
   CGuiApplication* App = GetGuiApplication();
   if (App != nullptr) App->LeftLatched = FALSE;
   if (gSetupRunModal != nullptr) gSetupRunModal();
@@ -171,9 +190,15 @@ VOID EditBoxStoreText(const VOID* Text) {
 
 VOID OnEditBoxOk(SETUP_NODE_ITEM* Item) {
   if (!SetupItemPresent(Item)) return;
-  // The field's own commit (its activate event with the typed text) ends the
-  // box through CloseEditBox; a field without widget has nothing to commit.
-  EndDialog();
+  // The field commits as Enter would: its activate event carries the typed
+  // text into the caller's buffer and ends the box through CloseEditBox.
+  SETUP_NODE* Field = gEditBoxPage != nullptr ? SetupNodeFindById(gEditBoxPage, kEditElementField) : nullptr;
+  CControl* Widget = SetupNodeControl(Field);
+  if (Widget != nullptr) Widget->OnKey(kKeyActionCommit);
+  // A field that committed nothing (no widget, a text outside its lengths)
+  // leaves the buffer as it was; the box still closes, so that no modal
+  // loop goes on under the page shown again.
+  if (gSetupDialogOpen == 1) EndDialog();
 }
 
 VOID CloseEditBox(SETUP_NODE_ITEM* Item) {

@@ -11,6 +11,7 @@
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/slider.h"
 #include "setup/message_box.h"
+#include "setup/setup_gui_session.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_widget_event.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr EFI_STRING_ID kStrProgressTitle = 0x76;
 constexpr EFI_STRING_ID kStrProgressMessage = 0x77;
 constexpr UINTN kLineLength = 40;
+constexpr UINT32 kCursorModeNone = 0;
 
 SETUP_NODE* gProgressNodes = nullptr;
 UINTN gProgressNodeCount = 0;
@@ -91,10 +93,15 @@ VOID ShowSliderValue() {
   Control->SetValueData(Value, sizeof(UINT32));
 }
 
+// The GUI's cursor view, and the pointer driver's cursor mode: 0 while the
+// box is open (no cursor), 2 again after it (the GUI draws the cursor).
 VOID ShowCursor(BOOLEAN Shown) {
   CRenderManager* Render = GetRenderManager();
   CView* Cursor = Render != nullptr ? Render->GetCursorView() : nullptr;
   if (Cursor != nullptr) Cursor->SetVisible(Shown);
+  if (gSetupPointerDriver != nullptr && gSetupPointerDriver->SetCursorMode != nullptr) {
+    gSetupPointerDriver->SetCursorMode(gSetupPointerDriver, Shown ? kCursorModeDrawnByGui : kCursorModeNone);
+  }
 }
 
 VOID RunOnePage() {

@@ -7,6 +7,7 @@
 #include "gui/widgets/button.h"
 #include "gui/widgets/check_box.h"
 #include "gui/widgets/clock_display.h"
+#include "gui/widgets/edit_box.h"
 #include "gui/widgets/horizontal_list_container.h"
 #include "gui/widgets/list_box.h"
 #include "gui/widgets/list_item_button.h"
@@ -51,6 +52,8 @@ CControl* MakeControl(UINT32 Kind, CView* Parent) {
       return new CCheckBox(Parent);
     case kKindListBox:
       return new CListBox(Parent);
+    case kKindEditBox:
+      return new CEditBox(Parent);
     case kKindToggleSwitch:
       return new CToggleSwitch(Parent);
     case kKindListItemButton:
@@ -89,6 +92,7 @@ BOOLEAN SetupFactoryKnowsKind(UINT32 Kind) {
     case kKindStateLabel:
     case kKindCheckBox:
     case kKindListBox:
+    case kKindEditBox:
     case kKindToggleSwitch:
     case kKindListItemButton:
     case kKindClock:
