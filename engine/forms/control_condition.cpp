@@ -3,6 +3,7 @@
 #include "engine/forms/control_condition.h"
 
 #include "engine/core/pool_memory.h"
+#include "engine/forms/formset_loader.h"
 #include "engine/forms/ifr_expression.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
@@ -88,6 +89,25 @@ const SPECIAL_CONTROL_RECORD* ListedRecord(UINTN Index) {
   return nullptr;
 }
 
+// True when Address lies in the forms package of a loaded formset.
+BOOLEAN InFormsPackage(const UINT8* Address) {
+  for (UINTN I = 0; gFormsets != nullptr && I < gFormsetCount; I++) {
+    const UINT8* Package = gFormsets[I].FormsPackage;
+    if (Package == nullptr) continue;
+    UINTN Length = static_cast<UINTN>(Package[0]) | (static_cast<UINTN>(Package[1]) << 8) |
+                   (static_cast<UINTN>(Package[2]) << 16);
+    if (Address >= Package && static_cast<UINTN>(Address - Package) < Length) return TRUE;
+  }
+  return FALSE;
+}
+
+// The offset of the compared value in a comparison opcode; 0 when the
+// opcode is too short to hold it.
+UINTN ComparedValueOffset(const UINT8* Compare) {
+  UINTN Offset = Compare[0] == EFI_IFR_EQ_ID_VAL_OP ? 4 : 6;
+  return IfrOpLength(Compare) >= Offset + 2 ? Offset : 0;
+}
+
 }  // namespace
 
 UINTN ControlConditionVariable(const CONTROL_RECORD* Control) {
@@ -130,9 +150,32 @@ UINT16 ControlConditionValue(const CONTROL_RECORD* Control, const SPECIAL_CONTRO
   UINTN Variable = ControlConditionVariable(Control);
   const UINT8* Compare = ControlConditionCompareOp(Control, &Variable, ListEntry);
   if (Compare == nullptr) return kNoConditionValue;
-  UINTN Offset = Compare[0] == EFI_IFR_EQ_ID_VAL_OP ? 4 : 6;
-  if (IfrOpLength(Compare) < Offset + 2) return kNoConditionValue;
+  UINTN Offset = ComparedValueOffset(Compare);
+  if (Offset == 0) return kNoConditionValue;
   return QuestionRead16(Compare, Offset);
+}
+
+const SPECIAL_CONTROL_RECORD* ControlSpecialList(const CONTROL_RECORD* Control, UINTN* ListVariable) {
+  if (ListVariable == nullptr) return nullptr;
+  *ListVariable = 0;
+  UINTN Variable = ControlConditionVariable(Control);
+  const SPECIAL_CONTROL_RECORD* Record = nullptr;
+  if (ControlConditionCompareOp(Control, &Variable, &Record) == nullptr || Record == nullptr) return nullptr;
+  *ListVariable = Variable;
+  return Record;
+}
+
+BOOLEAN ControlConditionSetValue(CONTROL_RECORD* Control, UINT16 Value) {
+  UINTN Variable = ControlConditionVariable(Control);
+  const SPECIAL_CONTROL_RECORD* Record = nullptr;
+  const UINT8* Compare = ControlConditionCompareOp(Control, &Variable, &Record);
+  if (Compare == nullptr || InFormsPackage(Compare)) return FALSE;
+  UINTN Offset = ComparedValueOffset(Compare);
+  if (Offset == 0) return FALSE;
+  UINT8* Target = const_cast<UINT8*>(Compare) + Offset;
+  Target[0] = static_cast<UINT8>(Value);
+  Target[1] = static_cast<UINT8>(Value >> 8);
+  return TRUE;
 }
 
 UINT8* ControlExpandOpcodes(UINTN Count, CONTROL_RECORD* Control) {

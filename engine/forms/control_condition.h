@@ -33,6 +33,21 @@ const UINT8* ControlConditionCompareOp(const CONTROL_RECORD* Control, UINTN* Var
 // when there is no such comparison.
 UINT16 ControlConditionValue(const CONTROL_RECORD* Control, const SPECIAL_CONTROL_RECORD** ListEntry);
 
+// The special-control record that the control's condition names, and the
+// variable whose question that comparison tests (*ListVariable): for a
+// list-type control the variable whose first 16-bit value counts its
+// entries (11 and 12 boot options, 22 driver options). Null, with
+// *ListVariable 0, when the condition names none.
+const SPECIAL_CONTROL_RECORD* ControlSpecialList(const CONTROL_RECORD* Control, UINTN* ListVariable);
+
+// Makes Value the value that the control's special comparison compares
+// with (EQ_ID_VAL: its value; EQ_ID_VAL_LIST: its first value), so that
+// ControlConditionValue gives it. Only a private copy of the conditions is
+// written (ControlExpandOpcodes, the entry copies of list rows): FALSE,
+// with nothing written, when the comparison lies in a loaded forms package
+// or there is none.
+BOOLEAN ControlConditionSetValue(CONTROL_RECORD* Control, UINT16 Value);
+
 // Copies the control's condition opcodes and its question opcode (its own
 // length) into a new pool block with room for Count more 28-byte opcodes
 // and 40 bytes beyond, points the control's condition and opcode at the

@@ -345,6 +345,52 @@ TEST_F(ParsedPathsTest, ConditionsNameTheirVariableAndValue) {
   }
 }
 
+// The special list a condition names (its record and the variable the
+// comparison tests), and the compared value written into a private copy
+// of the conditions only, never into the forms package.
+TEST_F(ParsedPathsTest, TheSpecialListAndItsValueInAPrivateCopy) {
+  std::string listed = std::string("special 0 guid=") + "01020304-0506-0708-090A-0B0C0D0E0F10" + " kind=14\n";
+  LoadForms(std::string("form formid = 1, title = STRING_TOKEN(STR_T);\n"
+                        "  numeric varid = E.U8, ") + kPH + ", minimum = 0, maximum = 9, endnumeric;\n"
+                        "  suppressif ideqval E.U8 == 0xFFFF;\n    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_T);\n  endif;\n"
+                        "  grayoutif ideqvallist E.U8 == 0xFFFF 5 6;\n    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_C);\n  endif;\n"
+                        "  suppressif TRUE;\n    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_E);\n  endif;\n"
+                        "endform;",
+            listed);
+  for (size_t Index : {size_t(0), size_t(1)}) {
+    SCOPED_TRACE(Index);
+    CONTROL_RECORD* text = ControlOfType(ControlType::Text, Index);
+    ASSERT_NE(text, nullptr);
+    UINTN variable = 99;
+    const SPECIAL_CONTROL_RECORD* record = ControlSpecialList(text, &variable);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Kind, 14u);
+    EXPECT_EQ(variable, UINTN(E_));
+    EXPECT_FALSE(ControlConditionSetValue(text, 3)) << "the forms package is never written";
+    EXPECT_EQ(ControlConditionValue(text, nullptr), 0xFFFF);
+    CONTROL_RECORD copy = *text;
+    ASSERT_NE(ControlExpandOpcodes(0, &copy), nullptr);
+    EXPECT_TRUE(ControlConditionSetValue(&copy, 3));
+    EXPECT_EQ(ControlConditionValue(&copy, nullptr), 3);
+    EXPECT_EQ(ControlConditionValue(text, nullptr), 0xFFFF) << "the original keeps its value";
+    const UINT8* block = ControlConditions(&copy);
+    IfrUnregisterExpressionBlock(block);
+    PoolFree(const_cast<UINT8*>(block));
+  }
+  CONTROL_RECORD* plain = ControlOfType(ControlType::Text, 2);
+  ASSERT_NE(plain, nullptr);
+  UINTN variable = 99;
+  EXPECT_EQ(ControlSpecialList(plain, &variable), nullptr);
+  EXPECT_EQ(variable, 0u);
+  EXPECT_EQ(ControlSpecialList(plain, nullptr), nullptr);
+  CONTROL_RECORD copy = *plain;
+  ASSERT_NE(ControlExpandOpcodes(0, &copy), nullptr);
+  EXPECT_FALSE(ControlConditionSetValue(&copy, 3)) << "a condition without comparison";
+  const UINT8* block = ControlConditions(&copy);
+  IfrUnregisterExpressionBlock(block);
+  PoolFree(const_cast<UINT8*>(block));
+}
+
 TEST_F(ParsedPathsTest, AnUnlistedVariableGivesNoComparison) {
   LoadForms(std::string("form formid = 1, title = STRING_TOKEN(STR_T);\n"
                         "  numeric varid = E.U8, ") + kPH + ", minimum = 0, maximum = 9, endnumeric;\n"
