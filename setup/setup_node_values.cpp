@@ -6,6 +6,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
 #include "engine/forms/control_record.h"
+#include "engine/forms/ifr_walk.h"
 #include "engine/forms/question_conditions.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/variable_slice.h"
@@ -120,8 +121,8 @@ VOID EngineText(SETUP_NODE_ITEM* Item, VOID** Buffer, UINT32* Length) {
   UINTN Width = ControlStorageWidth(Control);
   switch (Type) {
     case ControlType::Text:
-      if (Opcode != nullptr && Opcode[1] > kTextStatementTextOffset + 1) {
-        FetchInto(Handle, QuestionRead16(Opcode, kTextStatementTextOffset), Buffer, Length);
+      if (Opcode != nullptr) {
+        FetchInto(Handle, IfrU16(Opcode, kTextStatementTextOffset), Buffer, Length);
       }
       return;
     case ControlType::Date:
@@ -293,7 +294,7 @@ VOID* OneOfRecord(SETUP_NODE_ITEM* Item) {
 VOID* NumericRecord(CONTROL_RECORD* Control) {
   const UINT8* Opcode = ControlOpcode(Control);
   UINTN Width = ControlStorageWidth(Control);
-  UINT8 Display = Opcode != nullptr && Opcode[1] > kNumericFlagsOffset ? Opcode[kNumericFlagsOffset] & kNumericDisplayMask : 0;
+  UINT8 Display = Opcode != nullptr ? IfrU8(Opcode, kNumericFlagsOffset) & kNumericDisplayMask : 0;
   BOOLEAN Signed = Display == 0;
   UINT64 Minimum = QuestionMinimum(Opcode);
   UINT64 Maximum = QuestionMaximum(Opcode);

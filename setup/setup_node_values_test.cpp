@@ -152,6 +152,33 @@ TEST_F(NodeValues, NumericValueRecordCarriesWidthBoundsAndDisplay) {
   SetupFreeValueRecord(Record);
 }
 
+// A numeric cut short before its flags byte, with its scope bit set: the
+// display comes from the opcode's own bytes only, never from the END that
+// follows it (0x29, whose bits would read as hexadecimal).
+TEST_F(NodeValues, NumericCutBeforeItsFlagsReadsNoDisplayFromTheNextOpcode) {
+  Ifr ifr;
+  size_t numeric = ifr.Op(EFI_IFR_NUMERIC_OP,
+                          qtest::Le16(1) + qtest::Le16(1) + qtest::Le16(3) + qtest::Le16(kVarStoreEfi) +
+                              qtest::Le16(4) + Bytes{0},
+                          true);
+  ifr.End();
+  ControlDef def;
+  def.Type = ControlType::Numeric, def.Opcode = numeric, def.QuestionId = 3;
+  Build(ifr, {{def}});
+  Items[0].Origin = kItemOriginEngine;
+  Items[0].ItemKind = kItemValue;
+  Items[0].Data = Control(1, 0);
+  SETUP_NODE Node = {};
+  Node.Item = &Items[0];
+  Node.ValueSource = kQuestionDataSigned8;
+  VOID* Record = SetupNodeComputeValue(&Node);
+  ASSERT_NE(Record, nullptr);
+  const QUESTION_DATA_NUMERIC8* Numeric = static_cast<const QUESTION_DATA_NUMERIC8*>(Record);
+  EXPECT_EQ(Numeric->DisplayFlags, 0);
+  EXPECT_EQ(Numeric->Kind, kQuestionDataSigned8);
+  SetupFreeValueRecord(Record);
+}
+
 TEST(NodeDays, DaysOfTheMonthWithTheLeapYears) {
   struct Case {
     UINT16 Year;

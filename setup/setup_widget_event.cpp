@@ -5,6 +5,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/forms/control_record.h"
 #include "engine/forms/driver_callbacks.h"
+#include "engine/forms/ifr_walk.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/question_value_storage.h"
 #include "engine/forms/setup_session_flags.h"
@@ -149,7 +150,7 @@ BOOLEAN ActivateDateTime(CONTROL_RECORD* Control, SETUP_NODE_ITEM* Item, const E
   ControlSaveOldValue(Control);
   EFI_STATUS Status = gRT->SetTime(&Time);
   const UINT8* Opcode = ControlOpcode(Control);
-  UINT8 Storage = Opcode != nullptr && Opcode[1] > kQuestionFlagsOffset ? Opcode[kQuestionFlagsOffset] & kStorageMask : 0;
+  UINT8 Storage = Opcode != nullptr ? IfrU8(Opcode, kQuestionFlagsOffset) & kStorageMask : 0;
   if (HasCallback(Control) && Storage == 0) {
     CallDriver(Control, Item);
   }
