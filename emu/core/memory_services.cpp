@@ -35,7 +35,7 @@ VOID* MemoryServices::NewPoolBlock(EFI_MEMORY_TYPE type, UINTN size, bool intern
   VOID* block = malloc(size ? size : 1);
   if (!block) return nullptr;
   memset(block, kPoolFill, size);
-  Pool_[block] = PoolBlock{size, type, internal};
+  Pool_.Insert(block, PoolBlock{size, type, internal});
   if (!internal) {
     ++LiveCount_;
     LiveBytes_ += size;
@@ -58,13 +58,13 @@ VOID* MemoryServices::AllocateInternalPool(UINTN size) {
 }
 
 EFI_STATUS MemoryServices::FreePool(VOID* buffer) {
-  auto it = Pool_.find(buffer);
-  if (!buffer || it == Pool_.end()) return EFI_INVALID_PARAMETER;
-  if (!it->second.Internal) {
+  const PoolBlock* block = Pool_.Find(buffer);
+  if (!buffer || block == nullptr) return EFI_INVALID_PARAMETER;
+  if (!block->Internal) {
     --LiveCount_;
-    LiveBytes_ -= it->second.Size;
+    LiveBytes_ -= block->Size;
   }
-  Pool_.erase(it);
+  Pool_.Erase(buffer);
   free(buffer);
   ++MapKey_;
   return EFI_SUCCESS;
@@ -137,7 +137,7 @@ EFI_STATUS MemoryServices::FreePages(EFI_PHYSICAL_ADDRESS memory, UINTN pages) {
 // conventional memory, then every page allocation at its host address.
 size_t MemoryServices::BuildMap(EFI_MEMORY_DESCRIPTOR* out, size_t capacity) const {
   std::map<UINT32, UINT64> poolBytes;
-  for (const auto& entry : Pool_) poolBytes[entry.second.Type] += entry.second.Size;
+  Pool_.ForEach([&](const VOID*, const PoolBlock& block) { poolBytes[block.Type] += block.Size; });
   size_t count = 0;
   auto emit = [&](UINT32 type, EFI_PHYSICAL_ADDRESS start, UINT64 pages) {
     if (out && count < capacity) {
@@ -183,8 +183,8 @@ EFI_STATUS MemoryServices::GetMemoryMap(UINTN* memoryMapSize, EFI_MEMORY_DESCRIP
 }
 
 void MemoryServices::FreeAll() {
-  for (auto& entry : Pool_) free(entry.first);
-  Pool_.clear();
+  Pool_.ForEach([](VOID* address, const PoolBlock&) { free(address); });
+  Pool_.Clear();
   for (auto& entry : Pages_) munmap(reinterpret_cast<void*>(entry.first), entry.second.Pages * EFI_PAGE_SIZE);
   Pages_.clear();
   LiveCount_ = 0;

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <map>
-#include <unordered_map>
 
+#include "emu/core/pool_block_table.h"
 #include "uefi/uefi_base.h"
 
 namespace emu {
@@ -52,7 +52,7 @@ class MemoryServices {
                           UINTN* descriptorSize, UINT32* descriptorVersion);
   UINTN MapKey() const { return MapKey_; }
 
-  bool IsPoolBlock(const VOID* buffer) const { return Pool_.count(const_cast<VOID*>(buffer)) != 0; }
+  bool IsPoolBlock(const VOID* buffer) const { return Pool_.Find(buffer) != nullptr; }
   size_t LivePoolAllocations() const { return LiveCount_; }
   size_t LivePoolBytes() const { return LiveBytes_; }
   // Frees every pool block and page; returns nothing of it any more.
@@ -61,11 +61,6 @@ class MemoryServices {
   static bool IsValidMemoryType(UINT32 type);
 
  private:
-  struct PoolBlock {
-    UINTN Size;
-    EFI_MEMORY_TYPE Type;
-    bool Internal;
-  };
   struct PageBlock {
     UINTN Pages;
     EFI_MEMORY_TYPE Type;
@@ -74,7 +69,7 @@ class MemoryServices {
   VOID* NewPoolBlock(EFI_MEMORY_TYPE type, UINTN size, bool internal);
   size_t BuildMap(EFI_MEMORY_DESCRIPTOR* out, size_t capacity) const;
 
-  std::unordered_map<VOID*, PoolBlock> Pool_;
+  PoolBlockTable Pool_;
   std::map<EFI_PHYSICAL_ADDRESS, PageBlock> Pages_;
   size_t LiveCount_ = 0;
   size_t LiveBytes_ = 0;

@@ -89,14 +89,4 @@ INTN MemCompare(const VOID* A, const VOID* B, UINTN Length) {
   return 0;
 }
 
-VOID MemZero(VOID* Buffer, UINTN Size) {
-  if (Buffer != nullptr && Size != 0) {
-    __builtin_memset(Buffer, 0, Size);
-  }
-}
 
-VOID MemCopy(VOID* Destination, const VOID* Source, UINTN Size) {
-  if (Destination != nullptr && Source != nullptr && Size != 0) {
-    __builtin_memmove(Destination, Source, Size);
-  }
-}

@@ -37,6 +37,15 @@ VOID* ReallocateCopy(VOID* Old, UINTN OldSize, UINTN NewSize);
 // first unequal bytes taken as signed 8-bit values.
 INTN MemCompare(const VOID* A, const VOID* B, UINTN Length);
 
-// Fills and copies; the driver's own, so that it needs no library.
-VOID MemZero(VOID* Buffer, UINTN Size);
-VOID MemCopy(VOID* Destination, const VOID* Source, UINTN Size);
+// Fills and copies; the driver's own, so that it needs no library. Inline,
+// so that a copy of a few bytes of known size is a move, not a call.
+inline VOID MemZero(VOID* Buffer, UINTN Size) {
+  if (Buffer != nullptr && Size != 0) {
+    __builtin_memset(Buffer, 0, Size);
+  }
+}
+inline VOID MemCopy(VOID* Destination, const VOID* Source, UINTN Size) {
+  if (Destination != nullptr && Source != nullptr && Size != 0) {
+    __builtin_memmove(Destination, Source, Size);
+  }
+}

@@ -35,7 +35,8 @@ EFI_HII_DATABASE_PROTOCOL* Database() {
 UINT8* ExportList(EFI_HII_DATABASE_PROTOCOL* Db, EFI_HII_HANDLE Handle, UINTN* Size) {
   UINTN BufferSize = 10;
   for (UINTN Try = 0; Try < kExportTries; Try++) {
-    UINT8* Buffer = static_cast<UINT8*>(PoolAllocZeroed(BufferSize));
+    // Only the Needed bytes the export writes are read: no clearing.
+    UINT8* Buffer = static_cast<UINT8*>(PoolAlloc(BufferSize));
     if (Buffer == nullptr) return nullptr;
     UINTN Needed = BufferSize;
     EFI_STATUS Status =
@@ -79,12 +80,40 @@ UINT32 PackageLength(const UINT8* Package) {
   return Header.Length;
 }
 
-BOOLEAN HoldsForm(const FORMSET_RECORD& Formset, UINT16 FormId) {
+// The form ids of each formset of the table, in stream order, while an
+// index is open (FormsetFormIndexOpen): slot I holds formset I's package
+// pointer and its ids, so that a formset replaced since is walked again.
+struct FORM_ID_LIST {
+  const UINT8* Package;
+  UINT16* Ids;
+  UINTN Count;
+};
+FORM_ID_LIST* gFormIdLists;
+UINTN gFormIdListCount;
+
+// Calls Visit(Id) for every FORM and FORM_MAP of the formset's stream until
+// it returns TRUE; TRUE then.
+template <typename VISIT>
+BOOLEAN ForEachFormId(const FORMSET_RECORD& Formset, VISIT Visit) {
   const UINT8* Ops = Formset.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
   const UINT8* End = Formset.FormsPackage + PackageLength(Formset.FormsPackage);
   for (const UINT8* Op = Ops; Op < End; Op += IfrOpLength(Op)) {
     UINT8 Code = IfrOpCode(Op);
-    if ((Code == EFI_IFR_FORM_OP || Code == EFI_IFR_FORM_MAP_OP) && IfrU16(Op, 2) == FormId) return TRUE;
+    if ((Code == EFI_IFR_FORM_OP || Code == EFI_IFR_FORM_MAP_OP) && Visit(IfrU16(Op, 2))) return TRUE;
+  }
+  return FALSE;
+}
+
+const FORM_ID_LIST* IndexedFormIds(UINTN I) {
+  if (I >= gFormIdListCount || gFormIdLists[I].Package != gFormsets[I].FormsPackage) return nullptr;
+  return &gFormIdLists[I];
+}
+
+BOOLEAN HoldsForm(UINTN I, UINT16 FormId) {
+  const FORM_ID_LIST* List = IndexedFormIds(I);
+  if (List == nullptr) return ForEachFormId(gFormsets[I], [&](UINT16 Id) { return Id == FormId; });
+  for (UINTN K = 0; K < List->Count; K++) {
+    if (List->Ids[K] == FormId) return TRUE;
   }
   return FALSE;
 }
@@ -101,8 +130,16 @@ UINT8* FormsetExportForms(EFI_HII_HANDLE Handle, UINT64* Size) {
   const UINT8* Forms = ListSize >= kMinExportSize ? FindFormsPackage(List, ListSize) : nullptr;
   if (Forms != nullptr) {
     UINT32 Length = PackageLength(Forms);
-    Copy = static_cast<UINT8*>(PoolAlloc(Length));
-    if (Copy != nullptr) MemCopy(Copy, Forms, Length);
+    if (Length >= ListSize / 2) {
+      // The forms are most of the list: moved to its start, the list's
+      // buffer is the copy.
+      MemCopy(List, Forms, Length);
+      Copy = List;
+      List = nullptr;
+    } else {
+      Copy = static_cast<UINT8*>(PoolAlloc(Length));
+      if (Copy != nullptr) MemCopy(Copy, Forms, Length);
+    }
   }
   PoolFree(List);
   if (Copy != nullptr && Size != nullptr) *Size = ListSize;
@@ -114,9 +151,12 @@ VOID FormsetReadClass(FORMSET_RECORD* Formset) {
   Formset->Class = Formset->Subclass = 0;
   const UINT8* Ops = Formset->FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
   const UINT8* End = Formset->FormsPackage + PackageLength(Formset->FormsPackage);
-  UINTN Length = IfrScopeLength(Ops, End);
+  // One walk over the FORM_SET's scope as IfrScopeLength bounds it: whole
+  // opcodes only, up to the END that closes the scope.
   UINTN Depth = 0;
-  for (const UINT8* Op = Ops; Op < Ops + Length; Op += IfrOpLength(Op)) {
+  for (const UINT8* Op = Ops; End - Op >= 2 && IfrOpLength(Op) >= 2 && IfrOpLength(Op) <= End - Op;
+       Op += IfrOpLength(Op)) {
+    if (Op != Ops && Depth == 0) return;  // the FORM_SET had no scope
     if (IfrOpCode(Op) == EFI_IFR_END_OP && Depth > 0 && --Depth == 0) return;
     if (IfrOpScope(Op)) Depth++;
     if (IfrOpCode(Op) != EFI_IFR_GUID_OP) continue;
@@ -190,9 +230,39 @@ UINTN FormsetFindIndex(const FORMSET_CLASS_RECORD* ClassRecord, UINT16 Class, UI
     const UINT8* FormSet = F.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
     if (!IfrGuidEqual(IfrGuid(FormSet, 2), ClassRecordGuid(ClassRecord))) continue;
     if (F.Class != Class || F.Subclass != Subclass) continue;
-    if (HoldsForm(F, FormId)) return I;
+    if (HoldsForm(I, FormId)) return I;
   }
   return Root;
+}
+
+VOID FormsetFormIndexClose() {
+  for (UINTN I = 0; I < gFormIdListCount; I++) PoolFree(gFormIdLists[I].Ids);
+  FreePoolAndClear(&gFormIdLists);
+  gFormIdListCount = 0;
+}
+
+VOID FormsetFormIndexOpen() {
+  FormsetFormIndexClose();
+  UINTN Count = gFormsetCount == 0 ? 0 : gFormsetCount - 1;  // not the root
+  if (Count == 0) return;
+  gFormIdLists = static_cast<FORM_ID_LIST*>(PoolAllocZeroed(Count * sizeof(FORM_ID_LIST)));
+  if (gFormIdLists == nullptr) return;
+  gFormIdListCount = Count;
+  for (UINTN I = 0; I < Count; I++) {
+    FORM_ID_LIST& List = gFormIdLists[I];
+    const FORMSET_RECORD& F = gFormsets[I];
+    if (F.FormsPackage == nullptr || PackageLength(F.FormsPackage) <= sizeof(EFI_HII_PACKAGE_HEADER)) continue;
+    // One slot per two bytes (the shortest opcode) holds every form: one
+    // walk fills the list.
+    UINTN Slots = PackageLength(F.FormsPackage) / 2 + 1;
+    List.Ids = static_cast<UINT16*>(PoolAlloc(Slots * sizeof(UINT16)));
+    if (List.Ids == nullptr) continue;  // walked on each look-up
+    ForEachFormId(F, [&](UINT16 Id) {
+      if (List.Count < Slots) List.Ids[List.Count++] = Id;
+      return FALSE;
+    });
+    List.Package = F.FormsPackage;
+  }
 }
 
 EFI_HII_HANDLE HiiFindListByGuid(UINTN* Occurrence) {

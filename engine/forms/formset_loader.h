@@ -66,7 +66,13 @@ EFI_STATUS FormsetGetTitleAndHelp(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID* Title
 EFI_STATUS FormsetCollectHandles(EFI_HII_HANDLE** Handles, UINTN* Count);
 // The first formset other than the root with the class record's GUID,
 // Class and Subclass that holds form FormId; the root's index when none.
+// While a form-id index is open its lists answer which forms a formset
+// holds; a formset whose package changed since is walked again.
 UINTN FormsetFindIndex(const FORMSET_CLASS_RECORD* ClassRecord, UINT16 Class, UINT16 Subclass, UINT16 FormId);
+// Opens (or builds again) the form-id index of the formset table as it
+// stands; without memory the streams are walked as before. Close frees it.
+VOID FormsetFormIndexOpen();
+VOID FormsetFormIndexClose();
 // The *Occurrence-th package list with gSetupPackageListGuid (*Occurrence
 // is incremented), or all ones when there is none.
 EFI_HII_HANDLE HiiFindListByGuid(UINTN* Occurrence);

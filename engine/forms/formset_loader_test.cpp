@@ -351,6 +351,37 @@ TEST_F(LoaderTest, ClassAndSubclassAreRead) {
   EXPECT_EQ(FormsetFindIndex(&want, 0, 0, 1), 1u) << "other class: the root";
 }
 
+TEST_F(LoaderTest, FormIndexAnswersAsTheStreamWalk) {
+  Bytes forms = CompileForms(Source("", "subtitle text = 4;",
+                                    "  form formid = 7, title = STRING_TOKEN(3);\n  endform;\n"
+                                    "  form formid = 3, title = STRING_TOKEN(3);\n  endform;"));
+  Bytes other = CompileForms(Source("", "subtitle text = 4;"));
+  Publish(forms);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  ASSERT_EQ(gFormsetCount, 2u);
+  FORMSET_CLASS_RECORD want{kFormsetGuid, gFormsets[0].Class, gFormsets[0].Subclass};
+  struct Case {
+    UINT16 FormId;
+    UINTN Formset;
+  } cases[] = {{1, 0}, {7, 0}, {3, 0}, {2, 1}, {0, 1}, {0xFFFF, 1}};
+  for (bool indexed : {false, true}) {
+    if (indexed) FormsetFormIndexOpen();
+    for (const Case& c : cases) {
+      EXPECT_EQ(FormsetFindIndex(&want, want.Class, want.Subclass, c.FormId), c.Formset)
+          << "form " << c.FormId << (indexed ? " with the index" : " walked");
+    }
+  }
+  // A formset whose package is replaced while the index is open is walked.
+  UINT8* kept = gFormsets[0].FormsPackage;
+  gFormsets[0].FormsPackage = other.data();
+  EXPECT_EQ(FormsetFindIndex(&want, want.Class, want.Subclass, 7), 1u) << "form 7 is gone";
+  EXPECT_EQ(FormsetFindIndex(&want, want.Class, want.Subclass, 1), 0u);
+  gFormsets[0].FormsPackage = kept;
+  EXPECT_EQ(FormsetFindIndex(&want, want.Class, want.Subclass, 7), 0u);
+  FormsetFormIndexClose();
+  EXPECT_EQ(FormsetFindIndex(&want, want.Class, want.Subclass, 3), 0u) << "closed: walked again";
+}
+
 TEST_F(LoaderTest, ControlDefaultsFillTheDefaultImages) {
   // Thirty database variables first: the formset's store gets an index
   // that is reached through configuration routing.

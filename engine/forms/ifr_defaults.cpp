@@ -30,7 +30,15 @@ struct QUESTION_WALK {
   UINT8 QuestionFlags;
   UINT16 VarStoreInfo;
   UINT16 QuestionWidth;  // 0 while unknown
+  // Bytes of Out->Mfg and Out->Std written so far: those after them are
+  // cleared once the walk ends, up to the width.
+  UINTN MfgWritten;
+  UINTN StdWritten;
 };
+
+VOID NoteWritten(UINTN* Written, UINTN Size) {
+  if (Size > *Written) *Written = Size;
+}
 
 VOID TakeStorage(QUESTION_WALK* W, const UINT8* Op, BOOLEAN WithInfo) {
   gIfrParse.CurrentVariableIndex = VarstoreLookup(IfrU16(Op, 8), Op);
@@ -45,8 +53,14 @@ VOID TakeStorage(QUESTION_WALK* W, const UINT8* Op, BOOLEAN WithInfo) {
 VOID StoreDefault(QUESTION_WALK* W, UINT16 Id, const UINT8* Value, UINTN Size) {
   QUESTION_DEFAULTS* Out = W->Out;
   UINT8* Target = nullptr;
-  if (Id == 0) Target = Out->Std;
-  if (Id == kManufacturingDefaultId || Id == kStandardManufacturingDefaultId) Target = Out->Mfg;
+  if (Id == 0) {
+    Target = Out->Std;
+    NoteWritten(&W->StdWritten, Size);
+  }
+  if (Id == kManufacturingDefaultId || Id == kStandardManufacturingDefaultId) {
+    Target = Out->Mfg;
+    NoteWritten(&W->MfgWritten, Size);
+  }
   if (Target != nullptr) MemCopy(Target, Value, Size);
   UINTN Width = W->QuestionWidth != 0 ? W->QuestionWidth : Size;
   if (Width > Out->Width) Out->Width = static_cast<UINT16>(Width);
@@ -114,6 +128,8 @@ VOID TakeOpcode(QUESTION_WALK* W, const UINT8* Op, UINTN Depth, const UINT8* Con
       UINT8 Flags = IfrU8(Op, 13);
       Out->Std[0] = Flags & EFI_IFR_CHECKBOX_DEFAULT;
       Out->Mfg[0] = (Flags & EFI_IFR_CHECKBOX_DEFAULT_MFG) ? 1 : 0;
+      NoteWritten(&W->StdWritten, 1);
+      NoteWritten(&W->MfgWritten, 1);
       if (Flags & (EFI_IFR_CHECKBOX_DEFAULT | EFI_IFR_CHECKBOX_DEFAULT_MFG)) Out->Width = 1;
       W->QuestionWidth = 1;
       SetRefreshCount(&Out->Flags, 0);
@@ -231,9 +247,15 @@ VOID IfrReadDefaultValue(UINT8 Type, const UINT8* Value, UINTN* Size, UINT8* Des
 }
 
 UINTN QuestionParseDefaults(const UINT8* Opcode, QUESTION_DEFAULTS* Out, const UINT8* Condition) {
-  MemZero(Out, sizeof *Out);
+  // What is read of the record is as if it were cleared first: its width,
+  // count and flags are; the default bytes of Mfg and Std the walk does not
+  // write are cleared after it up to the width; extra default I is written
+  // whole before it counts (AddExtraDefault).
+  Out->Width = 0;
+  Out->ExtraCount = 0;
+  Out->Flags = 0;
   gIfrParse.CurrentVariableIndex = 0;
-  QUESTION_WALK W{Out, 0, 0, 0};
+  QUESTION_WALK W{Out, 0, 0, 0, 0, 0};
   const UINT8* End = gIfrParse.PackageEnd;
   const UINT8* Op = Opcode;
   UINTN Depth = 0;
@@ -243,6 +265,9 @@ UINTN QuestionParseDefaults(const UINT8* Opcode, QUESTION_DEFAULTS* Out, const U
     if (IfrOpScope(Op)) Depth++;
     Op += IfrOpLength(Op);
   } while (Depth > 0 && Op + 2 <= End && IfrOpLength(Op) >= 2);
+  UINTN Width = Out->Width < sizeof Out->Std ? Out->Width : sizeof Out->Std;
+  if (W.StdWritten < Width) MemZero(Out->Std + W.StdWritten, Width - W.StdWritten);
+  if (W.MfgWritten < Width) MemZero(Out->Mfg + W.MfgWritten, Width - W.MfgWritten);
   if (W.QuestionFlags & EFI_IFR_FLAG_READ_ONLY) Out->Flags |= CONTROL_FLAG_READ_ONLY;
   if (W.QuestionFlags & EFI_IFR_FLAG_CALLBACK) Out->Flags |= CONTROL_FLAG_CALLBACK;
   if (W.QuestionFlags & EFI_IFR_FLAG_RESET_REQUIRED) Out->Flags |= CONTROL_FLAG_RESET_REQUIRED;

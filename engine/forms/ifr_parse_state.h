@@ -84,7 +84,8 @@ struct QUESTION_DEFAULTS {
   UINT32 Flags;
 };
 // Fills Out from the question at Opcode and its scope; returns N and sets
-// gIfrParse.CurrentVariableIndex.
+// gIfrParse.CurrentVariableIndex. Mfg and Std beyond the width and the
+// extra defaults from N on are left as they were.
 UINTN QuestionParseDefaults(const UINT8* Opcode, QUESTION_DEFAULTS* Out, const UINT8* Condition);
 
 // Finds or creates the store's VARIABLE_RECORD and binds it.

@@ -30,6 +30,8 @@ namespace {
 constexpr UINTN kRootFormsetHeader = 27;  // package header and FORM_SET area
 constexpr UINTN kRefSize = 15;
 constexpr UINTN kSpecialLinks = 9;
+// Beyond this the control table grows step by step as the pages load.
+constexpr UINT64 kMaxControlReserve = 64u << 20;
 constexpr UINT16 kSpecialFormIds[] = {10002, 10003, 10008, 10009, 10012, 10014, 10016, 10017};
 constexpr EFI_HII_DATABASE_NOTIFY_TYPE kNotifyTypes[3] = {
     EFI_HII_DATABASE_NOTIFY_NEW_PACK, EFI_HII_DATABASE_NOTIFY_REMOVE_PACK, EFI_HII_DATABASE_NOTIFY_ADD_PACK};
@@ -107,9 +109,11 @@ VOID OpenPageFormsets() {
   gPageFormsetCount = DbPageCount();
   gPageFormsets = gPageFormsetCount == 0 ? nullptr : static_cast<UINTN*>(PoolAlloc(gPageFormsetCount * sizeof(UINTN)));
   for (UINTN J = 0; gPageFormsets != nullptr && J < gPageFormsetCount; J++) gPageFormsets[J] = kPageFormsetUnknown;
+  FormsetFormIndexOpen();
 }
 
 VOID ClosePageFormsets() {
+  FormsetFormIndexClose();
   FreePoolAndClear(&gPageFormsets);
   gPageFormsetCount = 0;
 }
@@ -395,21 +399,18 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount) {
   if (F != RootIndex() && !Own) Copy->ControlCount = 0;  // dropped: the parser makes the formset's pages
   EFI_STATUS Status = EFI_SUCCESS;
   for (UINTN I = 0; I < Copy->ControlCount && !EFI_ERROR(Status); I++) {
+    // The record is copied into the control table and adjusted there (the
+    // table moves only on the next append).
     const CONTROL_RECORD* Source = DbControl(P.Page, I);
     UINTN Size = static_cast<UINTN>(ControlRecordSize(Source));
-    CONTROL_RECORD* C = static_cast<CONTROL_RECORD*>(PoolAlloc(Size));
-    if (C == nullptr) {
-      Status = EFI_OUT_OF_RESOURCES;
-      break;
-    }
-    MemCopy(C, Source, Size);
+    UINT32 Offset = 0;
+    Status = AppendControlRecord(Source, Size, &Offset);
+    if (EFI_ERROR(Status)) break;
+    CONTROL_RECORD* C = reinterpret_cast<CONTROL_RECORD*>(gControlTable.Base + Offset);
     if (Own) RelocateControl(C, F);
     if (J == 0) BindRootControl(C, Slots, SlotCount);
     if (J != 0 && !Own) DetachControl(C);
-    UINT32 Offset = 0;
-    Status = AppendControlRecord(C, Size, &Offset);
     MemCopy(reinterpret_cast<UINT8*>(Copy) + kPageRecordHeaderSize + 4 * I, &Offset, sizeof Offset);
-    PoolFree(C);
   }
   if (!EFI_ERROR(Status) && Copy->ControlCount == 0) {
     // A page without controls keeps a copy of the first record in the block.
@@ -452,6 +453,17 @@ EFI_STATUS LoadDatabasePages() {
   if (Slots == nullptr) return EFI_OUT_OF_RESOURCES;
   UINTN SlotCount = 0;
   EFI_STATUS Status = FillRootRefs(Slots, &SlotCount);
+  // Room for every control of the pages (and the spare record of a page
+  // left without any): the table is copied once, not at every step.
+  UINT64 Bytes = 0;
+  CONTROL_RECORD First;
+  MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
+  for (UINTN J = 0; J < Pages; J++) {
+    DB_PAGE P = DbPage(J);
+    Bytes += ControlRecordSlot(ControlRecordSize(First.Width, 0));
+    for (UINTN I = 0; I < P.Page->ControlCount; I++) Bytes += ControlRecordSlot(ControlRecordSize(DbControl(P.Page, I)));
+  }
+  if (!EFI_ERROR(Status) && Bytes <= kMaxControlReserve) ReserveControlRecords(static_cast<UINTN>(Bytes));
   for (UINTN J = 0; J < Pages && !EFI_ERROR(Status); J++) Status = LoadDatabasePage(J, Slots, SlotCount);
   PoolFree(Slots);
   return Status;

@@ -134,6 +134,12 @@ EFI_STATUS AppendControlRecord(const CONTROL_RECORD* Record, UINTN Size, UINT32*
   return EFI_SUCCESS;
 }
 
+EFI_STATUS ReserveControlRecords(UINTN Bytes) {
+  UINTN Used = static_cast<UINTN>(ControlRecordSlot(gControlTable.Used));
+  if (Bytes > ~static_cast<UINTN>(0) - Used - 1) return EFI_OUT_OF_RESOURCES;
+  return GrowTo(&gControlTable, Used + Bytes + 1, 4096);
+}
+
 EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size) {
   if (Record == nullptr || Size < kPageRecordHeaderSize) return EFI_INVALID_PARAMETER;
   EFI_STATUS Status = OpenList(&gPageList, kPageListFirst, 1);

@@ -44,6 +44,10 @@ UINT32 SetupTableListCount(const SETUP_TABLE& List);
 // @retval EFI_INVALID_PARAMETER Record or Offset null, Size below the record's size.
 // @retval EFI_OUT_OF_RESOURCES  No pool.
 EFI_STATUS AppendControlRecord(const CONTROL_RECORD* Record, UINTN Size, UINT32* Offset);
+// Grows the control table ahead to hold Bytes more than it uses, so that
+// the appends of a known set of records copy it at most once.
+// @retval EFI_OUT_OF_RESOURCES  No pool (the table is as it was).
+EFI_STATUS ReserveControlRecords(UINTN Bytes);
 // Appends a page record (Size bytes) to the page block and its offset to
 // the page list (which starts with slot 0 for the root page).
 EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size);
