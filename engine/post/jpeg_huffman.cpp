@@ -263,6 +263,92 @@ VOID JpegBuildSymbolLookups(JpegDecoderState* State) {
   }
 }
 
+namespace {
+
+// The bit reader of one block in registers: the buffer and its count are
+// copied out of State for the block and written back before anything that
+// reads them there (the refill, the slow symbol path) and at the end.
+struct BlockBits {
+  JpegDecoderState* State;
+  UINT64 Buffer;
+  UINT32 Bits;
+
+  VOID Store() {
+    State->BitBuffer = Buffer;
+    State->BitsAvailable = Bits;
+  }
+  VOID Load() {
+    Buffer = State->BitBuffer;
+    Bits = State->BitsAvailable;
+  }
+  VOID Take(UINT32 Count) {
+    Buffer <<= Count;
+    Bits -= Count;
+  }
+};
+
+// A code longer than the lookup with its extra bits, from the bits in the
+// buffer (at least 32, so that the longest code and 15 extra bits are
+// there): what DecodeLongCode and JpegDecodeSymbol give. No code of up to
+// kJpegFastBits bits starts these bits (the lookup said so), so the search
+// starts beyond them. FALSE, nothing taken, when no code matches.
+inline BOOLEAN DecodeLongInBuffer(BlockBits* B, const JpegHuffmanList* List, INT32* Value, UINT32* Symbol) {
+  for (UINT32 Length = kJpegFastBits + 1; Length <= kMaxCodeLength; Length++) {
+    UINT32 Code = (UINT32)(B->Buffer >> (64 - Length));
+    UINT32 Offset = Code - List->FirstCode[Length];
+    if (Code >= List->FirstCode[Length] && Offset < List->Count[Length]) {
+      UINT32 Decoded = List->Codes[List->FirstEntry[Length] + Offset].Symbol & 0xFF;
+      UINT32 Count = Decoded & 0x0F;
+      B->Take(Length);
+      UINT32 Bits = Count == 0 ? 0 : (UINT32)(B->Buffer >> (64 - Count));
+      B->Take(Count);
+      *Value = ExtendValue(Bits, Count);
+      *Symbol = Decoded;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// DecodeSymbolFast over the block's registers: the lookup's whole entries
+// and short codes with their extra bits here, the rest through State.
+inline BOOLEAN DecodeInBlock(BlockBits* B, const UINT32* Lookup, const JpegHuffmanList* List, INT32* Value,
+                             UINT32* Symbol) {
+  if (B->Bits < 32) {
+    B->Store();
+    RefillBits(B->State);
+    B->Load();
+  }
+  UINT32 Entry = Lookup[B->Buffer >> (64 - kJpegFastBits)];
+  UINT32 Total = (Entry >> 4) & 0x0F;
+  if (Total != 0 && Total <= B->Bits) {
+    B->Take(Total);
+    *Value = (INT32)Entry >> 16;
+    *Symbol = (Entry >> 8) & 0xFF;
+    return TRUE;
+  }
+  UINT32 Length = Entry & 0x0F;
+  UINT32 Decoded = (Entry >> 8) & 0xFF;
+  UINT32 Count = Decoded & 0x0F;
+  if (Length != 0 && Length + Count <= B->Bits) {
+    B->Take(Length);
+    UINT32 Bits = (UINT32)(B->Buffer >> (64 - Count));
+    B->Take(Count);
+    *Value = ExtendValue(Bits, Count);
+    *Symbol = Decoded;
+    return TRUE;
+  }
+  if (Length == 0 && B->Bits >= 32 && DecodeLongInBuffer(B, List, Value, Symbol)) {
+    return TRUE;
+  }
+  B->Store();
+  BOOLEAN Ok = DecodeSymbolFast(B->State, Lookup, List, Value, Symbol);
+  B->Load();
+  return Ok;
+}
+
+}  // namespace
+
 EFI_STATUS JpegDecodeBlock(JpegDecoderState* State, UINTN Component, INT16* Block) {
   const JpegComponent& Info = State->Components[Component];
   const UINT8* Quant = State->Quant[Info.QuantId].Values;
@@ -272,15 +358,17 @@ EFI_STATUS JpegDecodeBlock(JpegDecoderState* State, UINTN Component, INT16* Bloc
   for (UINTN Row = 0; Row < 8; Row++) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(Block + 8 * Row), _mm_setzero_si128());
   }
+  BlockBits B{State, State->BitBuffer, State->BitsAvailable};
   INT32 Difference = 0;
   UINT32 Symbol = 0;
-  if (!DecodeSymbolFast(State, State->DcLookup[Info.DcTableId], &State->DcTables[Info.DcTableId], &Difference,
-                        &Symbol)) {
+  if (!DecodeInBlock(&B, State->DcLookup[Info.DcTableId], &State->DcTables[Info.DcTableId], &Difference, &Symbol)) {
+    B.Store();
     return EFI_UNSUPPORTED;
   }
   for (UINT32 K = 1; K < 64; K++) {
     INT32 Value = 0;
-    if (!DecodeSymbolFast(State, AcLookup, AcList, &Value, &Symbol)) {
+    if (!DecodeInBlock(&B, AcLookup, AcList, &Value, &Symbol)) {
+      B.Store();
       return EFI_UNSUPPORTED;
     }
     if (Symbol == 0) {
@@ -288,11 +376,13 @@ EFI_STATUS JpegDecodeBlock(JpegDecoderState* State, UINTN Component, INT16* Bloc
     }
     K += Symbol >> 4;
     if (K > 63) {
+      B.Store();
       return EFI_UNSUPPORTED;
     }
     // At most 15 extra bits: the product stays within 24 bits.
     Block[kJpegZigzag[K]] = Saturate16Small(Value * (INT32)Quant[K]);
   }
+  B.Store();
   // Wraps like the 32-bit register it is; only a corrupt file gets there.
   INT32* Predictor = &State->Predictors[Component];
   *Predictor = (INT32)((UINT32)*Predictor + (UINT32)Difference);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -99,6 +100,50 @@ TEST(JpegIdctTest, ExtremeInputsSaturateInsteadOfOverflowing) {
   INT16 Same[8] = {32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767};
   JpegIdct8(Same, 1);
   EXPECT_EQ(Same[0], 32767);  // y0 sums every positive weight: saturated
+}
+
+// JpegIdctBlock by its definition: JpegIdct8 on the rows, then on the
+// columns, then plus 128 saturated.
+void BlockByDefinition(INT16* Block, bool LevelShift) {
+  for (int Row = 0; Row < 8; Row++) JpegIdct8(Block + 8 * Row, 1);
+  for (int Column = 0; Column < 8; Column++) JpegIdct8(Block + Column, 8);
+  if (LevelShift) {
+    for (int Index = 0; Index < 64; Index++) Block[Index] = (INT16)std::min(32767, Block[Index] + 128);
+  }
+}
+
+TEST(JpegIdctTest, BlocksEqualTheTransformByDefinitionOnEveryPath) {
+  // Magnitudes on both sides of the bounds of the narrow paths (16-bit
+  // lanes up to 2099, 32-bit ones up to 8191), sparse blocks, lone DC
+  // values and sign patterns that drive the row results past the bounds.
+  std::mt19937 Random(11);
+  struct Shape {
+    int Limit;
+    int Density;  // of 8: how many coefficients are non-zero
+  } Shapes[] = {{300, 8}, {2099, 8}, {2099, 2}, {2100, 8}, {4000, 8}, {8191, 8}, {8192, 3}, {32767, 8}, {32767, 1}};
+  for (const Shape& S : Shapes) {
+    std::uniform_int_distribution<int> Value(-S.Limit, S.Limit);
+    for (int Round = 0; Round < 600; Round++) {
+      INT16 Block[64];
+      for (INT16& V : Block) V = (INT16)((int)(Random() % 8) < S.Density ? Value(Random) : 0);
+      if (Round % 50 == 0) {
+        for (int Index = 1; Index < 64; Index++) Block[Index] = 0;
+      }
+      if (Round % 50 == 1) {
+        for (int Index = 0; Index < 64; Index++) Block[Index] = (INT16)((Index * 37 % 3 == 0) ? -S.Limit : S.Limit);
+      }
+      for (bool LevelShift : {false, true}) {
+        INT16 Got[64], Want[64];
+        std::copy(Block, Block + 64, Got);
+        std::copy(Block, Block + 64, Want);
+        JpegIdctBlock(Got, LevelShift);
+        BlockByDefinition(Want, LevelShift);
+        for (int Index = 0; Index < 64; Index++) {
+          ASSERT_EQ(Got[Index], Want[Index]) << "limit " << S.Limit << " round " << Round << " at " << Index;
+        }
+      }
+    }
+  }
 }
 
 TEST(JpegIdctTest, ColourConversionUsesItsFactorsAndClamps) {
