@@ -1,6 +1,8 @@
 // Board description files: see board_description.h.
 #include "emu/board_description.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -49,8 +51,9 @@ static bool ParseGuidText(const std::string& s, EFI_GUID* g) {
 }
 
 // "KIND image=FILE size_mib=N dir=DIR [esp_guid=GUID] [password=TEXT]
-// [master_password=TEXT]" (the passwords: SATA drives only, 32 characters
-// at most).
+// [master_password=TEXT] [port=N|m2_1] [model=TEXT]" (the passwords and the
+// port: SATA drives only, passwords of 32 characters at most; a model of 40
+// characters at most, '_' standing for a space).
 static bool ParseDrive(const std::string& value, const std::string& dir, DriveConfig* out, std::string* why) {
   std::istringstream words(value);
   std::string kind, word;
@@ -76,6 +79,15 @@ static bool ParseDrive(const std::string& value, const std::string& dir, DriveCo
     } else if ((key == "password" || key == "master_password") && !v.empty() && v.size() <= 32 &&
                d.Kind == DriveKind::Sata) {
       (key == "password" ? d.UserPassword : d.MasterPassword) = v;
+    } else if (key == "port" && d.Kind == DriveKind::Sata && v == "m2_1") {
+      d.M2Socket = true;
+    } else if (key == "port" && d.Kind == DriveKind::Sata && ParseUnsigned(v, &n) && n < 6) {
+      d.Port = (uint32_t)n;
+      d.M2Socket = false;
+    } else if (key == "model" && !v.empty() && v.size() <= 40 && d.Kind != DriveKind::Usb) {
+      d.Model = v;
+      for (char& c : d.Model)
+        if (c == '_') c = ' ';
     } else {
       *why = "bad drive setting \"" + word + "\"";
       return false;
@@ -158,6 +170,40 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
       std::string why;
       if (!ParseDrive(value, dir, &drive, &why)) return fail(why.c_str());
       d.Drives.push_back(drive);
+    } else if (key == "atapi") {
+      std::istringstream words(value);
+      std::string word;
+      uint64_t n = 0;
+      AtapiConfig atapi;
+      if (!(words >> word) || !ParseUnsigned(word, &n) || n >= 6) return fail("an ATAPI device needs a port 0-5");
+      atapi.Port = (uint32_t)n;
+      while (words >> word) {
+        if (word.rfind("model=", 0) != 0 || word.size() == 6 || word.size() > 46) return fail("bad ATAPI setting");
+        atapi.Model = word.substr(6);
+        for (char& c : atapi.Model)
+          if (c == '_') c = ' ';
+      }
+      d.AtapiDevices.push_back(atapi);
+    } else if (key == "sensor" || key == "voltage_reader" || key == "platform_register") {
+      std::istringstream words(value);
+      std::string id, v, rest;
+      uint64_t n = 0;
+      long long reading = 0;
+      char* end = nullptr;
+      if (!(words >> id >> v) || (words >> rest) || !ParseUnsigned(id, &n) || n > 0xFFFFFFFFu)
+        return fail("expected an id and a value");
+      reading = strtoll(v.c_str(), &end, 0);
+      if (end == v.c_str() || *end != 0) return fail("expected an id and a value");
+      if (key == "sensor") {
+        if (reading < INT32_MIN || reading > INT32_MAX) return fail("a sensor reading is 32 bits");
+        d.SensorReadings[(uint32_t)n] = (int32_t)reading;
+      } else if (key == "voltage_reader") {
+        if (n >= 6 || reading < 0) return fail("a voltage reader is 0-5 with millivolts");
+        d.VoltageReaders[(uint32_t)n] = (uint64_t)reading;
+      } else {
+        if (reading < 0 || reading > 0xFF) return fail("a platform register holds a byte");
+        d.PlatformRegisters[(uint32_t)n] = (uint8_t)reading;
+      }
     } else {
       return fail("unknown key");
     }

@@ -9,10 +9,12 @@
 //   drive = KIND image=FILE size_mib=N dir=DIR [esp_guid=GUID]
 // KIND nvme, sata or usb; FILE the image (created sparse when missing);
 // DIR the host directory its file system shows; GUID the partition GUID a
-// new image's EFI system partition gets.
+// new image's EFI system partition gets; further settings (port=, model=,
+// passwords) are described at ParseDrive.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,15 @@ struct BoardDescription {
   uint32_t BootMode = 0;  // HOB hand-off boot mode
   bool PointerDriver = true;  // the platform's pointer driver is installed
   std::vector<DriveConfig> Drives;
+  // "atapi = PORT [model=TEXT]": packet devices on the chipset's SATA ports.
+  std::vector<AtapiConfig> AtapiDevices;
+  // Fixed readings of the board's information providers in place of the
+  // simulated ones: "sensor = ID VALUE" (a sensor id or fan channel of
+  // SENSOR_PROTOCOL), "voltage_reader = N MV" (N 0-5: the readers in the
+  // order of VoltageReaderGuids), "platform_register = INDEX BYTE".
+  std::map<uint32_t, int32_t> SensorReadings;
+  std::map<uint32_t, uint64_t> VoltageReaders;
+  std::map<uint32_t, uint8_t> PlatformRegisters;
   // "os_indications = N": "OsIndications" as the first power-on finds it
   // (bit 0 asks for the firmware's setup).
   uint64_t OsIndications = 0;

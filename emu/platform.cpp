@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "emu/board/board.h"
+#include "emu/board/board_info_providers.h"
 #include "emu/board/fan_hardware.h"
 #include "emu/board_post_messages.h"
 #include "emu/board_post_popups.h"
@@ -15,6 +16,7 @@
 #include "emu/core/bds_protocols.h"
 #include "emu/devices/boot_devices.h"
 #include "emu/devices/hdd_security_drivers.h"
+#include "emu/devices/pci_root_bridge.h"
 #include "emu/devices/simulated_boot_images.h"
 #include "emu/extra_seed.h"
 #include "emu/forms/form_drivers.h"
@@ -132,7 +134,22 @@ BootEnd Platform::RunOneBoot() {
   boardCfg.LogStatusCodes = Cfg_.LogStatusCodes;
   boardCfg.CmosImage = Cmos_;
   Board board(core, boardCfg);
+  for (const auto& r : Cfg_.BoardDesc.PlatformRegisters) board.Registers().Set(r.first, r.second);
   FanHardware fans(core, board);
+  // The board's information providers, with the board file's fixed readings.
+  BoardInfoProviders infoProviders(core, fans);
+  for (const auto& r : Cfg_.BoardDesc.SensorReadings) infoProviders.SetSensor(r.first, r.second);
+  for (const auto& r : Cfg_.BoardDesc.VoltageReaders) infoProviders.SetVoltageReader(r.first, r.second);
+  infoProviders.RecordState();
+  // Configuration space as the PCI bus driver and the root bridge reach it.
+  PciConfigAccess pciAccess;
+  pciAccess.Read = [&board](uint8_t bus, uint8_t dev, uint8_t fn, uint16_t reg, uint8_t width) {
+    return (uint32_t)board.Pci().ReadEcam(EcamOffset(bus, dev, fn, reg), width);
+  };
+  pciAccess.Write = [&board](uint8_t bus, uint8_t dev, uint8_t fn, uint16_t reg, uint8_t width, uint32_t v) {
+    board.Pci().WriteEcam(EcamOffset(bus, dev, fn, reg), width, v);
+  };
+  PciRootBridge rootBridge(core, pciAccess);
   Hii hii(core);
   ImageSourceService imageSource(core, ImageSourceService::DirectoryBeside(Cfg_.BoardDesc.FirmwareImage));
   // The board's form drivers publish their forms before any driver runs.
@@ -163,7 +180,7 @@ BootEnd Platform::RunOneBoot() {
   bool headless = std::string(consoles.BackendName()) == "headless";
 
   FirmwareVolumes volumes(core);
-  BootDevices devices(core, Cfg_.BoardDesc.Drives, Cfg_.StateDir);
+  BootDevices devices(core, Cfg_.BoardDesc.Drives, Cfg_.StateDir, Cfg_.BoardDesc.AtapiDevices, pciAccess);
   HddSecurityDrivers hddSecurity(core, devices, Cfg_.StateDir, &DriveSecurity_);
   BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices, &formDrivers};
   consoles.SetPlatformCommands([&formDrivers](const std::vector<std::string>& args) {

@@ -185,6 +185,46 @@ TEST(BoardDescription, DriveLines) {
   }
 }
 
+// Ports and models of drives, ATAPI devices and the fixed readings of the
+// board's information providers.
+TEST(BoardDescription, PortsPacketDevicesAndFixedReadings) {
+  BoardDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseBoardDescription("drive = sata image=s.img size_mib=8 dir=s port=0 model=Velk_Disk_2\n"
+                                    "drive = sata image=m.img size_mib=8 dir=m port=m2_1\n"
+                                    "drive = sata image=t.img size_mib=8 dir=t\n"
+                                    "atapi = 4 model=Velk_BD\natapi = 5\n"
+                                    "sensor = 897 -55\nsensor = 904 0x400\nvoltage_reader = 2 1350\n"
+                                    "platform_register = 0x83B0 1\n",
+                                    "/b", &d, &error))
+      << error;
+  ASSERT_EQ(d.Drives.size(), 3u);
+  EXPECT_EQ(d.Drives[0].Port, 0u);
+  EXPECT_FALSE(d.Drives[0].M2Socket);
+  EXPECT_EQ(d.Drives[0].Model, "Velk Disk 2");
+  EXPECT_TRUE(d.Drives[1].M2Socket);
+  EXPECT_EQ(d.Drives[2].Port, kDefaultSataPort);
+  ASSERT_EQ(d.AtapiDevices.size(), 2u);
+  EXPECT_EQ(d.AtapiDevices[0].Port, 4u);
+  EXPECT_EQ(d.AtapiDevices[0].Model, "Velk BD");
+  EXPECT_EQ(d.AtapiDevices[1].Model, AtapiConfig{}.Model);
+  EXPECT_EQ(d.SensorReadings.at(897), -55);
+  EXPECT_EQ(d.SensorReadings.at(904), 0x400);
+  EXPECT_EQ(d.VoltageReaders.at(2), 1350u);
+  EXPECT_EQ(d.PlatformRegisters.at(0x83B0), 1);
+  const char* bad[] = {
+      "drive = sata image=a size_mib=1 dir=d port=6\n", "drive = nvme image=a size_mib=1 dir=d port=1\n",
+      "drive = sata image=a size_mib=1 dir=d port=m2_2\n", "atapi = 6\n", "atapi =\n", "atapi = 1 colour=red\n",
+      "sensor = 897\n", "sensor = 897 1 2\n", "sensor = 897 3000000000\n", "sensor = 897 12x\n",
+      "voltage_reader = 6 1000\n", "voltage_reader = 1 -1\n", "platform_register = 1 256\n",
+  };
+  for (const char* text : bad) {
+    BoardDescription untouched;
+    EXPECT_FALSE(ParseBoardDescription(text, "", &untouched, &error)) << text;
+    EXPECT_TRUE(untouched.Drives.empty() && untouched.AtapiDevices.empty() && untouched.SensorReadings.empty());
+  }
+}
+
 }  // namespace
 }  // namespace emu
 

@@ -38,6 +38,7 @@ Board::Board(Core& core, const BoardConfig& cfg)
     return RtcTimeFromUnix(RtcEpoch_ + (int64_t)(Core_.GetClock().NowNs() / 1000000000ULL));
   });
   for (const PciDeviceSpec& d : DefaultBoardPciDevices()) Pci_.Add(d);
+  Fabric_ = std::make_unique<DataFabric>(Pci_);
   RegisterBoardPorts();
   RegisterMmio(kPciExpressBase, kPciExpressSize,
                [this](uint64_t off, uint8_t w) { return Pci_.ReadEcam(off, w); },
@@ -289,6 +290,15 @@ void Board::Install() {
       handle = nullptr;
     }
   }
+  if (!EFI_ERROR(s)) {
+    s = bs->InstallProtocolInterface(&handle, GuidPtr(gPlatformRegisterProtocolGuid), EFI_NATIVE_INTERFACE,
+                                     Registers_.Protocol());
+    if (EFI_ERROR(s)) {
+      bs->UninstallProtocolInterface(handle, GuidPtr(gEfiStatusCodeRuntimeProtocolGuid), &StatusCode_);
+      bs->UninstallProtocolInterface(handle, GuidPtr(gVelkHardwareAccessProtocolGuid), &Hw_.Protocol);
+      handle = nullptr;
+    }
+  }
   InstallStatus_ = s;
   Handle_ = EFI_ERROR(s) ? nullptr : handle;
   if (EFI_ERROR(s)) fprintf(stderr, "board: cannot publish the hardware access protocols (0x%lx)\n", (unsigned long)s);
@@ -298,6 +308,7 @@ void Board::Uninstall() {
   if (gStatusCodeBoard == this) gStatusCodeBoard = nullptr;
   if (!Handle_) return;
   EFI_BOOT_SERVICES* bs = Core_.BootServices();
+  bs->UninstallProtocolInterface(Handle_, GuidPtr(gPlatformRegisterProtocolGuid), Registers_.Protocol());
   bs->UninstallProtocolInterface(Handle_, GuidPtr(gEfiStatusCodeRuntimeProtocolGuid), &StatusCode_);
   bs->UninstallProtocolInterface(Handle_, GuidPtr(gVelkHardwareAccessProtocolGuid), &Hw_.Protocol);
   Handle_ = nullptr;

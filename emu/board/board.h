@@ -1,13 +1,14 @@
 // Board: the simulated motherboard. It decodes I/O ports and memory-mapped
 // registers (keyboard controller, CMOS/RTC, POST code port, reset control,
 // PCI configuration space), models the processor (CPUID, MSRs, TSC) and
-// collects status codes. It publishes VELK_HARDWARE_ACCESS_PROTOCOL and the
-// status code protocol on a platform handle; further devices register their
+// collects status codes. It publishes VELK_HARDWARE_ACCESS_PROTOCOL, the
+// status code protocol and PLATFORM_REGISTER_PROTOCOL on a platform handle; further devices register their
 // ranges with RegisterIo / RegisterMmio.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "emu/board/bus_map.h"
 #include "emu/board/cmos.h"
 #include "emu/board/cpu_model.h"
+#include "emu/board/data_fabric.h"
 #include "emu/board/pci_config_space.h"
+#include "emu/board/platform_registers.h"
 #include "emu/board/status_code_report.h"
 #include "emu/board/tsc_counter.h"
 #include "emu/core/core.h"
@@ -76,6 +79,8 @@ class Board {
 
   // Devices.
   PciConfigSpace& Pci() { return Pci_; }
+  DataFabric& Fabric() { return *Fabric_; }
+  PlatformRegisters& Registers() { return Registers_; }
   Cmos& CmosRam() { return Cmos_; }
   CpuModel& Cpu() { return Cpu_; }
   TscCounter& Tsc() { return Tsc_; }
@@ -115,6 +120,8 @@ class Board {
   BusMap Io_;
   BusMap Mmio_;
   PciConfigSpace Pci_;
+  std::unique_ptr<DataFabric> Fabric_;
+  PlatformRegisters Registers_;
   Cmos Cmos_;
   CpuModel Cpu_;
   TscCounter Tsc_;

@@ -1,6 +1,7 @@
 #include "emu/board/board_info_providers.h"
 
 #include <cstring>
+#include <string>
 
 #include "emu/board/cpu_model.h"
 
@@ -14,6 +15,17 @@ const EFI_GUID* const kGuids[] = {&gPlatformInfoProtocolGuid, &gSensorProtocolGu
                                   &gDimmInfoProtocolGuid};
 
 }  // namespace
+
+const EFI_GUID* const kVoltageReaderGuids[kVoltageReaderCount] = {
+    &gVoltageReaderRailAGuid, &gVoltageReaderRailBGuid, &gVoltageReaderDramGuid,
+    &gVoltageReaderDramTermGuid, &gVoltageReaderRailCGuid, &gVoltageReaderRailDGuid};
+
+template <unsigned N>
+EFI_STATUS EFIAPI BoardInfoProviders::ReadRail(UINT64* Millivolts) {
+  if (Millivolts == nullptr) return EFI_INVALID_PARAMETER;
+  *Millivolts = gProviders ? gProviders->ReaderMv_[N] : 0;
+  return EFI_SUCCESS;
+}
 
 BoardInfoProviders::BoardInfoProviders(Core& core, FanHardware& fans) : Core_(core), Fans_(fans) {
   Info_ = {1, 1000000, 0, 3200, 32768};  // 100 MHz, DDR4-3200, 32 GB
@@ -31,12 +43,42 @@ BoardInfoProviders::BoardInfoProviders(Core& core, FanHardware& fans) : Core_(co
   for (size_t i = 0; i < 4 && !EFI_ERROR(InstallStatus_); ++i) {
     InstallStatus_ = bs->InstallProtocolInterface(&Handle_, GuidPtr(*kGuids[i]), EFI_NATIVE_INTERFACE, interfaces[i]);
   }
+  const VOLTAGE_READER_READ reads[kVoltageReaderCount] = {&ReadRail<0>, &ReadRail<1>, &ReadRail<2>,
+                                                          &ReadRail<3>, &ReadRail<4>, &ReadRail<5>};
+  for (unsigned i = 0; i < kVoltageReaderCount && !EFI_ERROR(InstallStatus_); ++i) {
+    Readers_[i].Read = reads[i];
+    InstallStatus_ = bs->InstallProtocolInterface(&ReaderHandles_[i], GuidPtr(*kVoltageReaderGuids[i]),
+                                                  EFI_NATIVE_INTERFACE, &Readers_[i]);
+    if (EFI_ERROR(InstallStatus_)) ReaderHandles_[i] = nullptr;
+  }
+}
+
+void BoardInfoProviders::RecordState() const {
+  std::string dimms, sensors, readers;
+  for (unsigned slot = 0; slot < DIMM_INFO_SLOTS; ++slot) {
+    if (!dimms.empty()) dimms += ",";
+    dimms += Slots_[slot] ? std::to_string(Slots_[slot]->SizeMb) : "0";
+  }
+  for (const auto& o : Overrides_) sensors += (sensors.empty() ? "" : ",") + std::to_string(o.first) + ":" +
+                                              std::to_string(o.second);
+  for (unsigned i = 0; i < kVoltageReaderCount; ++i) readers += (i ? "," : "") + std::to_string(ReaderMv_[i]);
+  Core_.GetRecorder().Event("board_info", {{"status", (uint64_t)InstallStatus_},
+                                           {"processor", NameRecord_.Name},
+                                           {"reference_clock", (uint64_t)Info_.ReferenceClock},
+                                           {"memory_mhz", (uint64_t)Info_.MemoryFrequency},
+                                           {"memory_mb", (uint64_t)Info_.TotalMemory},
+                                           {"dimm_mb", dimms},
+                                           {"fixed_sensors", sensors},
+                                           {"voltage_readers_mv", readers}});
 }
 
 BoardInfoProviders::~BoardInfoProviders() {
   if (gProviders == this) gProviders = nullptr;
-  if (Handle_ == nullptr) return;
   EFI_BOOT_SERVICES* bs = Core_.BootServices();
+  for (unsigned i = 0; i < kVoltageReaderCount; ++i)
+    if (ReaderHandles_[i] != nullptr)
+      bs->UninstallProtocolInterface(ReaderHandles_[i], GuidPtr(*kVoltageReaderGuids[i]), &Readers_[i]);
+  if (Handle_ == nullptr) return;
   VOID* interfaces[] = {&Info_, &Sensor_, &Names_, &Dimms_};
   for (size_t i = 0; i < 4; ++i) bs->UninstallProtocolInterface(Handle_, GuidPtr(*kGuids[i]), interfaces[i]);
 }

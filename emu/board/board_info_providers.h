@@ -1,9 +1,11 @@
 // BoardInfoProviders: the board's information providers for the setup
 // program, on a handle of their own: PLATFORM_INFO_PROTOCOL (reference
 // clock, memory clock and size), SENSOR_PROTOCOL (temperatures, voltages,
-// fan speeds, fed by the fan model), PROCESSOR_NAME_PROTOCOL and
-// DIMM_INFO_PROTOCOL (eight slots, some empty). A test changes a value
-// with SetSensor, SetDimm and Info().
+// fan speeds, fed by the fan model), PROCESSOR_NAME_PROTOCOL,
+// DIMM_INFO_PROTOCOL (eight slots, some empty) and the six voltage readers
+// (each on a handle of its own, as each rail's driver installs it). A test
+// or the board file changes a value with SetSensor, SetVoltageReader,
+// SetDimm and Info().
 #pragma once
 
 #include <cstdint>
@@ -17,8 +19,14 @@
 #include "uefi/protocol/platform_info.h"
 #include "uefi/protocol/processor_name.h"
 #include "uefi/protocol/sensor.h"
+#include "uefi/protocol/voltage_reader.h"
 
 namespace emu {
+
+// The voltage readers in the order of the setup program's voltage rows
+// (SetVoltageReader and the board file's "voltage_reader = N MV").
+constexpr unsigned kVoltageReaderCount = 6;
+extern const EFI_GUID* const kVoltageReaderGuids[kVoltageReaderCount];
 
 struct DimmModule {
   std::u16string Text;
@@ -39,8 +47,17 @@ class BoardInfoProviders {
   PLATFORM_INFO_PROTOCOL& Info() { return Info_; }
   // A fixed reading for a sensor id or fan channel in place of the model's.
   void SetSensor(uint32_t id, int32_t value) { Overrides_[id] = value; }
+  void SetVoltageReader(unsigned reader, uint64_t millivolts) {
+    if (reader < kVoltageReaderCount) ReaderMv_[reader] = millivolts;
+  }
+  uint64_t VoltageReader(unsigned reader) const { return reader < kVoltageReaderCount ? ReaderMv_[reader] : 0; }
   // Fills (or with nullopt empties) a slot.
   void SetDimm(unsigned slot, std::optional<DimmModule> module);
+
+  // Records "board_info" {status, processor, reference_clock, memory_mhz,
+  // memory_mb, dimm_mb (per slot, 0 empty), fixed_sensors (id:value,...),
+  // voltage_readers_mv} as the providers stand.
+  void RecordState() const;
 
   // What the services return.
   int32_t Temperature(uint32_t id) const;
@@ -55,6 +72,8 @@ class BoardInfoProviders {
   static INT32 EFIAPI ReadFan(UINT32 Channel);
   static EFI_STATUS EFIAPI GetRecord(PROCESSOR_NAME_PROTOCOL* This, UINTN Index, PROCESSOR_NAME_RECORD** Record);
   static EFI_STATUS EFIAPI GetSlot(UINTN Slot, DIMM_INFO_RECORD* Record);
+  template <unsigned N>
+  static EFI_STATUS EFIAPI ReadRail(UINT64* Millivolts);
 
   Core& Core_;
   FanHardware& Fans_;
@@ -65,6 +84,10 @@ class BoardInfoProviders {
   PROCESSOR_NAME_RECORD NameRecord_{};
   std::map<uint32_t, int32_t> Overrides_;
   std::optional<DimmModule> Slots_[DIMM_INFO_SLOTS];
+  VOLTAGE_READER_PROTOCOL Readers_[kVoltageReaderCount]{};
+  EFI_HANDLE ReaderHandles_[kVoltageReaderCount]{};
+  // VDDCR SoC, VDDP, DRAM, DRAM termination, VDDG, 1.8 V standby.
+  uint64_t ReaderMv_[kVoltageReaderCount] = {1100, 900, 1200, 600, 950, 1800};
   EFI_HANDLE Handle_ = nullptr;
   EFI_STATUS InstallStatus_ = EFI_NOT_STARTED;
 };

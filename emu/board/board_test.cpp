@@ -116,19 +116,19 @@ TEST_F(BoardTest, PostCodesAreRecordedAndReadBack) {
 }
 
 TEST_F(BoardTest, PciExpressWindowAndLegacyPorts) {
-  uint64_t nvme = kPciExpressBase + EcamOffset(0, 2, 0, 0);
+  uint64_t nvme = kPciExpressBase + EcamOffset(0x41, 0, 2, 0);  // behind the second die's bridge
   EXPECT_EQ(Hw->MmioRead(Hw, nvme, 4), ((uint64_t)0x1020 << 16) | kVelkPciVendorId);
   EXPECT_EQ(Hw->MmioRead(Hw, nvme + 0x0A, 2), 0x0108u);
   EXPECT_EQ(Hw->MmioRead(Hw, kPciExpressBase + EcamOffset(0, 7, 0, 0), 4), 0xFFFFFFFFu);
-  EXPECT_EQ(Hw->MmioRead(Hw, kPciExpressBase + EcamOffset(3, 0, 0, 0), 2), 0xFFFFu);
+  EXPECT_EQ(Hw->MmioRead(Hw, kPciExpressBase + EcamOffset(1, 0, 0, 0), 2), 0xFFFFu);
   EXPECT_EQ(Hw->MmioRead(Hw, kPciExpressBase + EcamOffset(200, 0, 0, 0), 4), 0xFFFFFFFFu);
   // Command writes stick in the function's registers.
   Hw->MmioWrite(Hw, nvme + kPciCommand, 2, 0x0002);
   EXPECT_EQ(Hw->MmioRead(Hw, nvme + kPciCommand, 2), 0x0002u);
   // The same register through 0xCF8/0xCFC.
-  Hw->IoWrite(Hw, kPortPciConfigAddress, 4, 0x80000000u | (2u << 11) | kPciCommand);
+  Hw->IoWrite(Hw, kPortPciConfigAddress, 4, 0x80000000u | (0x41u << 16) | (2u << 8) | kPciCommand);
   EXPECT_EQ(Hw->IoRead(Hw, kPortPciConfigData, 2), 0x0002u);
-  Hw->IoWrite(Hw, kPortPciConfigAddress, 4, 0x80000000u | (2u << 11) | 0x08);
+  Hw->IoWrite(Hw, kPortPciConfigAddress, 4, 0x80000000u | (0x41u << 16) | (2u << 8) | 0x08);
   EXPECT_EQ(Hw->IoRead(Hw, kPortPciConfigData + 3, 1), 0x01u);
   // Memory nobody decodes reads as all ones.
   EXPECT_EQ(Hw->MmioRead(Hw, 0xFEC30000, 4), 0xFFFFFFFFu);

@@ -25,6 +25,11 @@ CpuModel::CpuModel() {
   Msrs_[kMsrHwcr] = 0x0000000001000010ULL;                       // TSC counts at the P0 rate
   Msrs_[kMsrPStateCurrentLimit] = (uint64_t)(kPStateCount - 1) << 4;
   Msrs_[kMsrRaplPowerUnit] = 0x000A1003ULL;
+  // SYSCFG: MTRR variable DRAM ranges and TOM2 enabled; the fixed ranges'
+  // DRAM attribute bits (18, 19) are hidden.
+  Msrs_[kMsrSyscfg] = 0x0000000000740000ULL & ~((1ULL << 18) | (1ULL << 19));
+  // The BIOS region 0xC0000-0xFFFFF write-protected (type 5) in every range.
+  for (uint32_t i = 0; i < 8; ++i) Msrs_[kMsrFixed4kC0000 + i] = 0x0505050505050505ULL;
   const uint64_t defs[kPStateCount] = {PStateDef(0x90, 8, 0x48),   // 3600 MHz
                                        PStateDef(0x70, 8, 0x58),   // 2800 MHz
                                        PStateDef(0x58, 8, 0x68)};  // 2200 MHz

@@ -19,7 +19,10 @@ constexpr uint32_t kMsrTsc = 0x00000010;
 constexpr uint32_t kMsrApicBase = 0x0000001B;
 constexpr uint32_t kMsrMperf = 0x000000E7;
 constexpr uint32_t kMsrAperf = 0x000000E8;
+constexpr uint32_t kMsrSyscfg = 0xC0010010;
 constexpr uint32_t kMsrHwcr = 0xC0010015;
+// The fixed-range MTRRs of 0xC0000-0xFFFFF (4 KiB ranges, one type a byte).
+constexpr uint32_t kMsrFixed4kC0000 = 0x00000268;  // ..0x26F
 constexpr uint32_t kMsrPStateCurrentLimit = 0xC0010061;
 constexpr uint32_t kMsrPStateControl = 0xC0010062;
 constexpr uint32_t kMsrPStateStatus = 0xC0010063;

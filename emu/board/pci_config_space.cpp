@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "emu/board/storage_controllers.h"
+
 namespace emu {
 namespace {
 
@@ -36,6 +38,12 @@ void PciFunction::BuildHeader() {
   put16(kPciSubsystem + 2, Spec_.SubsystemId);
   Config_[kPciInterruptLine] = Spec_.InterruptLine;
   Config_[0x3D] = Spec_.InterruptPin;
+  if (Spec_.Bridge) {
+    Config_[kPciHeaderType] = 0x01;
+    Config_[0x18] = Spec_.Bus;
+    Config_[0x19] = Spec_.SecondaryBus;
+    Config_[0x1A] = Spec_.SubordinateBus < Spec_.SecondaryBus ? Spec_.SecondaryBus : Spec_.SubordinateBus;
+  }
   for (unsigned i = 0; i < 6; ++i) {
     const PciBarSpec& bar = Spec_.Bars[i];
     if (bar.Size == 0) continue;
@@ -97,12 +105,14 @@ uint32_t PciFunction::Read(uint16_t reg, uint8_t width) const {
     return 0xFFFFFFFFu;
   }
   uint32_t v = 0;
+  if (ReadHandler_ && ReadHandler_(reg, width, &v)) return width == 4 ? v : v & ((1u << (width * 8)) - 1);
   memcpy(&v, &Config_[reg], width);
   return v;
 }
 
 void PciFunction::Write(uint16_t reg, uint8_t width, uint32_t value) {
   if ((width != 1 && width != 2 && width != 4) || reg % width != 0 || reg >= kPciConfigSize) return;
+  if (WriteHandler_ && WriteHandler_(reg, width, value)) return;
   uint16_t base = reg & ~3u;
   uint32_t old = Dword(base);
   unsigned shift = (reg - base) * 8;
@@ -153,6 +163,14 @@ PciFunction* PciConfigSpace::Find(uint8_t bus, uint8_t dev, uint8_t fn) {
 const PciFunction* PciConfigSpace::Find(uint8_t bus, uint8_t dev, uint8_t fn) const {
   auto it = Functions_.find(Key(bus, dev, fn));
   return it == Functions_.end() ? nullptr : it->second.get();
+}
+
+bool PciConfigSpace::SetHandlers(uint8_t bus, uint8_t dev, uint8_t fn, PciRegisterRead read,
+                                 PciRegisterWrite write) {
+  PciFunction* f = Find(bus, dev, fn);
+  if (f == nullptr) return false;
+  f->SetHandlers(std::move(read), std::move(write));
+  return true;
 }
 
 std::vector<const PciFunction*> PciConfigSpace::Functions() const {
@@ -212,6 +230,45 @@ std::vector<PciDeviceSpec> DefaultBoardPciDevices() {
     return devs.back();
   };
   add("host_bridge", 0x00, 0, 0x1000, 0x06, 0x00, 0x00).Command = 0x0006;
+  auto bridge = [&add](const char* name, uint8_t bus, uint8_t dev, uint8_t fn, uint8_t secondary) {
+    PciDeviceSpec& b = add(name, dev, fn, 0x1070, 0x06, 0x04, 0x00);
+    b.Bus = bus;
+    b.Command = 0x0007;
+    b.Bridge = true;
+    b.SecondaryBus = b.SubordinateBus = secondary;
+  };
+  // The storage controllers and their bridges (storage_controllers.h).
+  bridge("chipset_bridge", 0, kChipsetBridgeDevice, kChipsetBridgeFunction, kChipsetBus);
+  bridge("processor_bridge", 0, kProcessorBridgeDevice, kProcessorBridgeFunction, kProcessorBus);
+  bridge("second_die_bridge", kSecondDieRootBus, kSecondDieBridgeDevice, kSecondDieBridgeFunction, kSecondDieBus);
+  auto onBus = [&add](const char* name, uint8_t bus, uint8_t fn, uint16_t did, uint8_t cls, uint8_t sub,
+                      uint8_t pi) -> PciDeviceSpec& {
+    PciDeviceSpec& d = add(name, 0, fn, did, cls, sub, pi);
+    d.Bus = bus;
+    return d;
+  };
+  // Function 0 of each multi-function storage device: the device's own
+  // system function (no driver).
+  onBus("chipset_function0", kChipsetBus, 0, 0x1080, 0x08, 0x80, 0x00);
+  onBus("processor_function0", kProcessorBus, 0, 0x1081, 0x08, 0x80, 0x00);
+  onBus("second_die_function0", kSecondDieBus, 0, 0x1082, 0x08, 0x80, 0x00);
+  {
+    PciDeviceSpec& s = onBus("sata", kChipsetBus, kChipsetSataFunction, 0x1030, 0x01, 0x06, 0x01);
+    s.Bars[5] = {0x1000, false, false, false, 0xFE510000};  // AHCI base
+    s.InterruptPin = 1;
+  }
+  {
+    PciDeviceSpec& s = onBus("processor_sata", kProcessorBus, kProcessorSataFunction, 0x1031, 0x01, 0x06, 0x01);
+    s.Bars[5] = {0x1000, false, false, false, 0xFE511000};
+    s.InterruptPin = 1;
+  }
+  {
+    PciDeviceSpec& n = onBus("nvme", kSecondDieBus, kSecondDieStorageFunction, 0x1020, 0x01, 0x08, 0x02);
+    n.Bars[0] = {0x4000, false, true, false, 0xFE500000};
+    n.InterruptPin = 1;
+    n.LinkSpeed = 4;
+    n.LinkWidth = 4;
+  }
   {
     PciDeviceSpec& g = add("graphics", 0x01, 0, 0x1010, 0x03, 0x00, 0x00);
     g.Command = 0x0007;
@@ -221,18 +278,6 @@ std::vector<PciDeviceSpec> DefaultBoardPciDevices() {
     g.InterruptPin = 1;
     g.LinkSpeed = 4;
     g.LinkWidth = 16;
-  }
-  {
-    PciDeviceSpec& n = add("nvme", 0x02, 0, 0x1020, 0x01, 0x08, 0x02);
-    n.Bars[0] = {0x4000, false, true, false, 0xFE500000};
-    n.InterruptPin = 1;
-    n.LinkSpeed = 4;
-    n.LinkWidth = 4;
-  }
-  {
-    PciDeviceSpec& s = add("sata", 0x11, 0, 0x1030, 0x01, 0x06, 0x01);
-    s.Bars[5] = {0x1000, false, false, false, 0xFE510000};  // AHCI base
-    s.InterruptPin = 1;
   }
   {
     PciDeviceSpec& x = add("xhci", 0x14, 0, 0x1040, 0x0C, 0x03, 0x30);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,11 +16,12 @@
 
 namespace emu {
 
-// The window decodes buses 0-63 (64 MiB), so it ends below the chipset's
-// fixed registers at 0xFEC00000 and up; configuration reads of higher buses
-// find no decoder and read as all ones, as absent functions do.
+// The window decodes buses 0-127 (128 MiB: the second die's buses start at
+// 0x40), so it ends below the chipset's fixed registers at 0xFEC00000 and
+// up; configuration reads of higher buses find no decoder and read as all
+// ones, as absent functions do.
 constexpr uint64_t kPciExpressBase = 0xF0000000ULL;
-constexpr unsigned kPciExpressBusCount = 64;
+constexpr unsigned kPciExpressBusCount = 128;
 constexpr uint64_t kPciExpressSize = (uint64_t)kPciExpressBusCount << 20;
 constexpr uint32_t kPciConfigSize = 4096;
 
@@ -42,7 +44,17 @@ struct PciDeviceSpec {
   std::array<PciBarSpec, 6> Bars{};
   // PCI Express capability at 0x40 when LinkSpeed != 0 (1: 2.5 GT/s ... 5: 32 GT/s).
   uint8_t LinkSpeed = 0, LinkWidth = 0;
+  // A PCI-to-PCI bridge (header type 1): its primary, secondary and
+  // subordinate bus numbers at 0x18-0x1A.
+  bool Bridge = false;
+  uint8_t SecondaryBus = 0, SubordinateBus = 0;
 };
+
+// Device-specific behaviour of a function's registers: a read handler that
+// returns true has answered the access; a write handler that returns true
+// has taken it (the plain register file is then left as it is).
+using PciRegisterRead = std::function<bool(uint16_t reg, uint8_t width, uint32_t* value)>;
+using PciRegisterWrite = std::function<bool(uint16_t reg, uint8_t width, uint32_t value)>;
 
 // Where an ECAM offset lands.
 struct PciAddress {
@@ -80,6 +92,10 @@ class PciFunction {
   uint32_t Read(uint16_t reg, uint8_t width) const;
   void Write(uint16_t reg, uint8_t width, uint32_t value);
   void SetMultiFunction(bool on);
+  void SetHandlers(PciRegisterRead read, PciRegisterWrite write) {
+    ReadHandler_ = std::move(read);
+    WriteHandler_ = std::move(write);
+  }
 
  private:
   uint32_t Dword(uint16_t reg) const;
@@ -91,6 +107,8 @@ class PciFunction {
   PciDeviceSpec Spec_;
   std::array<uint8_t, kPciConfigSize> Config_{};
   std::array<uint8_t, kPciConfigSize> WriteMask_{};
+  PciRegisterRead ReadHandler_;
+  PciRegisterWrite WriteHandler_;
 };
 
 class PciConfigSpace {
@@ -99,6 +117,9 @@ class PciConfigSpace {
   // that is not a power of two, a 64-bit BAR in slot 5) or the slot is taken.
   bool Add(const PciDeviceSpec& spec, std::string* error = nullptr);
   PciFunction* Find(uint8_t bus, uint8_t dev, uint8_t fn);
+  // Gives a present function device-specific register behaviour; false when
+  // the function is absent.
+  bool SetHandlers(uint8_t bus, uint8_t dev, uint8_t fn, PciRegisterRead read, PciRegisterWrite write);
   const PciFunction* Find(uint8_t bus, uint8_t dev, uint8_t fn) const;
   std::vector<const PciFunction*> Functions() const;
 
@@ -117,8 +138,9 @@ class PciConfigSpace {
   std::map<uint32_t, std::unique_ptr<PciFunction>> Functions_;
 };
 
-// The simulated board's PCI functions: host bridge, graphics, NVMe, AHCI
-// SATA, xHCI, Ethernet and the LPC bridge.
+// The simulated board's PCI functions: host bridge, graphics, xHCI,
+// Ethernet, the LPC bridge, the bridges of the storage controllers (see
+// StorageControllers) and the controllers behind them.
 std::vector<PciDeviceSpec> DefaultBoardPciDevices();
 // The vendor id the simulated board's own devices carry.
 constexpr uint16_t kVelkPciVendorId = 0x1F5E;

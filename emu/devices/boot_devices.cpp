@@ -25,15 +25,33 @@ void DriveNames(DriveKind kind, std::u16string* controller, std::u16string* driv
   }
 }
 
-DriveIdentity IdentityOf(DriveKind kind, UINT64 blocks) {
-  DriveIdentity id;
+// The model a drive reports: the board's, or the kind's default.
+std::u16string DriveModel(const DriveConfig& config) {
   std::u16string controller, model;
-  DriveNames(kind, &controller, &model);
-  id.Model = Utf16ToUtf8(model.c_str());
-  id.Serial = kind == DriveKind::Nvme ? "VELKNV0001" : "VELKSA0001";
+  DriveNames(config.Kind, &controller, &model);
+  if (config.Model.empty()) return model;
+  return std::u16string(config.Model.begin(), config.Model.end());
+}
+
+DriveIdentity IdentityOf(const DriveConfig& config, UINT64 blocks) {
+  DriveIdentity id;
+  id.Model = Utf16ToUtf8(DriveModel(config).c_str());
+  id.Serial = config.Kind == DriveKind::Nvme ? "VELKNV0001" : "VELKSA0001";
   id.Firmware = "1.0";
   id.Blocks = blocks;
+  id.AhciPort = config.Kind == DriveKind::Sata ? DriveSataPort(config) : 0;
   return id;
+}
+
+// The board's name of the port a drive sits on ("SATA6G_3", "M.2_1",
+// "M.2_2"; "USB" for the stick).
+std::string PortName(const DriveConfig& config) {
+  switch (config.Kind) {
+    case DriveKind::Nvme: return "M.2_2";
+    case DriveKind::Sata: return config.M2Socket ? "M.2_1" : "SATA6G_" + std::to_string(config.Port + 1);
+    case DriveKind::Usb: break;
+  }
+  return "USB";
 }
 
 std::string PathText(const std::vector<uint8_t>& path) {
@@ -42,8 +60,9 @@ std::string PathText(const std::vector<uint8_t>& path) {
 
 }  // namespace
 
-BootDevices::BootDevices(Core& core, const std::vector<DriveConfig>& drives, const std::string& stateDir)
-    : Core_(core) {
+BootDevices::BootDevices(Core& core, const std::vector<DriveConfig>& drives, const std::string& stateDir,
+                         const std::vector<AtapiConfig>& atapi, PciConfigAccess pci)
+    : Core_(core), Pci_(std::move(pci)) {
   if (!Install(&DriverHandle_, gEfiComponentName2ProtocolGuid, Names_.Protocol())) {
     Core_.GetRecorder().Event("boot_device_error", {{"kind", "all"}, {"error", "no handle for the storage drivers"}});
     return;
@@ -52,6 +71,10 @@ BootDevices::BootDevices(Core& core, const std::vector<DriveConfig>& drives, con
     std::string error;
     if (!AddDrive(config, stateDir, &error))
       Core_.GetRecorder().Event("boot_device_error", {{"kind", DriveKindName(config.Kind)}, {"error", error}});
+  }
+  for (const AtapiConfig& config : atapi) {
+    std::string error;
+    if (!AddAtapi(config, &error)) Core_.GetRecorder().Event("boot_device_error", {{"kind", "atapi"}, {"error", error}});
   }
 }
 
@@ -135,7 +158,7 @@ bool BootDevices::AddDrive(const DriveConfig& config, const std::string& stateDi
   UINT64 blocks = drive->Store->Size() / kGptBlockSize;
   bool usb = config.Kind == DriveKind::Usb;
   drive->Disk = std::make_unique<BlockDevice>(*drive->Store, BlockWindow{0, blocks, kGptBlockSize, usb, false, false});
-  drive->DiskPath = DriveDevicePath(config.Kind);
+  drive->DiskPath = DriveDevicePath(config);
   std::string partitionError;
   bool partitioned = !usb && FindEsp(*drive, &partitionError);
   UINT64 volumeBytes = drive->Store->Size();
@@ -143,17 +166,18 @@ bool BootDevices::AddDrive(const DriveConfig& config, const std::string& stateDi
     UINT64 first = drive->Esp.FirstLba, count = drive->Esp.LastLba - drive->Esp.FirstLba + 1;
     drive->Partition =
         std::make_unique<BlockDevice>(*drive->Store, BlockWindow{first, count, kGptBlockSize, false, true, false});
-    drive->PartitionPath = PartitionDevicePath(config.Kind, drive->Esp);
+    drive->PartitionPath = PartitionDevicePath(config, drive->Esp);
     volumeBytes = count * kGptBlockSize;
   }
   if (usb) drive->Usb = std::make_unique<UsbIoDevice>(UsbIdentity{});
-  else drive->Info = std::make_unique<DiskInfoService>(config.Kind, IdentityOf(config.Kind, blocks));
+  else drive->Info = std::make_unique<DiskInfoService>(config.Kind, IdentityOf(config, blocks));
   drive->Fs = std::make_unique<HostDirectoryFs>(config.HostDir, volumeBytes, usb ? u"VELKUSB" : u"EFI");
-  drive->ControllerPath = ControllerDevicePath(config.Kind);
+  drive->ControllerPath = ControllerDevicePath(config);
   size_t installed = Installed_.size(), opens = Opens_.size();
   if (!InstallDrive(*drive, error) || (partitioned && !InstallPartition(*drive, error))) {
     Names_.Remove(drive->ControllerHandle);
     UninstallSince(installed, opens);
+    ForgetRemovedControllers();
     return false;
   }
   if (!usb && !partitioned)
@@ -162,15 +186,79 @@ bool BootDevices::AddDrive(const DriveConfig& config, const std::string& stateDi
                                             {"path", PathText(partitioned ? drive->PartitionPath : drive->DiskPath)},
                                             {"image", drive->Store->Path().empty() ? "memory" : drive->Store->Path()},
                                             {"dir", config.HostDir},
-                                            {"created", drive->Created}});
+                                            {"created", drive->Created},
+                                            {"model", Utf16ToUtf8(DriveModel(config).c_str())},
+                                            {"port", PortName(config)}});
   Drives_.push_back(std::move(drive));
+  return true;
+}
+
+bool BootDevices::ControllerHandle(const std::vector<uint8_t>& path, const ControllerLocation& at,
+                                   EFI_HANDLE* handle) {
+  auto it = Controllers_.find(path);
+  if (it != Controllers_.end()) {
+    *handle = it->second.Handle;
+    return true;
+  }
+  Controller c{nullptr, std::make_unique<PciIoDevice>(at.Bus, at.Device, at.Function, Pci_)};
+  auto inserted = Controllers_.emplace(path, std::move(c)).first;
+  EFI_HANDLE* h = &inserted->second.Handle;
+  // The path's bytes live in the map's key, which never moves.
+  if (!Install(h, gEfiDevicePathProtocolGuid, const_cast<uint8_t*>(inserted->first.data())) ||
+      !Install(h, gEfiPciIoProtocolGuid, inserted->second.PciIo->Protocol()) ||
+      !OpenBy(*h, gEfiDevicePathProtocolGuid, *h, EFI_OPEN_PROTOCOL_BY_DRIVER)) {
+    return false;
+  }
+  *handle = *h;
+  return true;
+}
+
+void BootDevices::ForgetRemovedControllers() {
+  for (auto it = Controllers_.begin(); it != Controllers_.end();) {
+    VOID* iface = nullptr;
+    bool present = it->second.Handle != nullptr &&
+                   !EFI_ERROR(Core_.BootServices()->HandleProtocol(it->second.Handle, GuidPtr(gEfiPciIoProtocolGuid),
+                                                                   &iface));
+    it = present ? std::next(it) : Controllers_.erase(it);
+  }
+}
+
+bool BootDevices::AddAtapi(const AtapiConfig& config, std::string* error) {
+  auto dev = std::make_unique<AtapiDevice>();
+  dev->Config = config;
+  dev->Path = AtapiDevicePath(config.Port);
+  DriveIdentity id;
+  id.Model = config.Model;
+  id.Serial = "VELKOD0001";
+  id.Firmware = "1.0";
+  id.AhciPort = config.Port;
+  id.Packet = true;
+  dev->Info = std::make_unique<DiskInfoService>(DriveKind::Sata, id);
+  DriveConfig chipset{DriveKind::Sata};
+  EFI_HANDLE controller = nullptr;
+  size_t installed = Installed_.size(), opens = Opens_.size();
+  bool ok = ControllerHandle(ControllerDevicePath(chipset), DriveControllerLocation(chipset), &controller) &&
+            Install(&dev->Handle, gEfiDevicePathProtocolGuid, dev->Path.data()) &&
+            OpenBy(controller, gEfiDevicePathProtocolGuid, dev->Handle, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER) &&
+            Install(&dev->Handle, gEfiDiskInfoProtocolGuid, dev->Info->Protocol());
+  if (!ok) {
+    *error = "the boot services refused the ATAPI device";
+    UninstallSince(installed, opens);
+    ForgetRemovedControllers();
+    return false;
+  }
+  Names_.Add(controller, u"Velk AHCI Controller", dev->Handle, std::u16string(config.Model.begin(), config.Model.end()));
+  Core_.GetRecorder().Event("boot_device", {{"kind", "atapi"},
+                                            {"path", PathText(dev->Path)},
+                                            {"model", config.Model},
+                                            {"port", "SATA6G_" + std::to_string(config.Port + 1)}});
+  Atapi_.push_back(std::move(dev));
   return true;
 }
 
 bool BootDevices::InstallDrive(BootDrive& drive, std::string* error) {
   EFI_HANDLE* c = &drive.ControllerHandle;
-  if (!Install(c, gEfiDevicePathProtocolGuid, drive.ControllerPath.data()) ||
-      !OpenBy(*c, gEfiDevicePathProtocolGuid, *c, EFI_OPEN_PROTOCOL_BY_DRIVER)) {
+  if (!ControllerHandle(drive.ControllerPath, DriveControllerLocation(drive.Config), c)) {
     *error = "the boot services refused the drive's controller";
     return false;
   }
@@ -186,7 +274,7 @@ bool BootDevices::InstallDrive(BootDrive& drive, std::string* error) {
   if (!ok) *error = "the boot services refused the drive's protocols";
   std::u16string controllerName, driveName;
   DriveNames(drive.Config.Kind, &controllerName, &driveName);
-  if (ok) Names_.Add(*c, controllerName, *h, driveName);
+  if (ok) Names_.Add(*c, controllerName, *h, DriveModel(drive.Config));
   return ok;
 }
 

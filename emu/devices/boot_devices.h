@@ -19,11 +19,13 @@
 // every file system holds the Disk I/O of its handle open BY_DRIVER (the
 // handle itself the controller), as a file-system driver does, so
 // OpenProtocolInformation shows it.
-// Records "boot_device" {kind, path, image, dir, created} for every drive
+// Records "boot_device" {kind, path, image, dir, created, model, port} for
+// every drive (and {kind "atapi", path, model, port} for a packet device)
 // and "boot_device_error" {kind, error} when a drive cannot be set up; such
 // a drive is left out (or, with a bad partition table, its partition).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +35,10 @@
 #include "emu/devices/block_store.h"
 #include "emu/devices/disk_info_service.h"
 #include "emu/devices/drive_config.h"
+#include "emu/devices/drive_paths.h"
 #include "emu/devices/gpt_layout.h"
 #include "emu/devices/host_directory_fs.h"
+#include "emu/devices/pci_io_device.h"
 #include "emu/devices/storage_names.h"
 #include "emu/devices/usb_io_device.h"
 
@@ -58,11 +62,22 @@ struct BootDrive {
   bool Created = false;  // the image was made this run
 };
 
+// A packet device (an optical drive without media): a handle with its
+// device path and Disk Info, the child of the chipset's SATA controller.
+struct AtapiDevice {
+  AtapiConfig Config;
+  std::unique_ptr<DiskInfoService> Info;
+  std::vector<uint8_t> Path;
+  EFI_HANDLE Handle = nullptr;
+};
+
 class BootDevices {
  public:
   // Relative image paths are taken from stateDir; with an empty stateDir
-  // every drive's blocks live in memory.
-  BootDevices(Core& core, const std::vector<DriveConfig>& drives, const std::string& stateDir);
+  // every drive's blocks live in memory. Drives on one controller share its
+  // handle, which carries the controller's PCI I/O over `pci`.
+  BootDevices(Core& core, const std::vector<DriveConfig>& drives, const std::string& stateDir,
+              const std::vector<AtapiConfig>& atapi = {}, PciConfigAccess pci = {});
   // Closes the opens and removes every protocol.
   ~BootDevices();
   BootDevices(const BootDevices&) = delete;
@@ -71,6 +86,7 @@ class BootDevices {
   const std::vector<std::unique_ptr<BootDrive>>& Drives() const { return Drives_; }
   // The first drive of that kind; NULL when the board has none.
   const BootDrive* Find(DriveKind kind) const;
+  const std::vector<std::unique_ptr<AtapiDevice>>& Atapi() const { return Atapi_; }
   // The handle that stands for the storage drivers.
   EFI_HANDLE DriverHandle() const { return DriverHandle_; }
 
@@ -91,6 +107,11 @@ class BootDevices {
   static bool WriteGpt(const BootDrive& drive, BlockStore& store, std::string* error);
   bool FindEsp(BootDrive& drive, std::string* error);
   bool InstallDrive(BootDrive& drive, std::string* error);
+  // The handle of the controller at `path` (installed on first use).
+  bool ControllerHandle(const std::vector<uint8_t>& path, const ControllerLocation& at, EFI_HANDLE* handle);
+  bool AddAtapi(const AtapiConfig& config, std::string* error);
+  // Drops the controllers a failed drive's roll-back uninstalled.
+  void ForgetRemovedControllers();
   bool InstallPartition(BootDrive& drive, std::string* error);
   bool Install(EFI_HANDLE* handle, const EFI_GUID& guid, VOID* iface);
   bool OpenBy(EFI_HANDLE handle, const EFI_GUID& guid, EFI_HANDLE controller, UINT32 attributes);
@@ -100,6 +121,13 @@ class BootDevices {
   StorageNames Names_;
   EFI_HANDLE DriverHandle_ = nullptr;
   std::vector<std::unique_ptr<BootDrive>> Drives_;
+  std::vector<std::unique_ptr<AtapiDevice>> Atapi_;
+  struct Controller {
+    EFI_HANDLE Handle;
+    std::unique_ptr<PciIoDevice> PciIo;
+  };
+  std::map<std::vector<uint8_t>, Controller> Controllers_;
+  PciConfigAccess Pci_;
   std::vector<Installed> Installed_;
   std::vector<Open> Opens_;
 };

@@ -73,10 +73,10 @@ TEST_F(BootDevicesTest, DrivesHaveTheirPathsProtocolsAndFileSystems) {
   const BootDrive* sata = devices.Find(DriveKind::Sata);
   const BootDrive* usb = devices.Find(DriveKind::Usb);
   ASSERT_TRUE(nvme && sata && usb);
-  EXPECT_EQ(Text(nvme->DiskPath), "PciRoot(0x0)/Pci(0x2,0x0)/NVMe(0x1,01-00-C3-A5-01-00-1C-7E)");
-  EXPECT_EQ(Text(nvme->PartitionPath), "PciRoot(0x0)/Pci(0x2,0x0)/NVMe(0x1,01-00-C3-A5-01-00-1C-7E)/"
+  EXPECT_EQ(Text(nvme->DiskPath), "PciRoot(0x1)/Pci(0x8,0x1)/Pci(0x0,0x2)/NVMe(0x1,01-00-C3-A5-01-00-1C-7E)");
+  EXPECT_EQ(Text(nvme->PartitionPath), "PciRoot(0x1)/Pci(0x8,0x1)/Pci(0x0,0x2)/NVMe(0x1,01-00-C3-A5-01-00-1C-7E)/"
                                        "HD(1,GPT,5E1A7C21-3B94-4C6E-9D02-61A40E8B1101,0x800,0xFF000)");
-  EXPECT_EQ(Text(sata->DiskPath), "PciRoot(0x0)/Pci(0x11,0x0)/Sata(0x0,0xFFFF,0x0)");
+  EXPECT_EQ(Text(sata->DiskPath), "PciRoot(0x0)/Pci(0x1,0x1)/Pci(0x0,0x1)/Sata(0x2,0xFFFF,0x0)");
   EXPECT_EQ(Text(usb->DiskPath), "PciRoot(0x0)/Pci(0x14,0x0)/USB(0x3,0x0)");
   EXPECT_TRUE(usb->PartitionPath.empty());
   EXPECT_EQ(Rec.LinesOf("boot_device").size(), 3u);
@@ -234,6 +234,91 @@ TEST_F(BootDevicesTest, DestructionRemovesEveryProtocol) {
   EFI_HANDLE* handles = nullptr;
   EXPECT_EQ(Bs->LocateHandleBuffer(ByProtocol, GuidPtr(gEfiSimpleFileSystemProtocolGuid), nullptr, &count, &handles),
             EFI_NOT_FOUND);
+}
+
+// Drives on one controller share its handle; each controller's PCI I/O
+// reports where it sits and reads its configuration through the board's
+// access; the ATAPI device is a child of the chipset's controller with
+// packet-device IDENTIFY data; WhichIde gives each drive's port.
+TEST_F(BootDevicesTest, ControllersCarryPciIoAndDrivesTheirPorts) {
+  std::vector<DriveConfig> drives = Board();
+  DriveConfig m2 = drives[1];
+  m2.Image = "";
+  m2.M2Socket = true;
+  m2.Model = "Velk M.2 SATA";
+  m2.HostDir = Dir + "/m2";
+  drives.push_back(m2);
+  std::vector<AtapiConfig> atapi = {AtapiConfig{}};
+  std::vector<std::tuple<int, int, int, int>> reads;
+  PciConfigAccess pci;
+  pci.Read = [&reads](uint8_t bus, uint8_t dev, uint8_t fn, uint16_t reg, uint8_t) -> uint32_t {
+    reads.emplace_back(bus, dev, fn, reg);
+    return reg == 0x0A ? 0x06u : 0xFFFFFFFFu;
+  };
+  BootDevices devices(TheCore, drives, "", atapi, pci);
+  ASSERT_EQ(devices.Drives().size(), 4u);
+  ASSERT_EQ(devices.Atapi().size(), 1u);
+  const AtapiDevice& optical = *devices.Atapi()[0];
+  EXPECT_EQ(Text(optical.Path), "PciRoot(0x0)/Pci(0x1,0x1)/Pci(0x0,0x1)/Sata(0x5,0xFFFF,0x0)");
+  EXPECT_EQ(Text(devices.Drives()[3]->DiskPath), "PciRoot(0x0)/Pci(0x8,0x1)/Pci(0x0,0x2)/Sata(0x4,0xFFFF,0x0)");
+
+  struct Expect {
+    EFI_HANDLE Disk, Controller;
+    UINTN Bus, Dev, Fn;
+    UINT32 Channel;
+    EFI_STATUS WhichIde;
+  } expects[] = {
+      {devices.Drives()[0]->DiskHandle, devices.Drives()[0]->ControllerHandle, 0x41, 0, 2, 0, EFI_SUCCESS},
+      {devices.Drives()[1]->DiskHandle, devices.Drives()[1]->ControllerHandle, 0x02, 0, 1, 2, EFI_SUCCESS},
+      {devices.Drives()[3]->DiskHandle, devices.Drives()[3]->ControllerHandle, 0x03, 0, 2, 4, EFI_SUCCESS},
+      {optical.Handle, devices.Drives()[1]->ControllerHandle, 0x02, 0, 1, 5, EFI_SUCCESS},
+  };
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(e.Channel);
+    EFI_DEVICE_PATH_PROTOCOL* path = nullptr;
+    ASSERT_EQ(Bs->HandleProtocol(e.Disk, GuidPtr(gEfiDevicePathProtocolGuid), (VOID**)&path), EFI_SUCCESS);
+    EFI_HANDLE found = nullptr;
+    ASSERT_EQ(Bs->LocateDevicePath(GuidPtr(gEfiPciIoProtocolGuid), &path, &found), EFI_SUCCESS);
+    EXPECT_EQ(found, e.Controller) << "drives on one controller share its handle";
+    auto* io = Interface<EFI_PCI_IO_PROTOCOL>(found, gEfiPciIoProtocolGuid);
+    ASSERT_TRUE(io);
+    UINTN seg = 9, bus = 0, dev = 0, fn = 0;
+    ASSERT_EQ(io->GetLocation(io, &seg, &bus, &dev, &fn), EFI_SUCCESS);
+    EXPECT_EQ(std::make_tuple(seg, bus, dev, fn), std::make_tuple((UINTN)0, e.Bus, e.Dev, e.Fn));
+    auto* info = Interface<EFI_DISK_INFO_PROTOCOL>(e.Disk, gEfiDiskInfoProtocolGuid);
+    ASSERT_TRUE(info);
+    UINT32 channel = 99, device = 99;
+    ASSERT_EQ(info->WhichIde(info, &channel, &device), e.WhichIde);
+    EXPECT_EQ(channel, e.Channel);
+    EXPECT_EQ(device, 0u);
+  }
+  auto* io = Interface<EFI_PCI_IO_PROTOCOL>(devices.Drives()[1]->ControllerHandle, gEfiPciIoProtocolGuid);
+  UINT8 sub = 0;
+  ASSERT_EQ(io->Pci.Read(io, EfiPciIoWidthUint8, 0x0A, 1, &sub), EFI_SUCCESS);
+  EXPECT_EQ(sub, 0x06);
+  ASSERT_FALSE(reads.empty());
+  EXPECT_EQ(reads.back(), std::make_tuple(2, 0, 1, 0x0A));
+  EXPECT_EQ(io->Pci.Read(io, EfiPciIoWidthUint32, 0xFFE, 1, &sub), EFI_UNSUPPORTED) << "past the space";
+  EXPECT_EQ(io->Pci.Read(io, EfiPciIoWidthUint64, 0, 1, &sub), EFI_INVALID_PARAMETER);
+
+  // The ATAPI device's IDENTIFY data: a packet device with its model.
+  auto* info = Interface<EFI_DISK_INFO_PROTOCOL>(optical.Handle, gEfiDiskInfoProtocolGuid);
+  std::vector<uint16_t> id(256);
+  UINT32 size = 512;
+  ASSERT_EQ(info->Identify(info, id.data(), &size), EFI_SUCCESS);
+  EXPECT_TRUE(id[0] & 0x8000);
+  EXPECT_EQ(id[27], ('V' << 8) | 'e');
+  // Both drives of the chipset's controller are named as its children.
+  auto* names = Interface<EFI_COMPONENT_NAME2_PROTOCOL>(devices.DriverHandle(), gEfiComponentName2ProtocolGuid);
+  CHAR16* name = nullptr;
+  ASSERT_EQ(names->GetControllerName(names, devices.Drives()[1]->ControllerHandle, optical.Handle,
+                                     const_cast<CHAR8*>("en"), &name),
+            EFI_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"Velk DVD-RW DRW-24");
+  ASSERT_EQ(names->GetControllerName(names, devices.Drives()[3]->ControllerHandle, devices.Drives()[3]->DiskHandle,
+                                     const_cast<CHAR8*>("en"), &name),
+            EFI_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"Velk M.2 SATA");
 }
 
 }  // namespace

@@ -38,9 +38,21 @@ std::vector<uint8_t> BuildIdentifyData(DriveKind kind, const DriveIdentity& id) 
     PutPadded(&page, 24, 40, id.Model);
     PutPadded(&page, 64, 8, id.Firmware);
     page[516] = 1;  // NN: one namespace
+    // TNVMCAP: the capacity in bytes (128 bits, little endian).
+    const UINT64 bytes = id.Blocks * 512;
+    for (int i = 0; i < 8; ++i) page[280 + i] = (uint8_t)(bytes >> (8 * i));
     return page;
   }
   std::vector<uint8_t> block(512, 0);
+  if (id.Packet) {
+    // IDENTIFY PACKET DEVICE: a removable CD/DVD device, 12-byte packets.
+    PutWord(&block, 0, 0x85C0);
+    PutAtaString(&block, 10, 10, id.Serial);
+    PutAtaString(&block, 23, 4, id.Firmware);
+    PutAtaString(&block, 27, 20, id.Model);
+    PutWord(&block, 49, 0x0200);
+    return block;
+  }
   PutWord(&block, 0, 0x0040);  // fixed device
   PutAtaString(&block, 10, 10, id.Serial);
   PutAtaString(&block, 23, 4, id.Firmware);
@@ -97,8 +109,8 @@ EFI_STATUS EFIAPI DiskInfoService::WhichIde(EFI_DISK_INFO_PROTOCOL* This, UINT32
   CurrentCore().Tick();
   DiskInfoService* self = decltype(Info_)::From(This);
   if (!self || !IdeChannel || !IdeDevice) return EFI_INVALID_PARAMETER;
-  if (self->Kind_ != DriveKind::Sata) return EFI_UNSUPPORTED;
-  *IdeChannel = self->Id_.AhciPort;
+  if (self->Kind_ == DriveKind::Usb) return EFI_UNSUPPORTED;
+  *IdeChannel = self->Kind_ == DriveKind::Sata ? self->Id_.AhciPort : 0;
   *IdeDevice = 0;
   return EFI_SUCCESS;
 }

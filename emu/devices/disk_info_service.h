@@ -19,6 +19,7 @@ struct DriveIdentity {
   std::string Firmware;
   UINT64 Blocks = 0;  // 512-byte blocks
   UINT32 AhciPort = 0;
+  bool Packet = false;  // an ATAPI device: IDENTIFY PACKET DEVICE data
 };
 
 // The identify data as the drive returns it (4096 bytes NVMe, 512 ATA).
@@ -41,8 +42,9 @@ class DiskInfoService {
   /// @retval EFI_NOT_FOUND          no sense data is kept
   static EFI_STATUS EFIAPI SenseData(EFI_DISK_INFO_PROTOCOL* This, VOID* SenseData, UINT32* SenseDataSize,
                                      UINT8* SenseDataNumber);
-  /// @retval EFI_SUCCESS            AHCI: the port and port-multiplier port 0
-  /// @retval EFI_UNSUPPORTED        NVMe
+  /// @retval EFI_SUCCESS            AHCI: the port and port-multiplier port 0; NVMe: the
+  ///                                controller's only port 0 and namespace 1 as device 0
+  /// @retval EFI_UNSUPPORTED        USB
   static EFI_STATUS EFIAPI WhichIde(EFI_DISK_INFO_PROTOCOL* This, UINT32* IdeChannel, UINT32* IdeDevice);
 
  private:

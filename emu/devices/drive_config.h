@@ -13,6 +13,8 @@ namespace emu {
 
 enum class DriveKind { Nvme, Sata, Usb };
 
+constexpr uint32_t kDefaultSataPort = 2;  // SATA6G_3
+
 struct DriveConfig {
   DriveKind Kind = DriveKind::Nvme;
   // The image file; a relative path is taken from the platform's state
@@ -30,6 +32,21 @@ struct DriveConfig {
   // ("password=", "master_password="); the drive then locks at power-on.
   std::string UserPassword;
   std::string MasterPassword;
+  // SATA: where the drive is attached ("port=N", "port=m2_1"): port 0-5 of
+  // the chipset's controller (SATA6G_1 to SATA6G_6), or the M.2_1 socket
+  // (the processor's controller, port 4).
+  uint32_t Port = kDefaultSataPort;
+  bool M2Socket = false;
+  // The model the drive reports (IDENTIFY data and the storage driver's
+  // name of it); empty: the kind's default.
+  std::string Model;
+};
+
+// An ATAPI (packet) device on a port of the chipset's SATA controller
+// ("atapi = PORT"): an optical drive without media.
+struct AtapiConfig {
+  uint32_t Port = 5;
+  std::string Model = "Velk DVD-RW DRW-24";
 };
 
 // "nvme", "sata", "usb"; false for another word.

@@ -192,7 +192,8 @@ TEST(DrivePasswords, ALockedDriveIsUnlockedAtPostBootsAndIsFrozenFirst) {
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   std::string screens = Screens(run);
   EXPECT_NE(screens.find("Enter User password:"), std::string::npos) << screens;
-  EXPECT_NE(screens.find("P0:"), std::string::npos) << "the label names the port and the model\n" << screens;
+  // The reference board's SATA drive sits on port 2 (SATA6G_3).
+  EXPECT_NE(screens.find("P2:Velk SATA SSD"), std::string::npos) << "the label names the port and the model\n" << screens;
   std::vector<std::string> want = {"unlock:aborted", "unlock:ok", "freeze_lock:ok"};
   EXPECT_EQ(SecurityCommands(run), want);
   std::vector<std::string> loaders = run.Events("os_loader_started");
