@@ -4,13 +4,18 @@
 #include "engine/core/firmware_support.h"
 #include "engine/core/hardware_access.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/processor_platform.h"
 #include "engine/core/wide_format.h"
 #include "engine/core/wide_string.h"
 #include "engine/forms/setup_extension_protocol.h"
 #include "engine/forms/setup_session_flags.h"
 #include "tools/zfan/zfan_fan_records.h"
 #include "tools/zfan/zfan_variables.h"
+#include "uefi/protocol/device_path.h"
 #include "uefi/protocol/dimm_info.h"
+#include "uefi/protocol/disk_info.h"
+#include "uefi/protocol/pci_io.h"
+#include "uefi/protocol/pci_root_bridge_io.h"
 #include "uefi/protocol/platform_info.h"
 #include "uefi/protocol/processor_name.h"
 #include "uefi/protocol/sensor.h"
@@ -59,15 +64,80 @@ constexpr FAN_ROW kFanTable[SYSINFO_FAN_COUNT] = {
 constexpr UINTN kFirstPumpId = 32;
 constexpr UINTN kLastPumpId = 33;
 
+// A voltage question: the rail's name (a string of the engine's package),
+// the question's prompt and the reader of its rail. The table ends with a
+// row whose prompt id is 0.
 struct VOLTAGE_ROW {
+  UINT32 Kind;  // 1
+  UINT8 Reserved[12];
+  UINT16 StringId;
   UINT16 PromptId;
-  const EFI_GUID* Reader;
+  EFI_GUID Reader;
+  UINT8 Reserved2[4];
 };
+static_assert(sizeof(VOLTAGE_ROW) == 40, "voltage row");
 constexpr VOLTAGE_ROW kVoltageTable[] = {
-    {0x7AE, &gVoltageReaderRailAGuid},   {0x7BA, &gVoltageReaderRailBGuid},
-    {0x861, &gVoltageReaderDramGuid},    {0x863, &gVoltageReaderDramTermGuid},
-    {0x7C6, &gVoltageReaderRailCGuid},   {0x7D6, &gVoltageReaderRailDGuid},
+    {1, {}, VOLTAGE_STRING_SOC, 0x7AE, gVoltageReaderRailAGuid, {}},
+    {1, {}, VOLTAGE_STRING_VDDP, 0x7BA, gVoltageReaderRailBGuid, {}},
+    {1, {}, VOLTAGE_STRING_DRAM, 0x861, gVoltageReaderDramGuid, {}},
+    {1, {}, VOLTAGE_STRING_DRAM_TERMINATION, 0x863, gVoltageReaderDramTermGuid, {}},
+    {1, {}, VOLTAGE_STRING_VDDG, 0x7C6, gVoltageReaderRailCGuid, {}},
+    {1, {}, VOLTAGE_STRING_STANDBY, 0x7D6, gVoltageReaderRailDGuid, {}},
+    {0, {}, 0, 0, {}, {}},
 };
+
+// A DRAM timing question: where its value sits in the memory controller's
+// registers (the offset within a channel's block, then mask and shift).
+struct DRAM_TIMING_ROW {
+  UINT16 PromptId;
+  UINT16 Reserved;
+  UINT32 Offset;
+  UINT32 Mask;
+  UINT32 Shift;
+};
+static_assert(sizeof(DRAM_TIMING_ROW) == 16, "DRAM timing row");
+constexpr DRAM_TIMING_ROW kDramTimingTable[] = {
+    {0x88B, 0, 0x204, 0x3F, 0},   // tRP
+    {0x88D, 0, 0x200, 0x3F, 0},   // tCL
+    {0x88F, 0, 0x200, 0x3F, 16},  // tRCDRD
+    {0x891, 0, 0x200, 0x3F, 24},  // tRCDWR
+    {0x893, 0, 0x200, 0x7F, 8},   // tRAS
+    {0x895, 0, 0x204, 0xFF, 8},   // tRC
+    {0x897, 0, 0x204, 0x1F, 24},  // tRTP
+    {0x899, 0, 0x208, 0x1F, 0},   // tRRDS
+    {0x89B, 0, 0x208, 0x1F, 8},   // tRRDL
+    {0x89D, 0, 0x208, 0xFF, 16},  // tFAW
+    {0x89F, 0, 0x208, 0x1F, 24},  // tWTRS
+    {0x8A1, 0, 0x20C, 0x7F, 0},   // tWTRL
+    {0x8A3, 0, 0x20C, 0x7F, 8},   // tWR
+    {0x8A5, 0, 0x20C, 0x3F, 16},  // tCWL
+    {0x8A7, 0, 0x20C, 0x1F, 24},  // tCKE
+    {0x8A9, 0, 0x210, 0x3F, 0},   // tRDRDSCL
+    {0x8AB, 0, 0x210, 0x3F, 8},   // tWRWRSCL
+    {0x8AD, 0, 0x210, 0x0F, 16},  // tRDRDSC
+    {0x8AF, 0, 0x210, 0x0F, 24},  // tRDRDSD
+    {0x8B1, 0, 0x214, 0x0F, 0},   // tRDRDDD
+    {0x8B3, 0, 0x214, 0x0F, 8},   // tWRWRSC
+    {0x8B5, 0, 0x214, 0x0F, 16},  // tWRWRSD
+    {0x8B7, 0, 0x214, 0x0F, 24},  // tWRWRDD
+    {0x8B9, 0, 0x218, 0x3F, 0},   // tRDWR
+    {0x8BB, 0, 0x218, 0x0F, 8},   // tWRRD
+    {0x8BD, 0, 0x21C, 0x7FF, 0},  // tRFC
+    {0x8BF, 0, 0x21C, 0x7FF, 16}, // tRFC2
+    {0x8C1, 0, 0x220, 0x7FF, 0},  // tRFC4
+    {0x8C3, 0, 0x224, 0xFFFF, 0}, // tREFI
+    {0x8C5, 0, 0x228, 0xFF, 0},   // tSTAG
+    {0x8C7, 0, 0x228, 0x3F, 8},   // tMOD
+};
+static_assert(sizeof(kDramTimingTable) / sizeof(kDramTimingTable[0]) == 31, "DRAM timing rows");
+// The DRAM timing questions of package type 1, in its two key lists: the
+// primary timings (24) and the refresh and command timings (7).
+constexpr UINTN kPackageOnePrimaryKeys = 24;
+constexpr UINTN kPackageOneKeyCount = 31;
+
+constexpr UINT32 kChannelABlock = 0x50000;
+constexpr UINT32 kChannelBBlock = 0x150000;
+constexpr UINT32 kChannelPresence = 0x104;
 
 constexpr const CHAR16* kDimmSlotNames[SYSTEM_INFO_DIMM_SLOTS] = {
     u"DIMM_A1", u"DIMM_A2", u"DIMM_B1", u"DIMM_B2", u"DIMM_C1", u"DIMM_C2", u"DIMM_D1", u"DIMM_D2"};
@@ -84,6 +154,8 @@ UINT8 gRememberedOc60 = 0xFF;
 UINT8 gRememberedOc54 = 0xFF;
 SETUP_EXTENSION_PROTOCOL* gInfoExtension = nullptr;
 VOID* gMemoryProfile = nullptr;
+// Die 0 channel A, die 0 channel B, die 1 channel A, die 1 channel B.
+UINT8 gChannelPresent[4] = {0, 0, 0, 0};
 
 template <typename T>
 T* Locate(const EFI_GUID& Guid) {
@@ -202,6 +274,7 @@ VOID SystemInfoReset() {
   gRememberedOc60 = gRememberedOc54 = 0xFF;
   gInfoExtension = nullptr;
   gMemoryProfile = nullptr;
+  MemZero(gChannelPresent, sizeof(gChannelPresent));
 }
 
 VOID SystemInfoInit() {
@@ -352,7 +425,128 @@ EFI_STATUS BuildDriveSlotTable() {
     }
     FormatWideString(S.Value, SYSTEM_INFO_DRIVE_VALUE_CHARS, u"%sN/A", kValueColour);
   }
+  DiscoverDrives();
   return EFI_SUCCESS;
+}
+
+namespace {
+
+// The drive's IDENTIFY data in a pool buffer (*Size bytes); a provider
+// that asks for more than 512 bytes gets what it asks, up to 64 KiB.
+VOID* ReadIdentify(EFI_DISK_INFO_PROTOCOL* Info, UINT32* Size) {
+  constexpr UINT32 kLargest = 64 * 1024;
+  UINT32 Want = 512;
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    VOID* Buffer = PoolAllocZeroed(Want);
+    if (Buffer == nullptr) return nullptr;
+    UINT32 Got = Want;
+    const EFI_STATUS Status = Info->Identify(Info, Buffer, &Got);
+    if (!EFI_ERROR(Status) && Got <= Want) {
+      *Size = Got;
+      return Buffer;
+    }
+    FreePoolAndClear(&Buffer);
+    if (Status != EFI_BUFFER_TOO_SMALL || Got <= Want || Got > kLargest) return nullptr;
+    Want = Got;
+  }
+  return nullptr;
+}
+
+// An NVMe drive's Identify Controller data: the model is bytes 24-63 as
+// they stand and the capacity the NVM capacity at byte 280 (its low 64 bits;
+// a larger one is held at the largest value).
+VOID SetDriveSlotFromNvmeIdentify(UINTN Slot, const UINT8* Data, UINT32 Size) {
+  if (Size < 296 || Slot >= SYSTEM_INFO_DRIVE_SLOTS || gDriveSlots == nullptr) return;
+  CHAR8 Model[41];
+  for (UINTN i = 0; i < 40; ++i) Model[i] = (CHAR8)Data[24 + i];
+  Model[40] = 0;
+  for (INTN i = 39; i >= 0 && (Model[i] == ' ' || Model[i] == 0); --i) Model[i] = 0;
+  UINT64 Bytes = 0, High = 0;
+  for (UINTN i = 0; i < 8; ++i) {
+    Bytes |= (UINT64)Data[280 + i] << (8 * i);
+    High |= Data[288 + i];
+  }
+  if (High != 0) Bytes = ~0ULL;
+  FormatWideString(gDriveSlots[Slot].Value, SYSTEM_INFO_DRIVE_VALUE_CHARS, u"%s%a (%lu.%luGB)", kValueColour, Model,
+                   Bytes / 1000000000ULL, (Bytes % 1000000000ULL) / 100000000ULL);
+}
+
+BOOLEAN SameGuid(const EFI_GUID& A, const EFI_GUID& B) { return MemCompare(&A, &B, sizeof(EFI_GUID)) == 0; }
+
+// The three controllers whose drives have slots.
+enum STORAGE_CONTROLLER { NotAStorageController, ProcessorSata, DieStorage, ChipsetSata };
+
+STORAGE_CONTROLLER ControllerAt(UINTN Bus, UINTN Dev, UINTN Fn, UINT8 ProcessorBus, const DIE_DEVICE_ADDRESS& Die,
+                                UINT8 ChipsetBus) {
+  if (Bus == ProcessorBus && Dev == 0 && Fn == 2) return ProcessorSata;
+  if (Bus == Die.Bus && Dev == Die.Device && Fn == Die.Function) return DieStorage;
+  if (Bus == ChipsetBus && Dev == 0 && Fn == 1) return ChipsetSata;
+  return NotAStorageController;
+}
+
+// The slot of the drive on port (Channel, Device) of a controller;
+// SYSTEM_INFO_DRIVE_SLOTS for none.
+UINTN DriveSlotFor(STORAGE_CONTROLLER Controller, UINT32 Channel, UINT32 Device) {
+  switch (Controller) {
+    case ProcessorSata: return Channel == 4 ? 6 : Device;
+    case DieStorage: return Channel == 0 ? 7 : SYSTEM_INFO_DRIVE_SLOTS;
+    case ChipsetSata: return Channel;
+    default: return SYSTEM_INFO_DRIVE_SLOTS;
+  }
+}
+
+}  // namespace
+
+VOID DiscoverDrives() {
+  if (gDriveSlots == nullptr || gBS == nullptr) return;
+  const UINT8 ProcessorBus = PciBridgeSecondaryBus(0, 8, 1);
+  DIE_DEVICE_ADDRESS Die = {0, 0, 0, 0};
+  if (EFI_ERROR(LocateDieDeviceAddress(&Die))) return;
+  const UINT8 ChipsetBus = PciBridgeSecondaryBus(0, 1, 1);
+  EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL* Root = Locate<EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL>(gEfiPciRootBridgeIoProtocolGuid);
+  if (Root == nullptr || Root->Pci.Read == nullptr) return;
+  UINTN Count = 0;
+  EFI_HANDLE* Handles = nullptr;
+  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, GuidPtr(gEfiDiskInfoProtocolGuid), nullptr, &Count, &Handles))) {
+    return;
+  }
+  for (UINTN i = 0; i < Count; ++i) {
+    EFI_DEVICE_PATH_PROTOCOL* Path = nullptr;
+    EFI_DISK_INFO_PROTOCOL* Info = nullptr;
+    EFI_HANDLE PciHandle = nullptr;
+    EFI_PCI_IO_PROTOCOL* PciIo = nullptr;
+    if (EFI_ERROR(gBS->HandleProtocol(Handles[i], GuidPtr(gEfiDevicePathProtocolGuid), (VOID**)&Path)) ||
+        EFI_ERROR(gBS->HandleProtocol(Handles[i], GuidPtr(gEfiDiskInfoProtocolGuid), (VOID**)&Info)) ||
+        Path == nullptr || Info == nullptr ||
+        EFI_ERROR(gBS->LocateDevicePath(GuidPtr(gEfiPciIoProtocolGuid), &Path, &PciHandle)) ||
+        EFI_ERROR(gBS->HandleProtocol(PciHandle, GuidPtr(gEfiPciIoProtocolGuid), (VOID**)&PciIo)) ||
+        PciIo == nullptr || PciIo->GetLocation == nullptr) {
+      continue;
+    }
+    UINTN Segment = 0, Bus = 0, Dev = 0, Fn = 0;
+    if (EFI_ERROR(PciIo->GetLocation(PciIo, &Segment, &Bus, &Dev, &Fn))) continue;
+    const STORAGE_CONTROLLER Controller = ControllerAt(Bus, Dev, Fn, ProcessorBus, Die, ChipsetBus);
+    if (Controller == NotAStorageController) continue;
+    UINT8 SubClass = 0xFF;
+    if (EFI_ERROR(Root->Pci.Read(Root, EfiPciWidthUint8, EFI_PCI_ADDRESS(Bus, Dev, Fn, 0x0A), 1, &SubClass)) ||
+        SubClass == 1) {
+      continue;  // an IDE-mode controller has no slot
+    }
+    UINT32 Channel = 0, Device = 0;
+    if (Info->WhichIde == nullptr || EFI_ERROR(Info->WhichIde(Info, &Channel, &Device))) continue;
+    const UINTN Slot = DriveSlotFor(Controller, Channel, Device);
+    if (Slot >= SYSTEM_INFO_DRIVE_SLOTS || Info->Identify == nullptr) continue;
+    UINT32 Size = 0;
+    VOID* Data = ReadIdentify(Info, &Size);
+    if (Data == nullptr) continue;
+    if (SameGuid(Info->Interface, gEfiDiskInfoNvmeInterfaceGuid)) {
+      SetDriveSlotFromNvmeIdentify(Slot, static_cast<const UINT8*>(Data), Size);
+    } else {
+      SetDriveSlotFromIdentify(Slot, static_cast<const UINT16*>(Data), Size / 2);
+    }
+    FreePoolAndClear(&Data);
+  }
+  gBS->FreePool(Handles);
 }
 
 EFI_STATUS SetDriveSlotFromIdentify(UINTN Slot, const UINT16* Id, UINTN WordCount) {
@@ -443,29 +637,104 @@ VOID SyncTuningMode() {
   }
 }
 
-UINTN QueryQuestionLevel(UINT16 PromptId, UINT8* Kind) {
+namespace {
+
+constexpr UINT8 kSmnIndexRegister = 0xB8;
+constexpr UINT8 kSmnDataRegister = 0xBC;
+
+// A register of a die's system-management network, through the index/data
+// pair of its root complex (die 0 on bus 0, die 1 on bus 0x40).
+UINT32 ReadSmn(UINTN Die, UINT32 Address) {
+  const UINT8 Bus = Die == 0 ? 0 : 0x40;
+  PciExpressWrite32(Bus, 0, 0, kSmnIndexRegister, Address);
+  return PciExpressRead32(Bus, 0, 0, kSmnDataRegister);
+}
+
+// Package type 1: a channel has memory when one of the two base registers
+// of the fabric instance selected for it is not 0.
+BOOLEAN FabricInstanceHasMemory(UINT32 Instance) {
+  const UINT32 Select = PciExpressRead32(0, 0x18, 1, 0x10C);
+  PciExpressWrite32(0, 0x18, 1, 0x10C, (Select & ~7u) | (Instance & 7u));
+  return PciExpressRead32(0, 0x18, 2, 0x40) != 0 || PciExpressRead32(0, 0x18, 2, 0x48) != 0;
+}
+
+BOOLEAN InDramTimingTable(UINT16 PromptId, UINTN First, UINTN End) {
+  for (UINTN i = First; i < End; ++i) {
+    if (kDramTimingTable[i].PromptId == PromptId) return TRUE;
+  }
+  return FALSE;
+}
+
+const VOLTAGE_ROW* FindVoltageRow(UINT16 PromptId) {
   for (const VOLTAGE_ROW& Row : kVoltageTable) {
-    if (Row.PromptId == PromptId) {
-      if (Kind != nullptr) *Kind = READOUT_KIND_VOLTAGE;
-      return 1;
+    if (Row.PromptId == 0) break;
+    if (Row.PromptId == PromptId) return &Row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+UINTN QueryQuestionLevel(UINT16 PromptId, UINT8* Kind) {
+  UINT8 PackageType = 0;
+  QueryCpuPackageInfo(&PackageType, nullptr, nullptr);
+  UINTN Live = 0;
+  if (PackageType == 1) {
+    MemZero(gChannelPresent, sizeof(gChannelPresent));
+    gChannelPresent[0] = FabricInstanceHasMemory(0) ? 1 : 0;
+    gChannelPresent[1] = FabricInstanceHasMemory(1) ? 1 : 0;
+    // The two key lists of this package type.
+    if (InDramTimingTable(PromptId, 0, kPackageOnePrimaryKeys) ||
+        InDramTimingTable(PromptId, kPackageOnePrimaryKeys, kPackageOneKeyCount)) {
+      if (Kind != nullptr) *Kind = READOUT_KIND_DRAM_TIMING;
+      Live = 1;
+    }
+  } else if (PackageType == 2 || PackageType == 5) {
+    for (UINTN Die = 0; Die < 2; ++Die) {
+      gChannelPresent[Die * 2] = (ReadSmn(Die, kChannelABlock + kChannelPresence) & 0x80000000u) != 0 ? 1 : 0;
+      gChannelPresent[Die * 2 + 1] = (ReadSmn(Die, kChannelBBlock + kChannelPresence) & 0x80000000u) != 0 ? 1 : 0;
+    }
+    if (InDramTimingTable(PromptId, 0, sizeof(kDramTimingTable) / sizeof(kDramTimingTable[0]))) {
+      if (Kind != nullptr) *Kind = READOUT_KIND_DRAM_TIMING;
+      Live = 1;
     }
   }
-  return 0;
+  if (FindVoltageRow(PromptId) != nullptr) {
+    if (Kind != nullptr) *Kind = READOUT_KIND_VOLTAGE;
+    Live = 1;
+  }
+  return Live;
 }
 
 VOID QuestionReadoutText(UINT16 PromptId, UINT8 Type, CHAR16** Text) {
   if (Text == nullptr) return;
   CHAR16* Out = NewText(Text);
   if (Out == nullptr) return;
-  if (Type == 4) {
+  if (Type < 4) {
+    UINT8 PackageType = 0;
+    QueryCpuPackageInfo(&PackageType, nullptr, nullptr);
+    if (PackageType != 2 && PackageType != 5) return;
+    const DRAM_TIMING_ROW* Row = nullptr;
+    for (const DRAM_TIMING_ROW& R : kDramTimingTable) {
+      if (R.PromptId == PromptId) Row = &R;  // the last match wins
+    }
+    if (Row == nullptr || gChannelPresent[Type] == 0) return;
+    const UINT32 Block = (Type % 2 == 0) ? kChannelABlock : kChannelBBlock;
+    const UINT32 Data = ReadSmn(Type / 2, Row->Offset + Block);
+    const UINT32 Value = Row->Shift < 32 ? (Data >> Row->Shift) & Row->Mask : 0;
+    FormatWideString(Out, SYSTEM_INFO_TEXT_CHARS, u"%5u", Value);
+  } else if (Type == 4) {
     FormatWideString(Out, SYSTEM_INFO_TEXT_CHARS, u"%3d", 0);
   } else if (Type == 255) {
-    UINT64 Mv = 0;
-    for (const VOLTAGE_ROW& Row : kVoltageTable) {
-      if (Row.PromptId == PromptId) Mv = ReaderMillivolts(*Row.Reader);
-    }
+    const VOLTAGE_ROW* Row = FindVoltageRow(PromptId);
+    const UINT64 Mv = Row == nullptr ? 0 : ReaderMillivolts(Row->Reader);
     FormatVolts(Out, SYSTEM_INFO_TEXT_CHARS, Mv, u"V");
   }
+}
+
+UINT16 VoltageRowStringId(UINT16 PromptId) {
+  const VOLTAGE_ROW* Row = FindVoltageRow(PromptId);
+  return Row == nullptr ? 0 : Row->StringId;
 }
 
 BOOLEAN SetupFlagIsClear() {

@@ -114,8 +114,18 @@ EFI_STATUS DimmSlotText(UINTN Slot, CHAR16** Text);
 // The drive slot's name and value into Buffer (SYSTEM_INFO_DRIVE_TEXT_CHARS).
 VOID DriveSlotText(UINTN Slot, CHAR16* Buffer);
 
-// The drive slot table: every slot "N/A" (allocated once).
+// The drive slot table (allocated once): every slot "N/A", then the drives
+// DiscoverDrives finds.
 EFI_STATUS BuildDriveSlotTable();
+// Fills the slots of the drives behind the board's three storage
+// controllers: the processor's SATA controller (function 2 of device 0
+// behind the bridge at 00:08.1: port 4 is M.2_1, other ports by their
+// device number), the second die's storage device (its port 0 is M.2_2) and
+// the chipset's SATA controller (function 1 of device 0 behind the bridge
+// at 00:01.1: SATA6G_1 to SATA6G_6 by port). Drives of an IDE-mode
+// controller, drives whose port is unknown and slots past 7 are left out;
+// NVMe drives are read in the NVMe identify layout.
+VOID DiscoverDrives();
 // Sets the value part of drive slot Slot from the drive's IDENTIFY data
 // (WordCount 16-bit words; fewer than 256 words are refused).
 EFI_STATUS SetDriveSlotFromIdentify(UINTN Slot, const UINT16* Identify, UINTN WordCount);
@@ -126,7 +136,23 @@ VOID ApplyTuningMode(UINT8 Mode);
 VOID RememberTuningMode();
 VOID SyncTuningMode();
 
+// 1 when the question with PromptId has live readouts: *Kind 3 for a DRAM
+// timing (one readout per memory channel), 0xFF for a voltage. Refreshes
+// which memory channels are present.
 UINTN QueryQuestionLevel(UINT16 PromptId, UINT8* Kind);
+// The readout of type Type (0-3 the DRAM timing of that channel, 4 "  0",
+// 255 the question's voltage) in a new *Text.
 VOID QuestionReadoutText(UINT16 PromptId, UINT8 Type, CHAR16** Text);
+// The string (engine package) naming the rail of a voltage question; 0
+// when PromptId is not one.
+UINT16 VoltageRowStringId(UINT16 PromptId);
+
+// The rails' names in the engine's string package.
+constexpr UINT16 VOLTAGE_STRING_SOC = 0x0300;
+constexpr UINT16 VOLTAGE_STRING_VDDP = 0x0301;
+constexpr UINT16 VOLTAGE_STRING_DRAM = 0x0302;
+constexpr UINT16 VOLTAGE_STRING_DRAM_TERMINATION = 0x0303;
+constexpr UINT16 VOLTAGE_STRING_VDDG = 0x0304;
+constexpr UINT16 VOLTAGE_STRING_STANDBY = 0x0305;
 
 BOOLEAN SetupFlagIsClear();
