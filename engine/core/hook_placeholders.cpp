@@ -13,7 +13,6 @@ enum PlaceholderIndex : UINTN {
   kDrawOcOnesDigit,
   kDrawOcPercentSign,
   kSignalConsoleReady,
-  kAddPortNamesToBootOptions,
   kClearLegacyRegionOnSetup,
   kDeleteLastBootVariable,
   kRetryLegacyGroupBoot,
@@ -60,8 +59,6 @@ UINTN DrawOcOnesDigit() { return CountRun(kDrawOcOnesDigit, EFI_SUCCESS); }
 UINTN DrawOcPercentSign() { return CountRun(kDrawOcPercentSign, EFI_SUCCESS); }
 
 UINTN SignalConsoleReady() { return CountRun(kSignalConsoleReady, EFI_SUCCESS); }
-
-UINTN AddPortNamesToBootOptions() { return CountRun(kAddPortNamesToBootOptions, EFI_SUCCESS); }
 
 UINTN ClearLegacyRegionOnSetup() { return CountRun(kClearLegacyRegionOnSetup, EFI_SUCCESS); }
 
@@ -112,7 +109,6 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"DrawOcOnesDigit", ENGINE_HOOK_WORD(&DrawOcOnesDigit)},
     {"DrawOcPercentSign", ENGINE_HOOK_WORD(&DrawOcPercentSign)},
     {"SignalConsoleReady", ENGINE_HOOK_WORD(&SignalConsoleReady)},
-    {"AddPortNamesToBootOptions", ENGINE_HOOK_WORD(&AddPortNamesToBootOptions)},
     {"ClearLegacyRegionOnSetup", ENGINE_HOOK_WORD(&ClearLegacyRegionOnSetup)},
     {"DeleteLastBootVariable", ENGINE_HOOK_WORD(&DeleteLastBootVariable)},
     {"RetryLegacyGroupBoot", ENGINE_HOOK_WORD(&RetryLegacyGroupBoot)},
