@@ -178,7 +178,6 @@ VOID RefreshTopPageTexts() {
 VOID OnMyFavoritesKey() {
   if (InAdvancedMode()) SetupShowMyFavorites();
 }
-VOID OnModeToggleKey() { SetupToggleMode(); }
 VOID OnBootMenuKey() {
   if (OnDashboard()) SetupShowBootMenuPopup();
 }

@@ -1,7 +1,9 @@
 // Routines of the graphical setup not built yet: see setup_placeholders.h.
 #include "setup/setup_placeholders.h"
 
+#include "engine/core/firmware_support.h"
 #include "gui/runtime/app/gui_application.h"
+#include "setup/advanced_main_frame.h"
 #include "setup/setup_gui_session.h"
 #include "setup/setup_node_widgets.h"
 
@@ -50,7 +52,6 @@ VOID RunVyFlash() {
 VOID SetupVyFlashMenuAction(VOID*) { gSetupPlaceholderRuns.RunVyFlash++; }
 VOID SetupOpenSecureEraseTool(VOID*) { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupShowMyFavorites() { gSetupPlaceholderRuns.ToolScreen++; }
-VOID SetupToggleMode() { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupShowBootMenuPopup() { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupCaptureScreen() { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupShowZfanControl() { gSetupPlaceholderRuns.ToolScreen++; }
@@ -60,3 +61,59 @@ VOID SetupSecureEraseStep(UINT32) { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM*) { gSetupPlaceholderRuns.PasswordClear++; }
 VOID SetupShowBootPriorityPage() { gSetupPlaceholderRuns.FrontPageScreen++; }
 VOID SetupShowBootMenuPage() { gSetupPlaceholderRuns.FrontPageScreen++; }
+
+VOID BuildTabBar() { gSetupPlaceholderRuns.TabBar++; }
+VOID BuildFormPages(UINT16, UINT16) { gSetupPlaceholderRuns.FormPagesBuilt++; }
+SETUP_NODE* FindPageNodeByIndex(UINT16) { return nullptr; }
+VOID HideAllFormPages() { gSetupPlaceholderRuns.FormNavigation++; }
+VOID SelectTabByForm(UINT16 FormId) {
+  gSetupPlaceholderRuns.FormNavigation++;
+  gSetupPlaceholderRuns.LastTabForm = FormId;
+}
+VOID SetCurrentFormId(UINT16) { gSetupPlaceholderRuns.FormNavigation++; }
+VOID ResetFormNavigation() { gSetupPlaceholderRuns.FormNavigation++; }
+
+namespace {
+
+VOID ReportModeTarget(UINT8 Target, const CHAR16* Text) {
+  gSetupPlaceholderRuns.ModeSwitch++;
+  gSetupPlaceholderRuns.ModeTarget = Target;
+  ReportDebugText(Text);
+}
+
+// A tool button: its hint under the pointer, its screen on activation.
+VOID ToolButton(VOID* Mode, EFI_STRING_ID Hint, VOID (*Open)()) {
+  switch (ButtonCallbackMode(Mode)) {
+    case 0:
+      ShowButtonTooltip(Hint, FALSE);
+      return;
+    case 1:
+      HideButtonTooltip();
+      return;
+    case 0xFFFF:
+      Open();
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+VOID ShowVyDashboard() { ReportModeTarget(1, u"Mode toggle: Vy mode (the dashboard is not built yet)\n"); }
+VOID ShowAdvancedMode() { ReportModeTarget(2, u"Mode toggle: Advanced mode\n"); }
+VOID OpenDateTimeDialog(SETUP_NODE_ITEM*, VOID*) { gSetupPlaceholderRuns.DateTimeDialog++; }
+SETUP_NODE* BuildLanguageList() {
+  gSetupPlaceholderRuns.LanguageList++;
+  return nullptr;
+}
+VOID ShowLastModifiedDialog() { gSetupPlaceholderRuns.LastModifiedDialog++; }
+VOID MyFavoritesButton(SETUP_NODE_ITEM*, VOID* Mode) { ToolButton(Mode, kHintMyFavorite, &SetupShowMyFavorites); }
+VOID ZfanControlButton(SETUP_NODE_ITEM*, VOID* Mode) { ToolButton(Mode, kHintZfan, &SetupShowZfanControl); }
+VOID TuningWizardButton(SETUP_NODE_ITEM*, VOID* Mode) { ToolButton(Mode, kHintWizard, &SetupShowTuningWizard); }
+VOID BuildSecureErasePages() { gSetupPlaceholderRuns.ToolPagesBuilt++; }
+VOID BuildTuningWizardPages() { gSetupPlaceholderRuns.ToolPagesBuilt++; }
+VOID RefreshDashboardTexts() { gSetupPlaceholderRuns.ToolPagesBuilt++; }
+VOID BuildFavoriteCandidates() { gSetupPlaceholderRuns.Favorites++; }
+VOID LoadMyFavorites() { gSetupPlaceholderRuns.Favorites++; }
+VOID ClearWizardRaidStart() { gSetupPlaceholderRuns.WizardRaidStartCleared++; }

@@ -1,7 +1,8 @@
 // Routines of the graphical setup whose own code is not built yet, in one
 // place: the form navigation, the password dialog, the message boxes, the
 // menu actions of special controls, the tool screens that hot keys and
-// menu actions open, and the Advanced-mode entry. Each counts
+// menu actions open, the form-page navigation and the screens the
+// Advanced frame's buttons open. Each counts
 // its runs (tests read the counts) and does nothing else; real code
 // replaces an entry here.
 #pragma once
@@ -20,6 +21,18 @@ struct SETUP_PLACEHOLDER_RUNS {
   UINTN ToolScreen;        // favourites, mode toggle, boot menu, capture, fan page, wizard, secure erase
   UINTN PasswordClear;     // the drive password cleared after its box
   UINTN FrontPageScreen;   // the boot-priority and boot-menu pages of the front page
+  UINTN TabBar;            // the tabs of the Advanced frame built
+  UINTN FormPagesBuilt;    // form pages built ahead or for a tab
+  UINTN FormNavigation;    // the form-page navigation reset, a tab selected, form pages hidden
+  UINTN ModeSwitch;        // Advanced mode and Vy mode switched (the target below)
+  UINT8 ModeTarget;        // 1 the Vy-mode dashboard, 2 Advanced mode
+  UINTN DateTimeDialog;
+  UINTN LanguageList;
+  UINTN LastModifiedDialog;
+  UINTN ToolPagesBuilt;    // secure erase, tuning wizard and dashboard pages built at the first entry
+  UINTN Favorites;         // favourite candidates collected and favourites loaded
+  UINT16 LastTabForm;      // the form of the last tab selected
+  UINTN WizardRaidStartCleared;
 };
 extern SETUP_PLACEHOLDER_RUNS gSetupPlaceholderRuns;
 
@@ -34,7 +47,6 @@ UINT8 SetupRunSpecialControl(SETUP_NODE_ITEM* Item);
 VOID SetupVyFlashMenuAction(VOID* Unused);
 VOID SetupOpenSecureEraseTool(VOID* Unused);
 VOID SetupShowMyFavorites();
-VOID SetupToggleMode();
 VOID SetupShowBootMenuPopup();
 VOID SetupCaptureScreen();
 VOID SetupShowZfanControl();
@@ -44,6 +56,39 @@ VOID SetupSecureEraseStep(UINT32 ActionCode);
 VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM* Item);
 VOID SetupShowBootPriorityPage();
 VOID SetupShowBootMenuPage();
+// The form-page navigation of the Advanced frame: the tabs built into the
+// frame's tab bar, the form pages of a range of page ids, the page node of
+// a form, every form page hidden, the tab of a form selected, the form
+// recorded as the current one, and the navigation's state cleared (the
+// current and previous form page, the favourites back counters).
+VOID BuildTabBar();
+VOID BuildFormPages(UINT16 FirstPageId, UINT16 EndPageId);
+SETUP_NODE* FindPageNodeByIndex(UINT16 FormId);
+VOID HideAllFormPages();
+VOID SelectTabByForm(UINT16 FormId);
+VOID SetCurrentFormId(UINT16 FormId);
+VOID ResetFormNavigation();
+// The Vy-mode dashboard and the way back: the target is reported (a
+// debug trace and the counts), nothing is shown.
+VOID ShowVyDashboard();
+VOID ShowAdvancedMode();
+// The screens the frame's buttons open.
+VOID OpenDateTimeDialog(SETUP_NODE_ITEM* Item, VOID* Unused);
+SETUP_NODE* BuildLanguageList();
+VOID ShowLastModifiedDialog();
+// The top-bar tool buttons (Mode as the frame's button callbacks): the
+// tooltip with the tool's hint, the tool's screen on activation.
+VOID MyFavoritesButton(SETUP_NODE_ITEM* Item, VOID* Mode);
+VOID ZfanControlButton(SETUP_NODE_ITEM* Item, VOID* Mode);
+VOID TuningWizardButton(SETUP_NODE_ITEM* Item, VOID* Mode);
+// The tool pages built at the first Advanced-mode entry, the favourites,
+// and the tuning wizard's RAID-start byte.
+VOID BuildSecureErasePages();
+VOID BuildTuningWizardPages();
+VOID RefreshDashboardTexts();
+VOID BuildFavoriteCandidates();
+VOID LoadMyFavorites();
+VOID ClearWizardRaidStart();
 // The flash utility's entry (boot modes 0x12 and 0x20, "EnterVyUpdate" 1):
 // shows the blank page and ends the main loop after its first pass.
 VOID RunVyFlash();

@@ -363,10 +363,15 @@ VOID HandleTimer(SETUP_NODE_ITEM* Item, VOID* Data) {
       gSetupMonitorRefresh = 0;
     }
   }
-  if (gLastShownPage != nullptr && gLastShownPage == gAdvancedMainPage && Item->ItemKind == kItemFormArea &&
-      gCurrentPageNode != nullptr && gSetupMonitorRefresh == 1) {
+  if (gLastShownPage == nullptr || gLastShownPage != gAdvancedMainPage) {
+    return;
+  }
+  if (Item->ItemKind == kItemFormArea && gCurrentPageNode != nullptr && gSetupMonitorRefresh == 1) {
     SetupNodeRefreshRows(gCurrentTabPageNode, FALSE);
     SetupNodeApplyDirty(gCurrentPageNode);
+  } else if (Item->ItemKind == kItemMonitorRow) {
+    // The frame's hardware monitor: its row handler is the refresh.
+    CallRowHandler(Item);
   }
 }
 

@@ -165,3 +165,45 @@ BOOLEAN StyleTableSetValue(STYLE_TABLE_ENTRY* Table, UINT32 ElementId, UINT32 Pr
   }
   return FALSE;
 }
+
+CStyleTableBuilder::CStyleTableBuilder(UINTN Capacity) {
+  Entries = static_cast<STYLE_TABLE_ENTRY*>(PoolAllocZeroed((Capacity + 1) * sizeof(STYLE_TABLE_ENTRY)));
+  this->Capacity = Entries != nullptr ? Capacity : 0;
+}
+
+VOID CStyleTableBuilder::Put(const STYLE_TABLE_ENTRY& Entry) {
+  if (Count >= Capacity) {
+    Overflow = TRUE;
+    return;
+  }
+  Entries[Count++] = Entry;
+}
+
+VOID CStyleTableBuilder::Add(UINT32 ElementId, UINT32 Tag, UINT64 Value) { Put(StyleNumber(ElementId, Tag, Value)); }
+
+VOID CStyleTableBuilder::AddGuid(UINT32 ElementId, UINT32 Tag, const EFI_GUID& Guid) {
+  Put(StyleGuid(ElementId, Tag, Guid));
+}
+
+VOID CStyleTableBuilder::Box(UINT32 ElementId, INT32 X, INT32 Y, INT32 Width, INT32 Height) {
+  Add(ElementId, kPropX, static_cast<UINT32>(X));
+  Add(ElementId, kPropY, static_cast<UINT32>(Y));
+  Add(ElementId, kPropWidth, static_cast<UINT32>(Width));
+  Add(ElementId, kPropHeight, static_cast<UINT32>(Height));
+}
+
+VOID CStyleTableBuilder::Image(UINT32 ElementId, const EFI_GUID& ImageSet, UINT16 ImageId) {
+  AddGuid(ElementId, 367, ImageSet);
+  Add(ElementId, 372, ImageId);
+}
+
+VOID CStyleTableBuilder::End(UINT32 ElementId) { Put(StyleRunEnd(ElementId)); }
+
+STYLE_TABLE_ENTRY* CStyleTableBuilder::Finish() {
+  if (Entries == nullptr) {
+    return nullptr;
+  }
+  // The array has one entry beyond Capacity, so the end always fits.
+  Entries[Count] = StyleTableEnd();
+  return Entries;
+}

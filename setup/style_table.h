@@ -59,3 +59,32 @@ constexpr STYLE_TABLE_ENTRY StyleGuid(UINT32 ElementId, UINT32 Tag, const EFI_GU
 // The end of a run and of a table.
 constexpr STYLE_TABLE_ENTRY StyleRunEnd(UINT32 ElementId) { return STYLE_TABLE_ENTRY{ElementId, 0, {}}; }
 constexpr STYLE_TABLE_ENTRY StyleTableEnd() { return STYLE_TABLE_ENTRY{0, 0, {}}; }
+
+// A style table assembled at run time in a pool array (a page whose values
+// depend on its style set): entries go in order, each run ends with End,
+// Finish ends the table. Entries that do not fit are dropped and the table
+// counts as overflowed; the caller frees Entries.
+class CStyleTableBuilder {
+ public:
+  // Room for Capacity entries and the table's end; no memory leaves the
+  // builder empty (Entries null).
+  explicit CStyleTableBuilder(UINTN Capacity);
+  VOID Add(UINT32 ElementId, UINT32 Tag, UINT64 Value);
+  VOID AddGuid(UINT32 ElementId, UINT32 Tag, const EFI_GUID& Guid);
+  // Tags 301 to 304.
+  VOID Box(UINT32 ElementId, INT32 X, INT32 Y, INT32 Width, INT32 Height);
+  // An image of an image set: tags 367 (the set's GUID) and 372 (the id).
+  VOID Image(UINT32 ElementId, const EFI_GUID& ImageSet, UINT16 ImageId);
+  VOID End(UINT32 ElementId);
+  // The table, ended; null without memory.
+  STYLE_TABLE_ENTRY* Finish();
+  BOOLEAN Overflowed() const { return Overflow; }
+
+  STYLE_TABLE_ENTRY* Entries = nullptr;
+  UINTN Capacity = 0;
+  UINTN Count = 0;
+
+ private:
+  VOID Put(const STYLE_TABLE_ENTRY& Entry);
+  BOOLEAN Overflow = FALSE;
+};
