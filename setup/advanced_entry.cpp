@@ -85,9 +85,14 @@ BOOLEAN TakeRequest(const CHAR16* Name, const EFI_GUID& Guid, UINT32 Attributes)
       Size != sizeof(Value) || Value == 0) {
     return FALSE;
   }
+  // A variable keeps the attributes it was made with: when the write with
+  // Attributes is refused for that, the byte is cleared with its own, so
+  // that the request never runs twice.
   UINT8 Clear = 0;
-  gRT->SetVariable(const_cast<CHAR16*>(Name), GuidPtr(Guid), Attributes != 0 ? Attributes : ReadAttributes,
-                   sizeof(Clear), &Clear);
+  if (Attributes == 0 || EFI_ERROR(gRT->SetVariable(const_cast<CHAR16*>(Name), GuidPtr(Guid), Attributes,
+                                                    sizeof(Clear), &Clear))) {
+    gRT->SetVariable(const_cast<CHAR16*>(Name), GuidPtr(Guid), ReadAttributes, sizeof(Clear), &Clear);
+  }
   return TRUE;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/pool_memory.h"
 #include "gui/runtime/control/property_list.h"
 #include "gui/runtime/view/gui_scale.h"
 #include "setup/testing/setup_test_support.h"
@@ -168,6 +169,28 @@ TEST_F(StyleTable, SetValueChangesTheFirstMatchingEntryOnly) {
   EXPECT_EQ(Table[2].Value[0], 2);
   EXPECT_FALSE(StyleTableSetValue(Table, 3, 302, Value));
   EXPECT_FALSE(StyleTableSetValue(Table, 4, 301, Value));
+}
+
+TEST_F(StyleTable, BuiltTablesEndAfterWhatFitsAndReportTheRest) {
+  CStyleTableBuilder Builder(5);
+  Builder.Box(7, 10, -20, 30, 40);
+  Builder.End(7);
+  Builder.Add(8, 306, 1);  // beyond the capacity
+  EXPECT_TRUE(Builder.Overflowed());
+  STYLE_TABLE_ENTRY* Table = Builder.Finish();
+  ASSERT_NE(Table, nullptr);
+  EXPECT_EQ(Builder.Count, 5u);
+  EXPECT_EQ(Table[1].PropertyCode, 302u);
+  EXPECT_EQ(Table[4].PropertyCode, 0u);
+  EXPECT_EQ(Table[5].ElementId, 0u) << "the table's end always fits";
+  SETUP_NODE Node = {};
+  Node.ElementId = 7;
+  ApplyStyleTable(&Node, Table);
+  std::vector<Prop> Got = Props(Node.Properties);
+  ASSERT_EQ(Got.size(), 4u);
+  EXPECT_EQ(AsInt(Got[1]), -20);
+  FreePropertyList(Node.Properties);
+  PoolFree(Table);
 }
 
 }  // namespace
