@@ -8,6 +8,7 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_format.h"
+#include "engine/forms/control_condition.h"
 #include "engine/forms/exit_actions.h"
 #include "engine/forms/form_strings.h"
 #include "engine/forms/saved_variable_image.h"
@@ -17,6 +18,8 @@
 #include "engine/post/boot_launch.h"
 #include "gui/runtime/app/gui_application.h"
 #include "setup/message_box.h"
+#include "setup/popup_list.h"
+#include "setup/question_list_rows.h"
 #include "setup/question_rows.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
@@ -31,6 +34,9 @@ BOOLEAN gLastRebuiltInDeletionList = FALSE;
 namespace {
 
 constexpr UINT16 kStrError = 0x47;
+// Menu actions that first give the popup list the control's item.
+constexpr UINT16 kActionWithPopupA = 12;
+constexpr UINT16 kActionWithPopupB = 13;
 constexpr UINT16 kStrGeneralHelp = 0xB0;
 constexpr UINT16 kStrGeneralHelpText = 0xB1;
 constexpr UINT16 kStrRestoreUserDefaults = 0x35;
@@ -159,6 +165,26 @@ BOOLEAN RunMenuAction(UINT64 ActionId) {
     }
   }
   return FALSE;
+}
+
+BOOLEAN RunControlMenuAction(CONTROL_RECORD* Control, SETUP_NODE_ITEM* Item) {
+  const SPECIAL_CONTROL_RECORD* Special = nullptr;
+  UINT16 Action = Control != nullptr ? ControlConditionValue(Control, &Special) : kNoConditionValue;
+  if (Action == kNoConditionValue || Special == nullptr || (Special->Flags & SPECIAL_CONTROL_RUN_KIND_ACTION) == 0 ||
+      Special->Kind != kSpecialMenuAction) {
+    return FALSE;
+  }
+  if (Action == kActionWithPopupA || Action == kActionWithPopupB) {
+    SetupNodeShowPage(gCurrentPageNode, gCurrentFocusItem);
+    if (!EFI_ERROR(BuildPopupListPage())) {
+      SetupNodeCreateWidgets(gPopupListPage);
+      SetupNodeBindWidgets(gPopupListPage, 1);
+      SetupNodeBindWidgets(gPopupListPage, 2);
+      if (SetupItemPresent(Item)) PopupListApplyItem(gPopupListPage, Item);
+    }
+  }
+  RunMenuAction(Action);
+  return TRUE;
 }
 
 BOOLEAN InAdvancedMode() { return gLastShownPage != nullptr && gLastShownPage == gAdvancedMainPage; }

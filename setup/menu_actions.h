@@ -5,6 +5,7 @@
 // action code.
 #pragma once
 
+#include "engine/forms/control_record.h"
 #include "setup/setup_node.h"
 #include "setup/setup_widget_event.h"
 
@@ -26,6 +27,13 @@ VOID InstallSetupHotKeys();
 // Runs the handler of the first row whose id's low byte is ActionId's;
 // FALSE when no row has it.
 BOOLEAN RunMenuAction(UINT64 ActionId);
+
+// An exit-page control: when Control's condition names a menu-action
+// record (kind 2, acted on by its kind), the row of the action id the
+// condition compares with runs (ids 12 and 13 first show the current page
+// and give the popup list the control's item). TRUE when the control
+// names one, whether or not the table has its id.
+BOOLEAN RunControlMenuAction(CONTROL_RECORD* Control, SETUP_NODE_ITEM* Item);
 
 // The pages the keys decide by; null until their screens exist.
 extern SETUP_NODE* gVyDashboardPage;

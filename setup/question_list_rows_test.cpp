@@ -25,10 +25,14 @@
 #include "engine/forms/testing/ifr_test_support.h"
 #include "engine/forms/variable_slice.h"
 #include "gui/widgets/page_container.h"
+#include "setup/menu_actions.h"
+#include "setup/message_box.h"
 #include "setup/question_rows.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
 #include "setup/setup_node_widgets.h"
+#include "setup/setup_placeholders.h"
+#include "setup/setup_widget_event.h"
 
 namespace ifrtest {
 namespace {
@@ -38,6 +42,8 @@ constexpr const char* kCountGuidVfr = "{0x6F4B8D21, 0x3C5A, 0x4E97, {0xB1, 0xD0,
 constexpr const char* kFormsGuid = "9A1C3E55-7D20-4B6F-8E41-C5D7F9A2B063";
 constexpr const char* kFormsGuidVfr = "{0x9A1C3E55, 0x7D20, 0x4B6F, {0x8E, 0x41, 0xC5, 0xD7, 0xF9, 0xA2, 0xB0, 0x63}}";
 constexpr const char* kGlobalVfr = "{0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}}";
+constexpr const char* kMenuGuid = "2D5E7F90-1A3B-4C6D-8E9F-0A1B2C3D4E5F";
+constexpr const char* kMenuGuidVfr = "{0x2D5E7F90, 0x1A3B, 0x4C6D, {0x8E, 0x9F, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}}";
 constexpr EFI_GUID kCountEfiGuid = {0x6F4B8D21, 0x3C5A, 0x4E97, {0xB1, 0xD0, 0x2A, 0x8C, 0x9E, 0x7F, 0x1B, 0x34}};
 constexpr EFI_GUID kFormsEfiGuid = {0x9A1C3E55, 0x7D20, 0x4B6F, {0x8E, 0x41, 0xC5, 0xD7, 0xF9, 0xA2, 0xB0, 0x63}};
 constexpr UINTN kBootOrder = 7;
@@ -57,11 +63,14 @@ std::string ListSource() {
          "  efivarstore ORDER, varid = 3, attribute = 0x7, name = BootOrder, guid = " + kGlobalVfr + ";\n"
          "  efivarstore COUNT, varid = 4, attribute = 0x3, name = DriverFormCount, guid = " + kFormsGuidVfr + ";\n"
          "  efivarstore DATA, varid = 5, attribute = 0x3, name = Data, guid = " + kFormsetGuidText + ";\n"
+         "  efivarstore COUNT, varid = 6, attribute = 0x3, name = MenuKey, guid = " + kMenuGuidVfr + ";\n"
          "  form formid = 1, title = STRING_TOKEN(STR_T);\n"
          "    suppressif TRUE;\n"
          "      numeric varid = BootOptionCount.Count, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H),\n"
          "        flags = NUMERIC_SIZE_2, minimum = 0, maximum = 100, endnumeric;\n"
          "      numeric varid = DriverFormCount.Count, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H),\n"
+         "        flags = NUMERIC_SIZE_2, minimum = 0, maximum = 100, endnumeric;\n"
+         "      numeric varid = MenuKey.Count, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H),\n"
          "        flags = NUMERIC_SIZE_2, minimum = 0, maximum = 100, endnumeric;\n"
          "    endif;\n"
          "    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_BEFORE);\n"
@@ -74,6 +83,12 @@ std::string ListSource() {
          "    endif;\n"
          "    suppressif ideqval DriverFormCount.Count == 0xFFFF;\n"
          "      goto 2, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H);\n"
+         "    endif;\n"
+         "    suppressif ideqval MenuKey.Count == 1;\n"
+         "      goto 1, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H);\n"
+         "    endif;\n"
+         "    suppressif ideqval MenuKey.Count == 0x50;\n"
+         "      goto 1, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H);\n"
          "    endif;\n"
          "    numeric varid = Data.Level, prompt = STRING_TOKEN(STR_AFTER), help = STRING_TOKEN(STR_H),\n"
          "      minimum = 0, maximum = 9, endnumeric;\n"
@@ -127,9 +142,10 @@ class ListRows : public PublishingTest {
         {{kBootOrder, "name=BootOrder guid=8BE4DF61-93CA-11D2-AA0D-00E098032B8C size=0 attributes=nv|bs|rt"},
          {kBootOptionCount, std::string("name=BootOptionCount guid=") + kCountGuid + " size=2 attributes=nv|bs"},
          {kDriverFormCount, std::string("name=DriverFormCount guid=") + kFormsGuid + " size=2 attributes=nv|bs"},
-         {27, std::string("name=Data guid=") + kFormsetGuidTextPlain + " size=1 attributes=nv|bs"}});
+         {27, std::string("name=Data guid=") + kFormsetGuidTextPlain + " size=1 attributes=nv|bs"},
+         {28, std::string("name=MenuKey guid=") + kMenuGuid + " size=2 attributes=nv|bs"}});
     std::string Specials = std::string("special 0 guid=") + kCountGuid + " kind=1\n" + "special 1 guid=" + kFormsGuid +
-                           " kind=14\n";
+                           " kind=14\n" + "special 2 guid=" + kMenuGuid + " flags=1 kind=2\n";
     ASSERT_EQ(LoadDescription(formstest::Description(Lines, "page 0 class=0\n" + Specials)), EFI_SUCCESS);
     SetVar(u"PlatformLang", formstest::kGlobalGuid, Bytes{'e', 'n', '-', 'U', 'S', 0});
     RefreshPlatformLangCache();
@@ -484,6 +500,44 @@ TEST_F(ListRows, ThePageTimerCountsDownAndRefreshesTheRows) {
     }
     EXPECT_EQ(Value->Item->RefreshCountdown, C.After);
   }
+}
+
+// An exit-page REF whose condition names a menu-action record runs the
+// action of the id it compares with; any other special REF goes on to the
+// other special actions.
+TEST_F(ListRows, AnExitPageRefRunsTheMenuActionItNames) {
+  Load(0, 1);
+  ASSERT_EQ(BuildMessageBoxPage(), EFI_SUCCESS);
+  SETUP_PLACEHOLDER_RUNS Runs = gSetupPlaceholderRuns;
+  std::vector<CONTROL_RECORD*> Refs;
+  PAGE_RECORD* Page = PageOf(1);
+  UINTN Count = 0;
+  ASSERT_EQ(GetPageControlCount(Page->PageId, &Count), EFI_SUCCESS);
+  for (UINTN I = 0; I < Count; I++) {
+    CONTROL_RECORD* C = nullptr;
+    ASSERT_EQ(GetPageControl(Page->PageId, I, &C), EFI_SUCCESS);
+    if (ControlTypeOf(C) == ControlType::Goto) Refs.push_back(C);
+  }
+  ASSERT_EQ(Refs.size(), 3u);  // the driver list, Save & Exit, an id of no row
+  SETUP_NODE_ITEM Item = {};
+  Item.Origin = kItemOriginEngine;
+  SETUP_ROW_PAYLOAD* Ok = static_cast<SETUP_ROW_PAYLOAD*>(MessageBoxRow(kMessageRowOk)->Item->Data);
+  Ok->ActionCode = 0;
+  Item.Data = Refs[1];
+  EXPECT_EQ(SetupNodeSpecialAction(Refs[1], &Item), 1);
+  EXPECT_EQ(Ok->ActionCode, 1u) << "Save & Exit's confirmation";
+  EXPECT_EQ(gLastShownPage, gMessagePage);
+  Ok->ActionCode = 0;
+  Item.Data = Refs[2];
+  EXPECT_EQ(SetupNodeSpecialAction(Refs[2], &Item), 1) << "a menu action, though the table has no row for it";
+  EXPECT_EQ(Ok->ActionCode, 0u);
+  EXPECT_EQ(gSetupPlaceholderRuns.SpecialAction, Runs.SpecialAction);
+  Item.Data = Refs[0];
+  EXPECT_FALSE(RunControlMenuAction(Refs[0], &Item)) << "the driver list names no menu action";
+  SetupNodeSpecialAction(Refs[0], &Item);
+  EXPECT_EQ(gSetupPlaceholderRuns.SpecialAction, Runs.SpecialAction + 1) << "it goes on to the other actions";
+  ReleaseMessageBoxPage();
+  SetupResetPageGlobals();
 }
 
 }  // namespace

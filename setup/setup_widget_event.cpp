@@ -15,6 +15,7 @@
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/control_event.h"
 #include "setup/edit_box.h"
+#include "setup/menu_actions.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
 #include "setup/setup_node_widgets.h"
@@ -449,6 +450,7 @@ VOID SetupClampEditedTimeField(UINT32 ItemKind, INT32 Value) {
 }
 
 UINT8 SetupNodeSpecialAction(CONTROL_RECORD* Control, SETUP_NODE_ITEM* Item) {
+  if (RunControlMenuAction(Control, Item)) return 1;
   return SetupRunSpecialControl(Item);
 }
 
