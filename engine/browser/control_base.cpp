@@ -95,4 +95,8 @@ VOID ReadColorScheme(UINT8* Scheme) {
   UINT8* outputs[kColorSchemeEntries];
   for (UINTN i = 0; i < kColorSchemeEntries; ++i) outputs[i] = &Scheme[i];
   CallColorSchemeHook(outputs);
+  for (UINTN i = 0; gColorSchemeFill != nullptr && i < kColorSchemeEntries; ++i)
+    if (gColorSchemeFill[i] != 0) Scheme[i] = gColorSchemeFill[i];
 }
+
+const UINT8* gColorSchemeFill = nullptr;

@@ -138,5 +138,7 @@ EFI_STATUS ControlBaseGetControlHeight(CONTROL_OBJECT* Control, const VOID* Layo
 EFI_STATUS ControlUnsupportedHeight(CONTROL_OBJECT* Control, const VOID* LayoutEntry, UINT16* Height);
 
 // The 15 entries of the engine's colour scheme (ENGINE_HOOK_GET_COLOR_SCHEME);
-// Scheme[0] is entry 1.
+// Scheme[0] is entry 1. While gColorSchemeFill is set (a frame being
+// filled), its entries that are not 0 replace the scheme's.
 VOID ReadColorScheme(UINT8* Scheme);
+extern const UINT8* gColorSchemeFill;

@@ -13,7 +13,13 @@ struct FRAME_OBJECT {
   CONTROL_OBJECT** Controls;  // in the order they were added
   UINT32 FirstVisible;
   UINT32 LastVisible;
+  UINT16 PageId;
+  CHAR16* BlankLine;  // owned: Width blanks
+  UINT8 TextOpcode[8];  // the SUBTITLE opcode of a frame's own text control
 };
+
+// The index of no current control.
+constexpr UINT32 kNoCurrentControl = 0xFFFFFFFF;
 
 // Which end of the window FrameFitControls computes from the other.
 enum class FRAME_FIT_END { Last, First };

@@ -13,6 +13,7 @@
 #include "engine/core/post_flow_state.h"
 #include "engine/core/post_manager_protocol.h"
 #include "engine/core/wide_format.h"
+#include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/forms/variable_slice.h"
@@ -512,6 +513,37 @@ VOID HddSecurityStatusToVariable() {
     WriteVariableSlice(kVarDriveSecurity, 0, size, copy);
   }
   PoolFree(copy);
+}
+
+namespace {
+
+constexpr UINT16 kUserPasswordOffset = 16;
+
+}  // namespace
+
+EFI_STATUS HddPasswordFromQuestion(const CONTROL_RECORD* Question, const CHAR16* Password, UINT8 Action) {
+  if (Question == nullptr || Question->VariableIndex != kVarDriveSecurity) return EFI_UNSUPPORTED;
+  HDD_SECURITY_DRIVE* record = HddGetDriveRecord(HddSelectedDrive);
+  if (record == nullptr) return EFI_NOT_FOUND;
+  UINTN size = 0;
+  HDD_SECURITY_STATUS* status = (HDD_SECURITY_STATUS*)CopyCachedVariable(kVarDriveSecurity, &size);
+  if (status == nullptr) return EFI_NOT_FOUND;
+  BOOLEAN whole = size >= sizeof(HDD_SECURITY_STATUS);
+  BOOLEAN enabled = whole && status->Enabled != 0;
+  BOOLEAN masterAllowed = whole && status->FlagBit16 != 0;
+  PoolFree(status);
+  if (!enabled) return EFI_UNSUPPORTED;
+  BOOLEAN user = ControlVarOffset(Question) == kUserPasswordOffset;
+  if (!user && !masterAllowed) return EFI_UNSUPPORTED;
+  if (Action != kHddQuestionUnlock) return EFI_SUCCESS;
+  if (Password == nullptr) return EFI_UNSUPPORTED;
+  return EFI_ERROR(HddUnlockDrive(Password, record, user)) ? EFI_UNSUPPORTED : EFI_SUCCESS;
+}
+
+EFI_STATUS HddPasswordChange(const CONTROL_RECORD* Control, const CHAR16* Password) {
+  if (Control == nullptr || Control->VariableIndex != kVarDriveSecurity) return EFI_UNSUPPORTED;
+  HddSetPassword(HddSelectedDrive, Password != nullptr ? Password : u"", ControlVarOffset(Control) == kUserPasswordOffset);
+  return EFI_SUCCESS;
 }
 
 UINTN InstallSetupStatusProtocol() {

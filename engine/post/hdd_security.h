@@ -6,6 +6,8 @@
 // through which other drivers poll the hot keys and freeze the drives.
 #pragma once
 
+#include "engine/forms/control_record.h"
+
 #include "uefi/hii/hii_types.h"
 #include "uefi/protocol/hdd_security.h"
 #include "uefi/uefi_base.h"
@@ -94,6 +96,26 @@ VOID HddSecurityGetStatus(HDD_SECURITY_STATUS* Status, UINTN Index);
 EFI_STRING_ID HddSecurityStatusSave(UINTN Index);
 // Writes the status of HddSelectedDrive into engine variable 6.
 VOID HddSecurityStatusToVariable();
+
+// The password questions of the setup pages that belong to the drive
+// shown (HddSelectedDrive): the questions of engine variable 6, the user
+// password at offset 16, the master password elsewhere (allowed only while
+// the status's byte-12 field is set). A question of another variable is
+// never taken for a drive password.
+constexpr UINT8 kHddQuestionCheck = 0;   // only tell whether the question is one
+constexpr UINT8 kHddQuestionUnlock = 1;  // unlock the drive with Password
+// @retval EFI_SUCCESS      A drive password question (and, for an unlock,
+//                          the drive took Password).
+// @retval EFI_NOT_FOUND    No drive record or no cached variable 6.
+// @retval EFI_UNSUPPORTED  Not a drive password question here (security not
+//                          enabled, a master question not allowed, another
+//                          variable), or the unlock failed.
+EFI_STATUS HddPasswordFromQuestion(const CONTROL_RECORD* Question, const CHAR16* Password, UINT8 Action);
+// Hands a new password of a drive password question to the drive shown
+// (user at offset 16, master otherwise; an empty one disables it).
+// @retval EFI_UNSUPPORTED  The question is not of variable 6.
+// @retval EFI_SUCCESS      Handed on (the drive's answer is its own).
+EFI_STATUS HddPasswordChange(const CONTROL_RECORD* Control, const CHAR16* Password);
 
 // Wipes and frees the drive table (tests, tear-down).
 VOID HddReleaseDrives();

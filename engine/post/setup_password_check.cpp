@@ -7,7 +7,9 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/core/password_hash.h"
 #include "engine/core/pool_memory.h"
+#include "engine/forms/question_value.h"
 #include "engine/forms/saved_variable_image.h"
+#include "engine/forms/variable_slice.h"
 #include "engine/post/password_prompt.h"
 #include "engine/post/post_display_override.h"
 #include "engine/core/post_flow_state.h"
@@ -204,4 +206,19 @@ UINTN SetupEntryPasswordCheck() {
   if (RunPrompt(kOverridePromptAtSetup) != 0) return 0;
   PasswordLockOut();
   return 0;
+}
+
+BOOLEAN PasswordControlIsSet(const CONTROL_RECORD* Control) {
+  if (Control == nullptr) return FALSE;
+  const UINT8* opcode = ControlOpcode(Control);
+  if (opcode == nullptr) return FALSE;
+  UINTN size = (UINTN)QuestionMaximum(opcode) * sizeof(CHAR16);
+  if (size == 0 || size > 0xFFFF) return FALSE;
+  CHAR16* value = (CHAR16*)PoolAllocZeroed(size + sizeof(CHAR16));
+  if (value == nullptr) return FALSE;
+  BOOLEAN set = !EFI_ERROR(ReadVariableSlice(Control->VariableIndex, ControlVarOffset(Control), size, value, FALSE)) &&
+                value[0] != 0;
+  MemZero(value, size);
+  PoolFree(value);
+  return set;
 }

@@ -3,6 +3,7 @@
 // engine and in "SystemAccess", and the lock-out after a failed prompt.
 #pragma once
 
+#include "engine/forms/control_record.h"
 #include "uefi/uefi_base.h"
 
 // Password-state bits.
@@ -35,3 +36,8 @@ UINT8 CheckSystemPassword(UINTN Unused, UINTN* Retries);
 // What a failed prompt ends in: the machine waits for keys until it is
 // reset. Never returns.
 VOID PasswordLockOut();
+
+// TRUE when the password question of Control holds a password: the first
+// character of the maximum length's bytes at the question's offset in its
+// variable is not 0 (a missing or unreadable value counts as none).
+BOOLEAN PasswordControlIsSet(const CONTROL_RECORD* Control);

@@ -1,0 +1,24 @@
+// The password control of a text-mode page: the question's prompt alone
+// (a password is never drawn); Enter runs the entry flow: the current
+// password when one is set (not for the password of the drive shown,
+// whose drive checks it), the new one, its confirmation, or the question
+// whether to clear the old one. Every entry is wiped once it has been
+// compared or handed on.
+#pragma once
+
+#include "engine/browser/control_base.h"
+
+struct PASSWORD_CONTROL {
+  CONTROL_OBJECT Control;
+  UINT8 FocusedForeground;
+  UINT8 FocusedBackground;
+  UINT8 UnfocusedForeground;
+  UINT8 UnfocusedBackground;
+  UINT16 HelpId;
+};
+
+extern const CONTROL_METHODS gPasswordControlMethods;
+
+// The engine's variables whose passwords are folded to upper case.
+constexpr UINT32 kSetupPasswordVariable = 5;
+constexpr UINT32 kDrivePasswordVariable = 6;
