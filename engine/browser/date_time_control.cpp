@@ -392,6 +392,7 @@ EFI_STATUS DateTimeSetFocus(CONTROL_OBJECT* Control, BOOLEAN Focus) {
   if (changed) {
     AsDateTime(Control)->SelectedField = 0;
     ResetEditState(AsDateTime(Control));
+    if (!Focus) Control->Editing = 0;  // digits not committed by now are dropped
   }
   return status;
 }

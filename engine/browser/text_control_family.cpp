@@ -194,6 +194,6 @@ UINT8 TextControlMessage(EFI_STRING_ID Title, EFI_STRING_ID Message, UINT8 BoxTy
 
 VOID TextControlWipe(CHAR16** Text, UINTN Count) {
   if (Text == nullptr || *Text == nullptr) return;
-  MemZero(*Text, Count * sizeof(CHAR16));
+  MemZero(*Text, WideStrnLen(*Text, Count) * sizeof(CHAR16));
   FreePoolAndClear(Text);
 }

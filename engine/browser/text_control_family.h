@@ -103,5 +103,6 @@ EFI_STATUS TextControlRunEdit(const CONTROL_RECORD* Record, const CHAR16* Text, 
 // Shows the engine's message Message under Title with box type BoxType
 // and returns the button chosen (0 the first).
 UINT8 TextControlMessage(EFI_STRING_ID Title, EFI_STRING_ID Message, UINT8 BoxType);
-// Zeroes Count characters of Text and frees it; clears the pointer.
+// Zeroes the characters of Text (at most Count) and frees it; clears the
+// pointer.
 VOID TextControlWipe(CHAR16** Text, UINTN Count);

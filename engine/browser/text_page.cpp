@@ -91,7 +91,8 @@ EFI_STATUS PageInitialize(PAGE_OBJECT* Page, const PAGE_RECORD* Record) {
 EFI_STATUS PageDraw(PAGE_OBJECT* Page) {
   if (Page == nullptr) return EFI_INVALID_PARAMETER;
   PAGE_RECORD* record = nullptr;
-  UINT64 handle = !EFI_ERROR(GetPageRecord(Page->PageId, &record)) ? record->HiiHandle : kEngineHandle;
+  UINT64 handle = kEngineHandle;
+  if (!EFI_ERROR(GetPageRecord(Page->PageId, &record))) handle = record->HiiHandle;
   const SETUP_SCREEN_DEFAULTS* defaults = ScreenDefaults();
   RefreshHelp(Page);
   if (Page->TitleId != 0) {

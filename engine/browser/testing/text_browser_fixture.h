@@ -28,7 +28,10 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/testing/test_case_dir.h"
+#include "engine/forms/default_images.h"
+#include "engine/forms/driver_callbacks.h"
 #include "engine/forms/formset_loader.h"
+#include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/variable_cache.h"
@@ -65,6 +68,18 @@ inline Key Enter() { return {0, u'\r'}; }
 inline Key Tab() { return {0, u'\t'}; }
 inline Key Backspace() { return {0, 0x08}; }
 inline Key Char(char16_t c) { return {0, c}; }
+
+// The prompt of a control (a question's, or a statement's first string).
+inline std::u16string ControlPrompt(CONTROL_OBJECT* c) {
+  if (c == nullptr) return u"";
+  const UINT8* op = ControlOpcode(&c->ControlData);
+  if (op == nullptr) return u"";
+  EFI_STRING_ID id = IsQuestionOpcode(op[0]) ? QuestionPromptToken(op) : QuestionRead16(op, 2);
+  CHAR16* text = HiiFetchString((EFI_HII_HANDLE)(UINTN)c->ControlData.HiiHandle, id, nullptr);
+  std::u16string out = text != nullptr ? std::u16string((const char16_t*)text) : u"";
+  PoolFree(text);
+  return out;
+}
 
 // A form driver of a test: VFR and UNI text compiled when the test runs
 // into a package list with its own GUID.
@@ -107,9 +122,13 @@ class Machine {
     Platform_.bs()->InstallProtocolInterface(&image, GuidPtr(gEfiHiiPackageListProtocolGuid), EFI_NATIVE_INTERFACE,
                                              Packages_.data());
     EXPECT_EQ(DriverEntry(Platform_.image(), Platform_.st()), EFI_SUCCESS);
+    // The forms and values as the first start of setup loads them.
     EXPECT_EQ(SetupDataLoadOnce(), EFI_SUCCESS);
+    SetupInvokeCallbacksAll(EFI_BROWSER_ACTION_FORM_OPEN);
+    EXPECT_EQ(LoadDefaultImages(), EFI_SUCCESS);
     FreeNvramVariableCopy();
-    EXPECT_EQ(LoadVariableCache(nullptr), EFI_SUCCESS);
+    EXPECT_EQ(LoadVariableCache(gStdDefaultValues), EFI_SUCCESS);
+    SetupInvokeCallbacksAll(EFI_BROWSER_ACTION_RETRIEVE);
     FixupSetupPages();       // the top-level pages, as at the start of setup
     VersionBannerRefresh();  // as SendForm does
     SetTextGeometry(columns == 100 ? 31 : 24, columns);
@@ -174,11 +193,17 @@ class Machine {
     Platform_.core().ScheduleHost(start + Keys.size() * Gap, [app] {
       if (app->ExitByte == 0) app->ExitByte = kStopByte;
     });
+    // A modal loop that never ends is cut off; the guard belongs to this
+    // call only (a later call's run must not end at this time).
     emu::Core* core = &Platform_.core();
-    Platform_.core().ScheduleHost(start + (Limit != 0 ? Limit : Keys.size() * Gap + 5000 * kMs), [core] {
-      core->EndBoot(emu::BootEnd{emu::BootEndReason::ScriptStop, EfiResetCold, "test"});
+    uint64_t run = ++Runs_;
+    uint64_t* current = &Running_;
+    Platform_.core().ScheduleHost(start + (Limit != 0 ? Limit : Keys.size() * Gap + 5000 * kMs), [core, run, current] {
+      if (*current == run) core->EndBoot(emu::BootEnd{emu::BootEndReason::ScriptStop, EfiResetCold, "test"});
     });
+    Running_ = run;
     Platform_.Run([app] { ApplicationRun(app, 0); });
+    Running_ = 0;
     if (App_->ExitByte == kStopByte) App_->ExitByte = 0;
   }
   // The screen at the time Check runs, kept by index.
@@ -200,6 +225,8 @@ class Machine {
   std::unique_ptr<emu::FormDrivers> Forms_;
   std::vector<uint8_t> Packages_;
   APPLICATION_OBJECT* App_ = nullptr;
+  uint64_t Runs_ = 0;
+  uint64_t Running_ = 0;
 };
 
 }  // namespace textbrowsertest
