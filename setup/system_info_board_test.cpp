@@ -193,8 +193,7 @@ TEST_F(SystemInfoBoardTest, ASensorChangedOnTheBoardShowsInTheReadout) {
     Providers->SetSensor(c.Sensor, c.After);
     EXPECT_EQ(Query(c.Id), c.WantAfter);
   }
-  // Unset, the processor temperature follows the board's thermal model.
-  Providers->SetDimm(0, std::nullopt);
+  // The DIMM slots as the board fills them: A2 holds a module, A1 is empty.
   CHAR16* dimm = nullptr;
   ASSERT_EQ(DimmSlotText(1, &dimm), EFI_SUCCESS);
   EXPECT_EQ(Text(dimm), kName + u"DIMM_A2: " + kValue + u"VELK DDR4 8192MB 3200MHz");

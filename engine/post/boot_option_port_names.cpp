@@ -204,26 +204,33 @@ CHAR16* BuildPortBootOptionName(const EFI_DEVICE_PATH_PROTOCOL* Path, const CHAR
   EFI_HANDLE Disk = FindWholeDiskHandle(Partition);
   if (Disk == Partition) return nullptr;
   CHAR16 Model[DRIVE_MODEL_CHARS];
-  const UINTN ModelLength = GetDriveModelName(Disk, Model);
-  // Room for the longest suffix: " (SATA6G_65535: " and ")".
-  const UINTN Count = NameLength + ModelLength + 24;
-  Result = static_cast<CHAR16*>(PoolAllocZeroed(Count * sizeof(CHAR16)));
-  if (Result == nullptr) return nullptr;
+  GetDriveModelName(Disk, Model);
   UINT16 Kind = PORT_SOCKET_UNKNOWN;
   const UINT16 Port = GetDrivePortNumber(Disk, &Kind, nullptr);
-  if (Kind == PORT_SOCKET_SATA && Port != PORT_NONE) {
-    FormatWideString(Result, Count, u"%s (SATA6G_%u: %s)", Name, (UINT32)Port + 1, Model);
-  } else if (Kind == PORT_SOCKET_M2_1 || Kind == PORT_SOCKET_M2_2) {
-    const UINT32 Socket = Kind == PORT_SOCKET_M2_1 ? 1 : 2;
+  return FormatPortBootOptionName(Name, Model, Kind, Port);
+}
+
+CHAR16* FormatPortBootOptionName(const CHAR16* Name, const CHAR16* Model, UINT16 SocketKind, UINT16 Port) {
+  if (Name == nullptr) return nullptr;
+  const CHAR16* ModelText = Model == nullptr ? u"" : Model;
+  const UINTN ModelLength = WideStrLen(ModelText);
+  // Room for the longest suffix: " (SATA6G_65535: " and ")".
+  const UINTN Count = WideStrLen(Name) + ModelLength + 24;
+  CHAR16* Result = static_cast<CHAR16*>(PoolAllocZeroed(Count * sizeof(CHAR16)));
+  if (Result == nullptr) return nullptr;
+  if (SocketKind == PORT_SOCKET_SATA && Port != PORT_NONE) {
+    FormatWideString(Result, Count, u"%s (SATA6G_%u: %s)", Name, (UINT32)Port + 1, ModelText);
+  } else if (SocketKind == PORT_SOCKET_M2_1 || SocketKind == PORT_SOCKET_M2_2) {
+    const UINT32 Socket = SocketKind == PORT_SOCKET_M2_1 ? 1 : 2;
     if (ModelLength == 0) {
       FormatWideString(Result, Count, u"M.2_%u: %s", Socket, Name);
     } else {
-      FormatWideString(Result, Count, u"%s (M.2_%u: %s)", Name, Socket, Model);
+      FormatWideString(Result, Count, u"%s (M.2_%u: %s)", Name, Socket, ModelText);
     }
   } else if (ModelLength == 0) {
     FormatWideString(Result, Count, u"%s", Name);
   } else {
-    FormatWideString(Result, Count, u"%s (%s)", Name, Model);
+    FormatWideString(Result, Count, u"%s (%s)", Name, ModelText);
   }
   return Result;
 }

@@ -25,6 +25,12 @@ UINTN AddPortNamesToBootOptions();
 // when the path cannot be expanded, the partition's disk is not found or the
 // pool is exhausted.
 CHAR16* BuildPortBootOptionName(const EFI_DEVICE_PATH_PROTOCOL* Path, const CHAR16* Name);
+// The name of a boot option on a drive of that socket kind and port with
+// that model (empty or NULL: none), as a new pool string: "Name (SATA6G_<port
+// + 1>: Model)" on a SATA port, "Name (M.2_1: Model)" or "M.2_1: Name"
+// without a model (M.2_2 alike), else "Name (Model)" or "Name". Null without
+// a name or pool.
+CHAR16* FormatPortBootOptionName(const CHAR16* Name, const CHAR16* Model, UINT16 SocketKind, UINT16 Port);
 // The model of the disk as its driver names it, into Buffer (at least
 // DRIVE_MODEL_CHARS characters), trailing blanks removed; the character
 // count (0: no name).

@@ -17,6 +17,7 @@
 #include "engine/boot/testing/boot_test_fixture.h"
 #include "engine/core/engine_hooks.h"
 #include "engine/core/hook_placeholders.h"
+#include "engine/core/pool_memory.h"
 #include "engine/core/testing/test_case_dir.h"
 #include "engine/core/engine_hook_handlers.h"
 #include "uefi/protocol/component_name2.h"
@@ -151,6 +152,32 @@ TEST_F(PortNamesTest, ADriveWhoseFileSystemIsGoneIsNotPresent) {
   EXPECT_EQ(Name(1), u"Data (Drive not present)");
   AddPortNamesToBootOptions();
   EXPECT_EQ(Name(1), u"Data (Drive not present)");
+}
+
+TEST_F(PortNamesTest, EachSocketKindHasItsNameForm) {
+  struct Case {
+    UINT16 Kind, Port;
+    const char16_t* Model;
+    const char16_t* Want;
+  } cases[] = {
+      {PORT_SOCKET_SATA, 2, u"Disk", u"Boot (SATA6G_3: Disk)"},
+      {PORT_SOCKET_SATA, 5, u"", u"Boot (SATA6G_6: )"},  // the IDE-mode drive of port 5
+      {PORT_SOCKET_SATA, 0xFFFE, u"Disk", u"Boot (SATA6G_65535: Disk)"},
+      {PORT_SOCKET_SATA, PORT_NONE, u"Disk", u"Boot (Disk)"},
+      {PORT_SOCKET_M2_1, 0, u"", u"M.2_1: Boot"},
+      {PORT_SOCKET_M2_1, PORT_NONE, u"Disk", u"Boot (M.2_1: Disk)"},
+      {PORT_SOCKET_M2_2, 0, u"Disk", u"Boot (M.2_2: Disk)"},
+      {PORT_SOCKET_M2_2, 0, nullptr, u"M.2_2: Boot"},
+      {PORT_SOCKET_ADD_IN, 0, u"Disk", u"Boot (Disk)"},
+      {PORT_SOCKET_UNKNOWN, 0, u"", u"Boot"},
+      {PORT_SOCKET_SATA, 3, u"%s%n", u"Boot (SATA6G_4: %s%n)"},  // a model is never a format
+  };
+  for (const Case& c : cases) {
+    CHAR16* name = FormatPortBootOptionName(u"Boot", c.Model, c.Kind, c.Port);
+    EXPECT_EQ(ToU16(name), c.Want) << c.Kind << " " << c.Port;
+    FreePoolAndClear(&name);
+  }
+  EXPECT_EQ(FormatPortBootOptionName(nullptr, u"Disk", PORT_SOCKET_SATA, 1), nullptr);
 }
 
 // An IDE-mode controller at 00:11.5 (the second half of the chipset's IDE
