@@ -15,6 +15,7 @@
 #include "emu/board/board_info_providers.h"
 #include "emu/board/fan_hardware.h"
 #include "emu/devices/boot_devices.h"
+#include "emu/devices/drive_paths.h"
 #include "emu/devices/pci_root_bridge.h"
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/pool_memory.h"
@@ -22,6 +23,7 @@
 #include "engine/forms/setup_extension_protocol.h"
 #include "setup/system_info.h"
 #include "tools/zfan/zfan_variables.h"
+#include "uefi/protocol/disk_info.h"
 #include "uefi/protocol/platform_register.h"
 #include "uefi/protocol/sensor.h"
 
@@ -173,6 +175,57 @@ TEST_F(SystemInfoBoardTest, DrivesOutsideTheirSlotsOrBehindAnIdeControllerAreLef
   SystemInfoReset();
   ASSERT_EQ(BuildDriveSlotTable(), EFI_SUCCESS);
   EXPECT_EQ(Slot(7), kName + u"M.2_2: " + kValue + u"N/A");
+}
+
+// Disk Info doubles on ports 3 and 4 of the chipset's controller: one asks
+// for an IDENTIFY buffer of 1 MiB, one for 1024 bytes (and then fills it).
+EFI_STATUS EFIAPI HugeIdentify(EFI_DISK_INFO_PROTOCOL*, VOID*, UINT32* Size) {
+  *Size = 1u << 20;
+  return EFI_BUFFER_TOO_SMALL;
+}
+EFI_STATUS EFIAPI LargerIdentify(EFI_DISK_INFO_PROTOCOL*, VOID* Data, UINT32* Size) {
+  if (*Size < 1024) {
+    *Size = 1024;
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  std::vector<UINT16> words(512, 0);
+  const char model[] = "BIG IDENTIFY    ";
+  for (int w = 0; w < 8; ++w) words[27 + w] = (UINT16)(((UINT8)model[2 * w] << 8) | (UINT8)model[2 * w + 1]);
+  words[61] = 0x10;  // 0x100000 sectors: 0.5 GB
+  memcpy(Data, words.data(), 1024);
+  *Size = 1024;
+  return EFI_SUCCESS;
+}
+template <UINT32 N>
+EFI_STATUS EFIAPI PortN(EFI_DISK_INFO_PROTOCOL*, UINT32* Channel, UINT32* Device) {
+  *Channel = N;
+  *Device = 0;
+  return EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI NoPort(EFI_DISK_INFO_PROTOCOL*, UINT32*, UINT32*) { return EFI_UNSUPPORTED; }
+
+TEST_F(SystemInfoBoardTest, IdentifyBuffersGrowOnlyAsFarAsIsSound) {
+  AddDrives();
+  EFI_DISK_INFO_PROTOCOL huge{gEfiDiskInfoAhciInterfaceGuid, nullptr, &HugeIdentify, nullptr, &PortN<3>};
+  EFI_DISK_INFO_PROTOCOL larger{gEfiDiskInfoAhciInterfaceGuid, nullptr, &LargerIdentify, nullptr, &PortN<4>};
+  EFI_DISK_INFO_PROTOCOL unknown{gEfiDiskInfoAhciInterfaceGuid, nullptr, &LargerIdentify, nullptr, &NoPort};
+  std::vector<std::vector<uint8_t>> paths = {emu::AtapiDevicePath(3), emu::AtapiDevicePath(4),
+                                             emu::AtapiDevicePath(1)};
+  EFI_DISK_INFO_PROTOCOL* infos[] = {&huge, &larger, &unknown};
+  for (int i = 0; i < 3; ++i) {
+    EFI_HANDLE h = nullptr;
+    ASSERT_EQ(Platform->bs()->InstallProtocolInterface(&h, GuidPtr(gEfiDevicePathProtocolGuid), EFI_NATIVE_INTERFACE,
+                                                       paths[i].data()),
+              EFI_SUCCESS);
+    ASSERT_EQ(Platform->bs()->InstallProtocolInterface(&h, GuidPtr(gEfiDiskInfoProtocolGuid), EFI_NATIVE_INTERFACE,
+                                                       infos[i]),
+              EFI_SUCCESS);
+  }
+  ASSERT_EQ(BuildDriveSlotTable(), EFI_SUCCESS);
+  EXPECT_EQ(Slot(3), kName + u"SATA6G_4: " + kValue + u"N/A") << "a 1 MiB IDENTIFY is not read";
+  EXPECT_EQ(Slot(4), kName + u"SATA6G_5: " + kValue + u"BIG IDENTIFY (0.5GB)");
+  EXPECT_EQ(Slot(1), kName + u"SATA6G_2: " + kValue + u"N/A") << "a drive without a port has no slot";
+  EXPECT_EQ(Slot(2), kName + u"SATA6G_3: " + kValue + u"Velk SATA SSD (0.2GB)");
 }
 
 TEST_F(SystemInfoBoardTest, ASensorChangedOnTheBoardShowsInTheReadout) {
