@@ -117,6 +117,46 @@ TEST_F(BoardInfoProvidersTest, RemovedWithTheBoard) {
   EXPECT_EQ(Find<DIMM_INFO_PROTOCOL>(gDimmInfoProtocolGuid), nullptr);
   EXPECT_EQ(Find<PLATFORM_INFO_PROTOCOL>(gPlatformInfoProtocolGuid), nullptr);
   EXPECT_EQ(Find<PROCESSOR_NAME_PROTOCOL>(gProcessorNameProtocolGuid), nullptr);
+  for (const EFI_GUID* guid : kVoltageReaderGuids) EXPECT_EQ(Find<VOLTAGE_READER_PROTOCOL>(*guid), nullptr);
+}
+
+// Each rail's reader on a handle of its own, with the board's values or a
+// test's; the record names the state.
+TEST_F(BoardInfoProvidersTest, VoltageReadersAndTheRecord) {
+  const uint64_t defaults[kVoltageReaderCount] = {1100, 900, 1200, 600, 950, 1800};
+  EFI_HANDLE seen[kVoltageReaderCount] = {};
+  for (unsigned i = 0; i < kVoltageReaderCount; ++i) {
+    auto* reader = Find<VOLTAGE_READER_PROTOCOL>(*kVoltageReaderGuids[i]);
+    ASSERT_NE(reader, nullptr) << i;
+    UINT64 mv = 0;
+    ASSERT_EQ(reader->Read(&mv), EFI_SUCCESS);
+    EXPECT_EQ(mv, defaults[i]) << i;
+    EXPECT_EQ(reader->Read(nullptr), EFI_INVALID_PARAMETER);
+    Providers->SetVoltageReader(i, 2000 + i);
+    ASSERT_EQ(reader->Read(&mv), EFI_SUCCESS);
+    EXPECT_EQ(mv, 2000u + i);
+    UINTN count = 0;
+    EFI_HANDLE* handles = nullptr;
+    ASSERT_EQ(TheCore.BootServices()->LocateHandleBuffer(ByProtocol, GuidPtr(*kVoltageReaderGuids[i]), nullptr,
+                                                         &count, &handles),
+              EFI_SUCCESS);
+    ASSERT_EQ(count, 1u);
+    seen[i] = handles[0];
+    TheCore.BootServices()->FreePool(handles);
+    for (unsigned j = 0; j < i; ++j) EXPECT_NE(seen[j], seen[i]) << "one handle a rail";
+  }
+  Providers->SetVoltageReader(kVoltageReaderCount, 5);  // no such reader: ignored
+  EXPECT_EQ(Providers->VoltageReader(kVoltageReaderCount), 0u);
+  Providers->SetSensor(897, 912);
+  Providers->SetDimm(1, std::nullopt);
+  Providers->RecordState();
+  std::vector<std::string> lines = Rec.LinesOf("board_info");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"fixed_sensors\":\"897:912\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\"dimm_mb\":\"0,0,0,8192,0,8192,0,8192\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\"voltage_readers_mv\":\"2000,2001,2002,2003,2004,2005\""), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("Velk Emulated Processor"), std::string::npos) << lines[0];
 }
 
 }  // namespace
