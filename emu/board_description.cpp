@@ -50,6 +50,56 @@ static bool ParseGuidText(const std::string& s, EFI_GUID* g) {
   return true;
 }
 
+// "STATE STATE STATE dir=DIR [messages=N] [repair=fails]".
+static bool ParseDriverHealth(const std::string& value, const std::string& dir, DriverHealthConfig* out,
+                              std::string* why) {
+  std::istringstream words(value);
+  std::string word;
+  DriverHealthConfig c;
+  for (EFI_DRIVER_HEALTH_STATUS& state : c.States) {
+    if (!(words >> word) || !DriverHealthStateFromName(word, &state)) {
+      *why = "driver_health needs three states: healthy, repair, config, failed, reconnect or reboot";
+      return false;
+    }
+  }
+  while (words >> word) {
+    size_t eq = word.find('=');
+    std::string key = word.substr(0, eq), v = eq == std::string::npos ? "" : word.substr(eq + 1);
+    uint64_t n = 0;
+    if (key == "dir" && !v.empty()) {
+      c.HostDir = Resolve(dir, v);
+    } else if (key == "messages" && ParseUnsigned(v, &n) && n <= DriverHealthDevice::kMaxMessages) {
+      c.MessageCount = (unsigned)n;
+    } else if (key == "repair" && v == "fails") {
+      c.RepairFixes = false;
+    } else {
+      *why = "bad driver_health setting " + word;
+      return false;
+    }
+  }
+  if (c.HostDir.empty()) {
+    *why = "driver_health needs dir=DIR";
+    return false;
+  }
+  *out = c;
+  return true;
+}
+
+// 56 hex digits into the 28 bytes of a TPM state record.
+static bool ParseTpmState(const std::string& value, std::vector<uint8_t>* out) {
+  if (value.size() != 56) return false;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < value.size(); i += 2) {
+    unsigned b = 0;
+    if (!isxdigit((unsigned char)value[i]) || !isxdigit((unsigned char)value[i + 1]) ||
+        sscanf(value.substr(i, 2).c_str(), "%2x", &b) != 1)
+      return false;
+    bytes.push_back((uint8_t)b);
+  }
+  *out = bytes;
+  return true;
+}
+
 // "KIND image=FILE size_mib=N dir=DIR [esp_guid=GUID] [password=TEXT]
 // [master_password=TEXT] [port=N|m2_1] [model=TEXT]" (the passwords and the
 // port: SATA drives only, passwords of 32 characters at most; a model of 40
@@ -165,6 +215,12 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
     } else if (key == "pointer_driver") {
       if (value != "yes" && value != "no") return fail("expected yes or no");
       d.PointerDriver = value == "yes";
+    } else if (key == "driver_health") {
+      std::string why;
+      if (!ParseDriverHealth(value, dir, &d.DriverHealth, &why)) return fail(why.c_str());
+      d.HasDriverHealth = true;
+    } else if (key == "tpm_state") {
+      if (!ParseTpmState(value, &d.TpmState)) return fail("tpm_state needs 56 hex digits");
     } else if (key == "drive") {
       DriveConfig drive;
       std::string why;

@@ -5,6 +5,12 @@
 //
 // `pointer_driver = no` leaves the platform's pointer driver out (yes by
 // default).
+// `driver_health = STATE STATE STATE dir=DIR [messages=N] [repair=fails]`
+// adds the RAID controller whose driver reports its health (the states of
+// the controller and its two member disks: healthy, repair, config, failed,
+// reconnect or reboot; DIR the volume's host directory).
+// `tpm_state = HEX` (56 hex digits: 24 state bytes and the flag word,
+// little-endian) gives the board a TPM with that state record.
 // A boot drive, one line each:
 //   drive = KIND image=FILE size_mib=N dir=DIR [esp_guid=GUID]
 // KIND nvme, sata or usb; FILE the image (created sparse when missing);
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "emu/devices/drive_config.h"
+#include "emu/devices/driver_health_device.h"
 
 namespace emu {
 
@@ -56,6 +63,9 @@ struct BoardDescription {
   // at every power-on.
   uint8_t SetupRequestHob = 0;
   bool HasSetupRequestHob = false;
+  DriverHealthConfig DriverHealth;
+  bool HasDriverHealth = false;
+  std::vector<uint8_t> TpmState;  // empty: no TPM
 };
 
 // Parses `text` (the contents of a board.conf in directory `dir`). Unknown

@@ -15,8 +15,10 @@
 #include "emu/console/consoles.h"
 #include "emu/core/bds_protocols.h"
 #include "emu/devices/boot_devices.h"
+#include "emu/devices/driver_health_device.h"
 #include "emu/devices/hdd_security_drivers.h"
 #include "emu/devices/pci_root_bridge.h"
+#include "emu/devices/security_services.h"
 #include "emu/devices/simulated_boot_images.h"
 #include "emu/extra_seed.h"
 #include "emu/forms/form_drivers.h"
@@ -182,6 +184,9 @@ BootEnd Platform::RunOneBoot() {
   FirmwareVolumes volumes(core);
   BootDevices devices(core, Cfg_.BoardDesc.Drives, Cfg_.StateDir, Cfg_.BoardDesc.AtapiDevices, pciAccess);
   HddSecurityDrivers hddSecurity(core, devices, Cfg_.StateDir, &DriveSecurity_);
+  SecurityServices security(core, board, Cfg_.BoardDesc.TpmState);
+  std::unique_ptr<DriverHealthDevice> health;
+  if (Cfg_.BoardDesc.HasDriverHealth) health = std::make_unique<DriverHealthDevice>(core, Cfg_.BoardDesc.DriverHealth);
   BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices, &formDrivers};
   consoles.SetPlatformCommands([&formDrivers](const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "hii") formDrivers.Command(args);

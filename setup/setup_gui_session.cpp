@@ -30,6 +30,7 @@
 #include "gui/runtime/view/view.h"
 #include "setup/advanced_placeholder_page.h"
 #include "setup/dialog_hand_over.h"
+#include "setup/setup_extension_services.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
@@ -75,6 +76,7 @@ EFI_STATUS EFIAPI ProgressBarAdvanceNothing() { return EFI_SUCCESS; }
 
 // Entries 8 and 9 do nothing while the GUI runs.
 VOID ReplacePostEntries() {
+  ProvideSetupExtensionServices();
   POST_MANAGER_PROTOCOL* Protocol = nullptr;
   if (gBS == nullptr ||
       EFI_ERROR(gBS->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, reinterpret_cast<VOID**>(&Protocol))) ||
@@ -87,6 +89,7 @@ VOID ReplacePostEntries() {
 }
 
 VOID RestorePostEntries() {
+  WithdrawSetupExtensionServices();
   POST_MANAGER_PROTOCOL* Protocol = gSavedPostEntries.Protocol;
   if (Protocol == nullptr) {
     return;

@@ -90,7 +90,7 @@ TEST_F(SetupDatabaseTest, ReferenceBoardDatabaseBindsWithTheEngineLoader) {
   ASSERT_TRUE(in) << VELK_FORMS_REFERENCE_DB;
   Bytes db((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(Load(db), EFI_SUCCESS);
-  ASSERT_EQ(GetVariableCount(), 29u);
+  ASSERT_EQ(GetVariableCount(), 30u);
   VARIABLE_RECORD* state = GetVariableRecord(5);
   EXPECT_EQ(std::u16string(state->Name), u"VIRERIDivev");
   EXPECT_EQ(memcmp(&state->VendorGuid, &gEngineStateVariableGuid, 16), 0);

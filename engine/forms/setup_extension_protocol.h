@@ -4,6 +4,7 @@
 // without an instance pointer; the record of slot 0 names the cache.
 #pragma once
 
+#include "uefi/hii/hii_types.h"
 #include "uefi/uefi_base.h"
 
 inline constexpr EFI_GUID gSetupExtensionProtocolGuid = {
@@ -11,6 +12,15 @@ inline constexpr EFI_GUID gSetupExtensionProtocolGuid = {
 // Woken (installed and uninstalled at once) after the protocol is installed.
 inline constexpr EFI_GUID gSetupExtensionReadyGuid = {
     0x56A12F31, 0x1AE8, 0x47E8, {0xAB, 0x28, 0x4A, 0xAF, 0x6B, 0xDA, 0xA8, 0x34}};
+
+// The message record of slot 3: the title and the text as string ids of
+// the package list HiiHandle.
+struct SETUP_EXTENSION_MESSAGE {
+  UINT16 Reserved;  // not read
+  UINT16 TitleStringId;
+  EFI_HII_HANDLE HiiHandle;
+  UINT16 TextStringId;
+};
 
 // What slot 0 hands out: the current-value cache and the variable list.
 struct SETUP_EXTENSION_CACHE_INFO {
@@ -21,7 +31,8 @@ struct SETUP_EXTENSION_CACHE_INFO {
 typedef EFI_STATUS(EFIAPI* SETUP_EXT_GET_VARIABLE_CACHE)(OUT SETUP_EXTENSION_CACHE_INFO* Info);
 typedef EFI_STATUS(EFIAPI* SETUP_EXT_WRITE_VARIABLE)(IN UINTN Index, IN CONST VOID* Data, IN UINTN Size);
 typedef VOID*(EFIAPI* SETUP_EXT_READ_VARIABLE)(IN UINTN Index, OUT UINTN* Size);
-typedef UINT8(EFIAPI* SETUP_EXT_MESSAGE_BOX)(IN VOID* Message, IN UINT8 BoxType);
+// The chosen button of an engine message box, 255 when it could not be shown.
+typedef UINT8(EFIAPI* SETUP_EXT_MESSAGE_BOX)(IN SETUP_EXTENSION_MESSAGE* Message, IN UINT8 BoxType);
 /**
   The engine's cached copy of variable Name of VendorGuid: writes through
   *Buffer change what the next save stores.

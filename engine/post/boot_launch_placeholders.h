@@ -1,6 +1,5 @@
-// Routines the boot launch calls whose own code (the driver-health repair,
-// the BBS
-// priorities and the legacy BIOS boot) is not built yet. Each counts its
+// Routines the boot launch calls whose own code (the BBS priorities and the
+// legacy BIOS boot) is not built yet. Each counts its
 // runs; the statuses they return can be set by tests.
 #pragma once
 
@@ -8,12 +7,10 @@
 #include "uefi/protocol/device_path.h"
 
 struct BOOT_LAUNCH_PLACEHOLDER_STATE {
-  UINTN RepairBootDevice;
   UINTN PrepareLegacyBootPriorities;
   UINTN PrioritizeLegacyMember;
   UINTN LegacyBootDevicePath;
-  // Results (initially: no repair, priorities set, no legacy BIOS).
-  EFI_STATUS RepairResult;
+  // Results (initially: priorities set, no legacy BIOS).
   EFI_STATUS PrioritiesResult;
   EFI_STATUS LegacyBootResult;
 };
@@ -21,8 +18,6 @@ extern BOOT_LAUNCH_PLACEHOLDER_STATE gBootLaunchPlaceholders;
 // Puts counts and results back to their initial values.
 VOID ResetBootLaunchPlaceholders();
 
-// Repairs the device of the path through its Driver Health protocol.
-EFI_STATUS RepairBootDevice(const EFI_DEVICE_PATH_PROTOCOL* DevicePath);
 // The BBS priorities of the option and the options after it in BootOrder.
 EFI_STATUS PrepareLegacyBootPriorities(const BOOT_OPTION_RECORD* Option, const UINT16* OrderTail, UINTN Remaining);
 // Puts one member of a legacy option's group first.

@@ -12,7 +12,9 @@
 #include "engine/post/testing/message_box_override_test_support.h"
 #include "engine/post/testing/launch_test_fixture.h"
 #include "uefi/pi/firmware_section.h"
+#include "uefi/protocol/driver_health.h"
 #include "uefi/protocol/firmware_volume2.h"
+#include "uefi/protocol/form_browser2.h"
 #include "uefi/protocol/simple_text_output.h"
 
 namespace {
@@ -57,7 +59,6 @@ TEST_F(BootLaunchTest, AWholeRemovableDiskFallsBackToTheDefaultFile) {
   EXPECT_EQ(LaunchBootOption(0x0001, nullptr, 0), EFI_SUCCESS);
   EXPECT_EQ(RunsOf("removable"), 1);
   EXPECT_EQ(disk.BlockReads, 1);  // block 0 read once before the default file
-  EXPECT_EQ(gBootLaunchPlaceholders.RepairBootDevice, 1u);
 }
 
 TEST_F(BootLaunchTest, TheFallbackNeedsAFileSystemForTheWholePath) {
@@ -72,11 +73,61 @@ TEST_F(BootLaunchTest, TheFallbackNeedsAFileSystemForTheWholePath) {
   EXPECT_EQ(PostState, 3u);
 }
 
+// A driver that reports the disk as needing a repair; the repair puts the
+// image file on the disk.
+struct RepairingDriver {
+  EFI_DRIVER_HEALTH_PROTOCOL Protocol;
+  launchtest::Disk* Target;
+  EFI_DRIVER_HEALTH_STATUS State;
+  int Repairs;
+  static RepairingDriver* From(EFI_DRIVER_HEALTH_PROTOCOL* This) { return reinterpret_cast<RepairingDriver*>(This); }
+  static EFI_STATUS EFIAPI Status(EFI_DRIVER_HEALTH_PROTOCOL* This, EFI_HANDLE Controller, EFI_HANDLE Child,
+                                  EFI_DRIVER_HEALTH_STATUS* State, EFI_DRIVER_HEALTH_HII_MESSAGE** Messages,
+                                  EFI_HII_HANDLE* Form) {
+    if (Controller != From(This)->Target->Fs.Handle() || Child != nullptr) return EFI_UNSUPPORTED;
+    if (Messages != nullptr) *Messages = nullptr;
+    if (Form != nullptr) *Form = nullptr;
+    *State = From(This)->State;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Repair(EFI_DRIVER_HEALTH_PROTOCOL* This, EFI_HANDLE, EFI_HANDLE,
+                                  EFI_DRIVER_HEALTH_REPAIR_NOTIFY) {
+    RepairingDriver* self = From(This);
+    self->Repairs++;
+    self->Target->Fs.Add("\\EFI\\app.efi", SimulatedImage("app"));
+    self->State = EfiDriverHealthStatusHealthy;
+    return EFI_SUCCESS;
+  }
+};
+
 TEST_F(BootLaunchTest, ARepairedDeviceIsLoadedOnceMore) {
-  Bytes path = Cat({PciNode(3), FileNode(u"\\missing.efi"), EndNode()});
-  gBootLaunchPlaceholders.RepairResult = EFI_SUCCESS;
-  EXPECT_EQ(LaunchDevicePath(launchtest::LaunchTest::DevPath(path), nullptr, 0, FALSE), EFI_NOT_FOUND);
-  EXPECT_EQ(gBootLaunchPlaceholders.RepairBootDevice, 1u);
+  AddImage("app", EFI_SUCCESS);
+  launchtest::Disk& disk = AddDisk(Cat({PciNode(3), EndNode()}), false);
+  RepairingDriver driver = {{&RepairingDriver::Status, &RepairingDriver::Repair}, &disk,
+                            EfiDriverHealthStatusRepairRequired, 0};
+  EFI_HANDLE device = disk.Fs.Handle();
+  EFI_HANDLE agent = nullptr;
+  UINT8 browser = 0;
+  ASSERT_EQ(P().bs()->InstallProtocolInterface(&device, GuidPtr(gEfiDriverHealthProtocolGuid), EFI_NATIVE_INTERFACE,
+                                             &driver.Protocol),
+            EFI_SUCCESS);
+  ASSERT_EQ(P().bs()->InstallProtocolInterface(&agent, GuidPtr(gEfiFormBrowser2ProtocolGuid), EFI_NATIVE_INTERFACE,
+                                             &browser),
+            EFI_SUCCESS);
+  VOID* opened = nullptr;
+  ASSERT_EQ(P().bs()->OpenProtocol(device, GuidPtr(gEfiDevicePathProtocolGuid), &opened, agent, device,
+                                 EFI_OPEN_PROTOCOL_BY_DRIVER),
+            EFI_SUCCESS);
+  Bytes path = Cat({PciNode(3), FileNode(u"\\EFI\\app.efi"), EndNode()});
+  EXPECT_EQ(LaunchDevicePath(launchtest::LaunchTest::DevPath(path), nullptr, 0, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(driver.Repairs, 1);
+  EXPECT_EQ(RunsOf("app"), 1);
+  // Healthy now: a second launch loads at once.
+  EXPECT_EQ(LaunchDevicePath(launchtest::LaunchTest::DevPath(path), nullptr, 0, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(driver.Repairs, 1);
+  P().bs()->CloseProtocol(device, GuidPtr(gEfiDevicePathProtocolGuid), agent, device);
+  P().bs()->UninstallProtocolInterface(device, GuidPtr(gEfiDriverHealthProtocolGuid), &driver.Protocol);
+  P().bs()->UninstallProtocolInterface(agent, GuidPtr(gEfiFormBrowser2ProtocolGuid), &browser);
 }
 
 TEST_F(BootLaunchTest, AShortFormHardDrivePathIsExpandedToItsPartition) {

@@ -4,6 +4,7 @@
 // with the removable-media fallback and the screen restored afterwards.
 #include "engine/boot/boot_options.h"
 #include "engine/boot/boot_path_nodes.h"
+#include "engine/boot/driver_health.h"
 #include "engine/boot/hard_drive_path.h"
 #include "engine/core/device_path_util.h"
 #include "engine/core/driver_globals.h"

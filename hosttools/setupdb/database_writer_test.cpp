@@ -186,7 +186,7 @@ TEST(SetupDbTool, BuildsTheReferenceBoard) {
   ASSERT_GT(db.size(), 16u + 68u);
   EXPECT_EQ(memcmp(db.data(), &kDatabaseSubtypeGuid, 16), 0);
   size_t vars = 16 + U32(db, 16 + 52);
-  EXPECT_EQ(U32(db, vars), 29u);
+  EXPECT_EQ(U32(db, vars), 30u);
   size_t setup = vars + U32(db, vars + 4 + 4 * 26);
   EXPECT_EQ(U16(db, setup + 120), 673);
   size_t zfan = vars + U32(db, vars + 4 + 4 * 27);
