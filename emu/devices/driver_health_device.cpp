@@ -237,9 +237,11 @@ EFI_STATUS DriverHealthDevice::StartDriver() {
                      EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
   }
   Started_ = true;
-  // A start is the reconnect that a node in Reconnect Required waits for.
-  for (EFI_DRIVER_HEALTH_STATUS& s : Config_.States)
-    if (s == EfiDriverHealthStatusReconnectRequired) s = EfiDriverHealthStatusHealthy;
+  // A start after a stop is the reconnect that a node in Reconnect
+  // Required waits for.
+  if (Starts_++ > 0)
+    for (EFI_DRIVER_HEALTH_STATUS& s : Config_.States)
+      if (s == EfiDriverHealthStatusReconnectRequired) s = EfiDriverHealthStatusHealthy;
   Core_.GetRecorder().Event("driver_health", {{"op", "start"}, {"node", (int64_t)0}, {"state", StateName(Config_.States[0])}});
   return EFI_SUCCESS;
 }

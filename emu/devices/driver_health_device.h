@@ -10,8 +10,8 @@
 //
 // The states of the three nodes (controller, member 0, member 1) are the
 // board's or a test's choice. Repair turns a node in Repair Required into
-// Healthy (unless the board says repairs fail); a start of the driver
-// (a reconnect) turns a node in Reconnect Required into Healthy. Every
+// Healthy (unless the board says repairs fail); a start of the driver after
+// a stop (a reconnect) turns a node in Reconnect Required into Healthy. Every
 // status query with messages hands out MessageCount messages of the
 // driver's own string package, and a node in Configuration Required names
 // that package as its form.
@@ -104,6 +104,7 @@ class DriverHealthDevice {
   std::array<EFI_HANDLE, 2> Children_{};
   EFI_HII_HANDLE Strings_ = nullptr;
   bool Started_ = false;
+  unsigned Starts_ = 0;
   unsigned Repairs_ = 0;
 };
 

@@ -26,14 +26,14 @@ constexpr UINT8 kBoxOk = 1;
 constexpr UINT8 kBoxOkCancel = 2;
 constexpr UINT32 kPageHiddenFlag = 0x01;
 
-POST_MANAGER_PROTOCOL* gHealthPostManager = nullptr;
-
+// Looked up at each use: the POST manager's entries change while the
+// graphical setup runs.
 POST_MANAGER_PROTOCOL* HealthPostManager() {
-  if (gHealthPostManager == nullptr && gBS != nullptr &&
-      EFI_ERROR(gBS->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, (VOID**)&gHealthPostManager))) {
-    gHealthPostManager = nullptr;
+  POST_MANAGER_PROTOCOL* post = nullptr;
+  if (gBS == nullptr || EFI_ERROR(gBS->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, (VOID**)&post))) {
+    return nullptr;
   }
-  return gHealthPostManager;
+  return post;
 }
 
 // The Index-th handle with the protocol on which it opens; null without.

@@ -10,6 +10,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
+#include "engine/post/setup_extension.h"
 #include "engine/post/variable_hooks.h"
 #include "uefi/protocol/legacy_region_placement.h"
 
@@ -30,17 +31,11 @@ constexpr UINT16 kExtendedCmosIndex = 0x72;
 constexpr UINT16 kExtendedCmosData = 0x73;
 constexpr UINT8 kExtendedCmosFlags = 0x84;
 
-PLATFORM_LAUNCH_INTERFACE* gPlatformLaunch = nullptr;
-
-EFI_STATUS LocatePlatformLaunch() {
+EFI_STATUS LocatePlatformLaunch(PLATFORM_LAUNCH_INTERFACE** Interface) {
   if (gBS == nullptr) return EFI_NOT_READY;
-  if (gPlatformLaunch != nullptr) return EFI_SUCCESS;
-  EFI_STATUS status = gBS->LocateProtocol(GuidPtr(gPlatformLaunchInterfaceGuid), nullptr, (VOID**)&gPlatformLaunch);
-  if (EFI_ERROR(status) || gPlatformLaunch == nullptr) {
-    gPlatformLaunch = nullptr;
-    return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
-  }
-  return EFI_SUCCESS;
+  EFI_STATUS status = gBS->LocateProtocol(GuidPtr(gPlatformLaunchInterfaceGuid), nullptr, (VOID**)Interface);
+  if (!EFI_ERROR(status) && *Interface == nullptr) status = EFI_NOT_FOUND;
+  return status;
 }
 
 }  // namespace
@@ -111,15 +106,17 @@ UINTN PlaceLegacyTables() {
 }
 
 UINTN CallPlatformInterfaceFirst() {
-  EFI_STATUS status = LocatePlatformLaunch();
+  PLATFORM_LAUNCH_INTERFACE* platform = nullptr;
+  EFI_STATUS status = LocatePlatformLaunch(&platform);
   if (EFI_ERROR(status)) return status;
-  return gPlatformLaunch->BeforeImageStart != nullptr ? gPlatformLaunch->BeforeImageStart() : EFI_UNSUPPORTED;
+  return platform->BeforeImageStart != nullptr ? platform->BeforeImageStart() : EFI_UNSUPPORTED;
 }
 
 UINTN CallPlatformInterfaceSecond() {
-  EFI_STATUS status = LocatePlatformLaunch();
+  PLATFORM_LAUNCH_INTERFACE* platform = nullptr;
+  EFI_STATUS status = LocatePlatformLaunch(&platform);
   if (EFI_ERROR(status)) return status;
-  return gPlatformLaunch->AfterImageReturn != nullptr ? gPlatformLaunch->AfterImageReturn() : EFI_UNSUPPORTED;
+  return platform->AfterImageReturn != nullptr ? platform->AfterImageReturn() : EFI_UNSUPPORTED;
 }
 
 UINTN DeleteLastBootVariable() {
@@ -175,4 +172,13 @@ UINTN CheckAmdSetupChange() {
     ResetMachine(kAmdSetupResetType);
   }
   return EFI_SUCCESS;
+}
+
+VOID ReleaseBoardHookState() {
+  FreePoolAndClear(&gAmdSetupSnapshot);
+  gAmdSetupSnapshotSize = 0;
+  gLegacyRsdpCopy = {nullptr, 0};
+  if (gBS != nullptr) CloseEventAndClear(&gCsmGuiStart.SaveEvent);
+  gCsmGuiStart = {1, FALSE, nullptr};
+  SetSetupExtensionGuiServices(nullptr);
 }

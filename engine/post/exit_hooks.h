@@ -36,3 +36,8 @@ constexpr UINTN kAmdSetupResetByte = 118;
 constexpr UINTN kAmdSetupEnableByte = 119;
 // The platform-defined reset type the Part's "AmdSetup" change asks for.
 constexpr UINT32 kAmdSetupResetType = 0x80;
+
+// What the board's hooks keep between calls, released at the driver's
+// tear-down: the "AmdSetup" snapshot, the placed RSDP copy's address, the
+// pending CSM save notification and the setup extension's GUI services.
+VOID ReleaseBoardHookState();

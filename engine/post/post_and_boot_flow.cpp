@@ -11,6 +11,7 @@
 #include "engine/core/hardware_access.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/legacy_dev_order.h"
+#include "engine/core/platform_variable_guids.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/stub_routines.h"
@@ -35,8 +36,6 @@ UINT8 gInSetupSession = 0;
 
 namespace {
 
-inline constexpr EFI_GUID gSetupVariableGuid = {
-    0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
 constexpr UINTN kSetupVariableSize = 673;
 constexpr UINT16 kKeyboardStatusPort = 0x64;
 constexpr UINT16 kPostCodePort = 0x80;

@@ -90,18 +90,12 @@ UINT8 CompareWithDefault(const UINT8* Data, UINTN Size, const UINT8* Default, UI
   return State;
 }
 
-DIGITAL_SIGNATURE_PROTOCOL* gSignatureService = nullptr;
-
-BOOLEAN IsKnownCertificate(const UINT8* Data, UINTN Length) {
-  if (gSignatureService == nullptr &&
-      EFI_ERROR(gBS->LocateProtocol(GuidPtr(gDigitalSignatureProtocolGuid), nullptr, (VOID**)&gSignatureService))) {
-    gSignatureService = nullptr;
-  }
-  if (gSignatureService == nullptr || gSignatureService->Hash == nullptr) return FALSE;
+BOOLEAN IsKnownCertificate(DIGITAL_SIGNATURE_PROTOCOL* Service, const UINT8* Data, UINTN Length) {
+  if (Service == nullptr || Service->Hash == nullptr) return FALSE;
   UINT8 digest[kSha256DigestSize] = {};
   const UINT8* addresses[1] = {Data};
   const UINTN lengths[1] = {Length};
-  if (EFI_ERROR(gSignatureService->Hash(gSignatureService, &gEfiHashAlgorithmSha256Guid, 1, addresses, lengths,
+  if (EFI_ERROR(Service->Hash(Service, &gEfiHashAlgorithmSha256Guid, 1, addresses, lengths,
                                         digest))) {
     return FALSE;
   }
@@ -113,7 +107,7 @@ BOOLEAN IsKnownCertificate(const UINT8* Data, UINTN Length) {
 
 // State 4 when the first signature of an X.509 or RSA-2048 list is a known
 // certificate. The signature's data must lie inside its list.
-UINT8 FindKnownCertificate(const UINT8* Data, UINTN Size, UINT8 State) {
+UINT8 FindKnownCertificate(DIGITAL_SIGNATURE_PROTOCOL* Service, const UINT8* Data, UINTN Size, UINT8 State) {
   UINTN offset = 0;
   for (;;) {
     const UINT32 listSize = ListSizeAt(Data, Size, offset);
@@ -124,7 +118,7 @@ UINT8 FindKnownCertificate(const UINT8* Data, UINTN Size, UINT8 State) {
       const UINT64 start = (UINT64)kSignatureListHeaderBytes + ReadU32(list + kHeaderSizeOffset) + kSignatureOwnerBytes;
       const UINT32 signatureSize = ReadU32(list + kSignatureSizeOffset);
       if (signatureSize > kSignatureOwnerBytes && start + (signatureSize - kSignatureOwnerBytes) <= listSize &&
-          IsKnownCertificate(list + start, signatureSize - kSignatureOwnerBytes)) {
+          IsKnownCertificate(Service, list + start, signatureSize - kSignatureOwnerBytes)) {
         return kSecureVarKnownCertificate;
       }
     }
@@ -160,6 +154,10 @@ EFI_STATUS ValidateSignatureLists(const UINT8* Buffer, UINTN Size, UINTN* Count)
 EFI_STATUS ComputeSecureVarPresent() {
   if (gBS == nullptr || gRT == nullptr) return EFI_NOT_READY;
   UINT8 present[kSecureVarPresentBytes] = {};
+  DIGITAL_SIGNATURE_PROTOCOL* service = nullptr;  // looked up once, for every database
+  if (EFI_ERROR(gBS->LocateProtocol(GuidPtr(gDigitalSignatureProtocolGuid), nullptr, (VOID**)&service))) {
+    service = nullptr;
+  }
   for (UINTN i = 0; i < kSecureVarPresentBytes; ++i) {
     const KEY_DATABASE& database = kKeyDatabases[i];
     UINTN size = 0;
@@ -185,7 +183,7 @@ EFI_STATUS ComputeSecureVarPresent() {
       present[i] = CompareWithDefault(data, size, fallback, defaultSize, present[i]);
     }
     FreePoolAndClear(&fallback);
-    present[i] = FindKnownCertificate(data, size, present[i]);
+    present[i] = FindKnownCertificate(service, data, size, present[i]);
     FreePoolAndClear(&data);
   }
   EFI_STATUS status = gRT->SetVariable(const_cast<CHAR16*>(u"SecureVarPresent"), GuidPtr(gSecureBootSetupVariableGuid),

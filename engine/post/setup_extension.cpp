@@ -18,7 +18,6 @@ namespace {
 constexpr UINT8 kMessageBoxFailed = 0xFF;
 
 SETUP_EXTENSION_GUI_SERVICES gGuiServices = {};
-POST_MANAGER_PROTOCOL* gExtensionPostManager = nullptr;
 
 BOOLEAN SameName(const CHAR16* Stored, UINTN Capacity, const CHAR16* Name) {
   for (UINTN i = 0; i < Capacity; ++i) {
@@ -103,16 +102,15 @@ EFI_STATUS EFIAPI SetupExtFindVariable(const CHAR16* Name, const EFI_GUID* Vendo
 
 UINT8 EFIAPI SetupExtMessageBox(SETUP_EXTENSION_MESSAGE* Message, UINT8 BoxType) {
   if (Message == nullptr || gBS == nullptr) return kMessageBoxFailed;
-  if (gExtensionPostManager == nullptr &&
-      EFI_ERROR(gBS->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, (VOID**)&gExtensionPostManager))) {
-    gExtensionPostManager = nullptr;
+  POST_MANAGER_PROTOCOL* post = nullptr;
+  if (EFI_ERROR(gBS->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, (VOID**)&post)) || post == nullptr ||
+      post->PostMessageBox == nullptr) {
     return kMessageBoxFailed;
   }
-  if (gExtensionPostManager == nullptr || gExtensionPostManager->PostMessageBox == nullptr) return kMessageBoxFailed;
   CHAR16* title = ReadPackageString(Message->HiiHandle, Message->TitleStringId);
   CHAR16* text = ReadPackageString(Message->HiiHandle, Message->TextStringId);
   UINT8 result = 0;
-  EFI_STATUS status = gExtensionPostManager->PostMessageBox(title, text, BoxType, &result);
+  EFI_STATUS status = post->PostMessageBox(title, text, BoxType, &result);
   FreePoolAndClear(&title);
   FreePoolAndClear(&text);
   return EFI_ERROR(status) ? kMessageBoxFailed : result;

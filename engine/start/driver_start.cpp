@@ -1,6 +1,7 @@
 // The driver's start-up and tear-down: see driver_start.h.
 #include "engine/core/driver_start.h"
 
+#include "engine/boot/driver_health.h"
 #include "engine/browser/message_box.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_hook_handlers.h"
@@ -8,12 +9,14 @@
 #include "engine/core/firmware_support.h"
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
+#include "engine/core/platform_variable_guids.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/post_manager_protocol.h"
 #include "engine/core/wide_format.h"
 #include "engine/forms/driver_callbacks.h"
 #include "engine/forms/browser_callback.h"
+#include "engine/post/exit_hooks.h"
 #include "engine/post/send_form.h"
 #include "engine/forms/formset_loader.h"
 #include "engine/forms/refresh_events.h"
@@ -34,8 +37,6 @@
 
 inline constexpr EFI_GUID gPointerDriverProtocolGuid = {
     0xC7A7030C, 0xC3D8, 0x45EE, {0xBE, 0xD9, 0x5D, 0x9E, 0x76, 0x76, 0x29, 0x53}};
-inline constexpr EFI_GUID gSetupVariableGuid = {
-    0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
 
 CONSOLE_NOTIFY_RECORD gConsoleNotifyRecords[CONSOLE_NOTIFY_RECORD_COUNT + 1] = {
     {nullptr, nullptr, 0x01, &gEfiGraphicsOutputProtocolGuid, 1, nullptr, nullptr, (VOID**)&gGraphicsOutput},
@@ -227,6 +228,8 @@ EFI_STATUS DriverTearDown(EFI_STATUS Status) {
   gCurrentValueCount = 0;
   SetupTablesRelease();  // the loader's tables, then the database's own
   HiiReleaseGlyphWidthCache();
+  ReleaseDriverHealthControllers();
+  ReleaseBoardHookState();
   if (gST->ConOut != nullptr) {
     gST->ConOut->Reset(gST->ConOut, FALSE);
     gST->ConOut->ClearScreen(gST->ConOut);
