@@ -217,11 +217,39 @@ TEST(BoardDescription, PortsPacketDevicesAndFixedReadings) {
       "drive = sata image=a size_mib=1 dir=d port=m2_2\n", "atapi = 6\n", "atapi =\n", "atapi = 1 colour=red\n",
       "sensor = 897\n", "sensor = 897 1 2\n", "sensor = 897 3000000000\n", "sensor = 897 12x\n",
       "voltage_reader = 6 1000\n", "voltage_reader = 1 -1\n", "platform_register = 1 256\n",
+
+TEST(BoardDescription, DriverHealthAndTpmLines) {
+  BoardDescription d;
+  std::string error;
+  ASSERT_TRUE(ParseBoardDescription("driver_health = repair healthy reboot dir=raid messages=20 repair=fails\n"
+                                    "tpm_state = 000102030405060708090A0B0C0D0E0F101112131415161715000000\n",
+                                    "/b", &d, &error))
+      << error;
+  ASSERT_TRUE(d.HasDriverHealth);
+  EXPECT_EQ(d.DriverHealth.States[0], EfiDriverHealthStatusRepairRequired);
+  EXPECT_EQ(d.DriverHealth.States[1], EfiDriverHealthStatusHealthy);
+  EXPECT_EQ(d.DriverHealth.States[2], EfiDriverHealthStatusRebootRequired);
+  EXPECT_EQ(d.DriverHealth.HostDir, "/b/raid");
+  EXPECT_EQ(d.DriverHealth.MessageCount, 20u);
+  EXPECT_FALSE(d.DriverHealth.RepairFixes);
+  ASSERT_EQ(d.TpmState.size(), 28u);
+  EXPECT_EQ(d.TpmState[23], 0x17);
+  EXPECT_EQ(d.TpmState[24], 0x15);
+  EXPECT_FALSE(BoardDescription().HasDriverHealth);
+  EXPECT_TRUE(BoardDescription().TpmState.empty()) << "no TPM by default";
+  const char* bad[] = {
+      "driver_health = repair healthy dir=d\n",          "driver_health = repair healthy broken dir=d\n",
+      "driver_health = repair healthy healthy\n",        "driver_health = healthy healthy healthy dir=d messages=21\n",
+      "driver_health = healthy healthy healthy dir=d x=1\n", "tpm_state = 0001\n",
+      "tpm_state = 0G0102030405060708090A0B0C0D0E0F101112131415161715000000\n",
   };
   for (const char* text : bad) {
     BoardDescription untouched;
     EXPECT_FALSE(ParseBoardDescription(text, "", &untouched, &error)) << text;
     EXPECT_TRUE(untouched.Drives.empty() && untouched.AtapiDevices.empty() && untouched.SensorReadings.empty());
+
+    EXPECT_FALSE(untouched.HasDriverHealth);
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
   }
 }
 

@@ -1,0 +1,92 @@
+// Driver health on velk-emu: a board whose RAID controller's driver reports
+// the controller as needing a repair. Its volume refuses every access until
+// then, so the boot option that names it fails to load; the boot launch
+// repairs the controller through its driver-health protocol and loads the
+// option's loader once more. When the repair does not help, the next option
+// of BootOrder boots.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/e2e/emu_run.h"
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+// Boot0007: PciRoot(0x0)/Pci(0x17,0x0)/\EFI\BOOT\BOOTX64.EFI, the RAID
+// controller's volume.
+std::string RaidBootOption() {
+  std::vector<uint8_t> path = {0x02, 0x01, 0x0C, 0x00, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0,
+                               0x01, 0x01, 0x06, 0x00, 0x00, 0x17};
+  const std::u16string file = u"\\EFI\\BOOT\\BOOTX64.EFI";
+  const uint16_t length = (uint16_t)(4 + 2 * (file.size() + 1));
+  path.insert(path.end(), {0x04, 0x04, (uint8_t)length, (uint8_t)(length >> 8)});
+  for (char16_t c : file) path.insert(path.end(), {(uint8_t)c, (uint8_t)(c >> 8)});
+  path.insert(path.end(), {0, 0, 0x7F, 0xFF, 0x04, 0x00});
+  return "Boot0007 global NV|BS|RT u32:1+u16:" + std::to_string(path.size()) + "+utf16:\"RAID Volume\"+hex:" +
+         Hex(path) + "\n";
+}
+
+e2e::EmuRun HealthBoot(const std::string& name, const std::string& healthLine) {
+  std::string dir = e2e::MakeScratchDir(name);
+  std::ifstream in(VELK_REFERENCE_BOARD);
+  std::string text, line;
+  while (std::getline(in, line)) text += line + "\n";
+  text += "driver_health = " + healthLine + " dir=" + dir + "/raid\n";
+  std::ofstream(dir + "/board.conf") << text;
+  std::ofstream(dir + "/seed.txt") << RaidBootOption()
+                                   << "BootOrder 8BE4DF61-93CA-11D2-AA0D-00E098032B8C NV|BS|RT u16:7,0\n"
+                                   << "Timeout 8BE4DF61-93CA-11D2-AA0D-00E098032B8C NV|BS|RT u16:1\n";
+  return e2e::RunEmu(dir, "", {"--board", dir + "/board.conf", "--seed", dir + "/seed.txt"});
+}
+
+std::vector<std::string> HealthOps(const e2e::EmuRun& run) {
+  std::vector<std::string> out;
+  for (const std::string& l : run.Events("driver_health")) {
+    std::string op = e2e::JsonField(l, "op");
+    if (op == "status" && e2e::JsonField(l, "node") != "0") continue;
+    out.push_back(op + ":" + e2e::JsonField(l, "state") +
+                  (op == "repair" ? "->" + e2e::JsonField(l, "result") : std::string()));
+  }
+  return out;
+}
+
+TEST(DriverHealthBoot, AControllerThatNeedsARepairIsRepairedAndItsVolumeBoots) {
+  e2e::EmuRun run = HealthBoot("health-repair", "repair healthy healthy messages=2");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  // Started once at the connect; before the repair the boot read its
+  // state, after it the state once more; the stop is the platform's own
+  // at the end of the run.
+  std::vector<std::string> want = {"start:repair", "status:repair", "repair:repair->healthy", "status:healthy",
+                                   "stop:healthy"};
+  EXPECT_EQ(HealthOps(run), want);
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_EQ(e2e::JsonField(loaders[0], "loader"), "usb-loader") << loaders[0];
+  EXPECT_NE(e2e::JsonField(loaders[0], "path").find("Pci(0x17,0x0)"), std::string::npos) << loaders[0];
+  EXPECT_EQ(e2e::JsonField(loaders[0], "boot_current"), "0007");
+}
+
+TEST(DriverHealthBoot, ARepairThatDoesNotHelpLeavesTheVolumeAndTheNextOptionBoots) {
+  e2e::EmuRun run = HealthBoot("health-no-repair", "repair healthy healthy repair=fails");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  std::vector<std::string> want = {"start:repair", "status:repair", "repair:repair->repair", "status:repair",
+                                   "stop:repair"};
+  EXPECT_EQ(HealthOps(run), want);
+  std::vector<std::string> loaders = run.Events("os_loader_started");
+  ASSERT_EQ(loaders.size(), 1u) << run.Output;
+  EXPECT_EQ(e2e::JsonField(loaders[0], "boot_current"), "0000") << loaders[0];
+}
+
+}  // namespace
