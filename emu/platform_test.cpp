@@ -217,6 +217,13 @@ TEST(BoardDescription, PortsPacketDevicesAndFixedReadings) {
       "drive = sata image=a size_mib=1 dir=d port=m2_2\n", "atapi = 6\n", "atapi =\n", "atapi = 1 colour=red\n",
       "sensor = 897\n", "sensor = 897 1 2\n", "sensor = 897 3000000000\n", "sensor = 897 12x\n",
       "voltage_reader = 6 1000\n", "voltage_reader = 1 -1\n", "platform_register = 1 256\n",
+  };
+  for (const char* text : bad) {
+    BoardDescription untouched;
+    EXPECT_FALSE(ParseBoardDescription(text, "", &untouched, &error)) << text;
+    EXPECT_TRUE(untouched.Drives.empty() && untouched.AtapiDevices.empty() && untouched.SensorReadings.empty());
+  }
+}
 
 TEST(BoardDescription, DriverHealthAndTpmLines) {
   BoardDescription d;
@@ -246,8 +253,6 @@ TEST(BoardDescription, DriverHealthAndTpmLines) {
   for (const char* text : bad) {
     BoardDescription untouched;
     EXPECT_FALSE(ParseBoardDescription(text, "", &untouched, &error)) << text;
-    EXPECT_TRUE(untouched.Drives.empty() && untouched.AtapiDevices.empty() && untouched.SensorReadings.empty());
-
     EXPECT_FALSE(untouched.HasDriverHealth);
     EXPECT_NE(error.find("line 1"), std::string::npos) << error;
   }

@@ -20,6 +20,7 @@
 #include "engine/forms/variable_cache.h"
 #include "engine/forms/variable_slice.h"
 #include "engine/boot/boot_devices.h"
+#include "engine/boot/driver_health.h"
 #include "engine/post/hdd_security.h"
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/view/view.h"
@@ -492,7 +493,7 @@ VOID SetDynamicPromptText(SETUP_NODE* Node, CONTROL_RECORD* Control, BOOLEAN Reb
       return;
     }
     case kSpecialDriverHealthControllers: {
-      CHAR16* Text = GetDriverHealthControllerText(Entry);
+      CHAR16* Text = GetDriverHealthControllerText(DriverHealthControllerAt(Entry));
       SetPromptText(Control, Text);
       FreePoolAndClear(&Text);
       return;

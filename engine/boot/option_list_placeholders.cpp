@@ -16,11 +16,3 @@ VOID BuildLegacyMemberOptionList(CONTROL_RECORD*, UINTN Position) {
   gOptionListPlaceholderRuns.LastPosition = static_cast<UINT16>(Position);
 }
 VOID BuildLanguageOptionList(CONTROL_RECORD*) { gOptionListPlaceholderRuns.LanguageOptionList++; }
-CHAR16* GetDriverHealthItemText(UINTN) {
-  gOptionListPlaceholderRuns.DriverHealthTexts++;
-  return nullptr;
-}
-CHAR16* GetDriverHealthControllerText(UINTN) {
-  gOptionListPlaceholderRuns.DriverHealthTexts++;
-  return nullptr;
-}

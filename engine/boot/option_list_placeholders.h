@@ -1,7 +1,6 @@
-// The run-time option lists of the boot pages' one-of questions and the
-// driver-health texts, whose own code is not built yet. Each counts its
-// runs (tests read the counts) and leaves the question as it is or gives
-// no text; the real routines replace this file.
+// The run-time option lists of the boot pages' one-of questions, whose own
+// code is not built yet. Each counts its runs (tests read the counts) and
+// leaves the question as it is; the real routines replace this file.
 #pragma once
 
 #include "engine/forms/control_record.h"
@@ -11,7 +10,6 @@ struct OPTION_LIST_PLACEHOLDER_RUNS {
   UINTN DriverOptionList;
   UINTN LegacyMemberOptionList;
   UINTN LanguageOptionList;
-  UINTN DriverHealthTexts;
   UINT16 LastPosition;  // the position of the last list built
 };
 extern OPTION_LIST_PLACEHOLDER_RUNS gOptionListPlaceholderRuns;
@@ -24,8 +22,3 @@ VOID BuildBootOptionList(CONTROL_RECORD* Control, UINTN Position);
 VOID BuildDriverOptionList(CONTROL_RECORD* Control, UINTN Position);
 VOID BuildLegacyMemberOptionList(CONTROL_RECORD* Control, UINTN Position);
 VOID BuildLanguageOptionList(CONTROL_RECORD* Control);
-
-// New texts of the Index-th driver-health instance and controller (the
-// caller frees them); the placeholders give none.
-CHAR16* GetDriverHealthItemText(UINTN Index);
-CHAR16* GetDriverHealthControllerText(UINTN Index);
