@@ -125,6 +125,7 @@ SETUP_NODE* gMonitorNodes = nullptr;
 UINTN gMonitorNodeCount = 0;
 SETUP_NODE* gFaqNodes = nullptr;
 SETUP_NODE* gFaqRoot = nullptr;
+STYLE_TABLE_ENTRY* gFrameStyles = nullptr;  // the style set's table while the frame exists
 
 INT32 ScaledX(INT32 Value) { return GuiScaleSigned(Value, GuiScaleX); }
 INT32 ScaledY(INT32 Value) { return GuiScaleSigned(Value, GuiScaleY); }
@@ -224,7 +225,17 @@ STYLE_TABLE_ENTRY* BuildFrameStyles(UINT8 StyleSet) {
   AddPanel(S, kFrameElementContent, 0, 81, 1024, 607, 0);
   S.End(kFrameElementContent);
   AddPanel(S, kFrameElementTabBar, 44, 0, 749, 29, 0);
+  S.Add(kFrameElementTabBar, kPropListSpacing, 4);
   S.End(kFrameElementTabBar);
+  // A tab: the form's title on the bar's colour, lit when focused.
+  S.Box(kFrameElementTab, 0, 0, 120, 29);
+  S.Add(kFrameElementTab, kPropTextColour, P.Text);
+  S.Add(kFrameElementTab, kPropBackgroundColour, P.ButtonFace);
+  S.Add(kFrameElementTab, kPropValue336, P.Accent);
+  S.Add(kFrameElementTab, kPropValue337, P.Hover);
+  S.Add(kFrameElementTab, kPropLabelHAlign, 1);
+  AddFont(S, kFrameElementTab, 14);
+  S.End(kFrameElementTab);
   AddPanel(S, kFrameElementFormPages, 0, 30, 837, 466, 0);
   S.Add(kFrameElementFormPages, kPropClipChildren, 1);
   S.End(kFrameElementFormPages);
@@ -517,19 +528,20 @@ SETUP_NODE* AdvancedFrameNode(UINT32 ElementId) {
              : nullptr;
 }
 
+const STYLE_TABLE_ENTRY* AdvancedFrameStyleTable() { return gFrameStyles; }
+
 EFI_STATUS BuildAdvancedFrameRows() {
   SETUP_LAYOUT_ROW* Rows = static_cast<SETUP_LAYOUT_ROW*>(PoolAlloc(kFrameRowCount * sizeof(SETUP_LAYOUT_ROW)));
-  STYLE_TABLE_ENTRY* Styles = BuildFrameStyles(gFrameStyleSet);
-  if (Rows == nullptr || Styles == nullptr) {
+  PoolFree(gFrameStyles);
+  gFrameStyles = BuildFrameStyles(gFrameStyleSet);
+  if (Rows == nullptr || gFrameStyles == nullptr) {
     PoolFree(Rows);
-    PoolFree(Styles);
     return EFI_OUT_OF_RESOURCES;
   }
   FillFrameRows(Rows);
   SETUP_NODE* Root = nullptr;
-  EFI_STATUS Status = SetupNodeBuildFromRows(Rows, kFrameRowCount, FrameItemKind, Styles, &gFrameNodes, &Root);
+  EFI_STATUS Status = SetupNodeBuildFromRows(Rows, kFrameRowCount, FrameItemKind, gFrameStyles, &gFrameNodes, &Root);
   PoolFree(Rows);
-  PoolFree(Styles);
   if (EFI_ERROR(Status) || Root == nullptr) {
     SetupNodeFreeRowNodes(gFrameNodes, kFrameRowCount);
     gFrameNodes = nullptr;
@@ -585,10 +597,8 @@ VOID BuildHardwareMonitorPanel() {
         SetupNodeAppendChild(List, &gMonitorNodes[Index]);
       }
     }
-    STYLE_TABLE_ENTRY* Styles = BuildFrameStyles(gFrameStyleSet);
-    if (Styles != nullptr) {
-      ApplyStyleTable(List, Styles);
-      PoolFree(Styles);
+    if (gFrameStyles != nullptr) {
+      ApplyStyleTable(List, gFrameStyles);
     }
   }
   PoolFree(Build);
@@ -605,11 +615,7 @@ EFI_STATUS BuildAdvancedFrame() {
     return Status;
   }
   BuildTabBar();
-  STYLE_TABLE_ENTRY* Styles = BuildFrameStyles(gFrameStyleSet);
-  if (Styles != nullptr) {
-    BuildFaqPanel(Styles);
-    PoolFree(Styles);
-  }
+  BuildFaqPanel(gFrameStyles);
   BuildHardwareMonitorPanel();
   for (UINT16 Form : kFormsBuiltAhead) {
     // The root form (10001) is no page of its own: building it records
@@ -637,6 +643,7 @@ VOID ReleaseAdvancedFrame() {
     SetupNodeDestroyWidgets(&gFrameNodes[0]);
   }
   ReleaseMonitorGroups();
+  ReleaseTabBar();
   if (gFrameNodes != nullptr && gAdvancedMainPage == &gFrameNodes[0]) {
     if (gCurrentPageNode == gAdvancedMainPage) {
       gCurrentPageNode = nullptr;
@@ -649,17 +656,23 @@ VOID ReleaseAdvancedFrame() {
     gAdvancedMainPage = nullptr;
     gCurrentTabPageNode = nullptr;
   }
-  // The form pages hang under the frame's form-page container; they are
-  // the navigation's, so they are unlinked, not released, here.
-  SETUP_NODE* Pages = gFrameNodes != nullptr ? SetupNodeFindById(&gFrameNodes[0], kFrameElementFormPages) : nullptr;
-  if (Pages != nullptr) {
-    Pages->FirstChild = nullptr;
+  // The tabs and the form pages hang under the frame's tab bar and
+  // form-page container; they are the navigation's, so they are unlinked,
+  // not released, here.
+  const UINT32 Hosts[] = {kFrameElementTabBar, kFrameElementFormPages};
+  for (UINT32 Host : Hosts) {
+    SETUP_NODE* Node = gFrameNodes != nullptr ? SetupNodeFindById(&gFrameNodes[0], Host) : nullptr;
+    if (Node != nullptr) {
+      Node->FirstChild = nullptr;
+    }
   }
   SetupNodeFreeRowNodes(gFrameNodes, kFrameRowCount);
   gFrameNodes = nullptr;
   SetupNodeFreeRowNodes(gFaqNodes, kFaqRowCount);
   gFaqNodes = nullptr;
   gFaqRoot = nullptr;
+  PoolFree(gFrameStyles);
+  gFrameStyles = nullptr;
   gVyModeReturnItem = nullptr;
   gAdvancedFrameFocusItem = nullptr;
 }

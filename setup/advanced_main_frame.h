@@ -13,6 +13,7 @@
 #pragma once
 
 #include "setup/setup_node.h"
+#include "setup/style_table.h"
 #include "uefi/hii/hii_types.h"
 
 // Row keys of the frame's rows.
@@ -64,6 +65,7 @@ enum : UINT32 {
   kFrameElementWizard = 30741,
   kFrameElementContent = 30743,
   kFrameElementTabBar = 30744,
+  kFrameElementTab = 30745,
   kFrameElementFormPages = 30747,
   kFrameElementHelpIcon = 30752,
   kFrameElementHelpLine = 30753,
@@ -185,6 +187,9 @@ UINT16 ButtonCallbackMode(const VOID* Mode);
 VOID ReleaseAdvancedFrame();
 // The FAQ panel's tree (null until the frame is built).
 SETUP_NODE* AdvancedFaqPanel();
+// The style table of the frame's style set while the frame exists (the
+// tabs are styled with it), else null.
+const STYLE_TABLE_ENTRY* AdvancedFrameStyleTable();
 // The node of the frame with this element id (the frame's root excluded).
 SETUP_NODE* AdvancedFrameNode(UINT32 ElementId);
 

@@ -19,6 +19,7 @@
 #include "gui/runtime/view/view_services.h"
 #include "gui/runtime/view/cursor_object.h"
 #include "gui/widgets/control_event.h"
+#include "setup/setup_gui_session.h"
 #include "setup/setup_widget_event.h"
 #include "setup/system_info.h"
 #include "setup/testing/dialog_test_fixture.h"
@@ -246,6 +247,24 @@ TEST_F(Frame, TheMonitorFollowsTheTimerOnlyOnTheFrame) {
   SetupNodeShowPage(gAdvancedMainPage, nullptr);
   Event(Monitor, kEventPageTick, nullptr);
   EXPECT_EQ(gMonitorRefreshPosition, 1u);
+}
+
+UINT8 EFIAPI Busy(VOID*) { return 1; }
+
+TEST_F(Frame, NoReadoutWhileThePointerDriverIsBusy) {
+  SETUP_NODE* Monitor = Node(kFrameElementMonitor);
+  POINTER_DRIVER_PROTOCOL Driver = {};
+  Driver.IsBusy = &Busy;
+  UINT8 Device = 0;  // stands in for the session's pointer device
+  gSetupPointerDriver = &Driver;
+  App->PointerDevice = reinterpret_cast<CPointerDevice*>(&Device);
+  Event(Monitor, kEventPageTick, nullptr);
+  EXPECT_EQ(gMonitorRefreshPosition, 0u);
+  // Without a pointer device the driver is not asked.
+  App->PointerDevice = nullptr;
+  Event(Monitor, kEventPageTick, nullptr);
+  EXPECT_EQ(gMonitorRefreshPosition, 1u);
+  gSetupPointerDriver = nullptr;
 }
 
 TEST_F(Frame, TooltipsFollowThePointerAndKeepToTheScreen) {

@@ -1,9 +1,18 @@
 // Routines of the graphical setup not built yet: see setup_placeholders.h.
 #include "setup/setup_placeholders.h"
 
+#include "engine/core/driver_globals.h"
 #include "engine/core/firmware_support.h"
+#include "engine/core/hii_languages.h"
+#include "engine/core/hii_utilities.h"
+#include "engine/core/pool_memory.h"
+#include "engine/forms/page_record.h"
+#include "engine/forms/setup_database.h"
+#include "engine/forms/setup_pages.h"
 #include "gui/runtime/app/gui_application.h"
 #include "setup/advanced_main_frame.h"
+#include "setup/setup_node_tree.h"
+#include "setup/style_table.h"
 #include "setup/setup_gui_session.h"
 #include "setup/setup_node_widgets.h"
 
@@ -62,14 +71,9 @@ VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM*) { gSetupPlaceholderRuns.Passw
 VOID SetupShowBootPriorityPage() { gSetupPlaceholderRuns.FrontPageScreen++; }
 VOID SetupShowBootMenuPage() { gSetupPlaceholderRuns.FrontPageScreen++; }
 
-VOID BuildTabBar() { gSetupPlaceholderRuns.TabBar++; }
 VOID BuildFormPages(UINT16, UINT16) { gSetupPlaceholderRuns.FormPagesBuilt++; }
 SETUP_NODE* FindPageNodeByIndex(UINT16) { return nullptr; }
 VOID HideAllFormPages() { gSetupPlaceholderRuns.FormNavigation++; }
-VOID SelectTabByForm(UINT16 FormId) {
-  gSetupPlaceholderRuns.FormNavigation++;
-  gSetupPlaceholderRuns.LastTabForm = FormId;
-}
 VOID SetCurrentFormId(UINT16) { gSetupPlaceholderRuns.FormNavigation++; }
 VOID ResetFormNavigation() { gSetupPlaceholderRuns.FormNavigation++; }
 
@@ -117,3 +121,95 @@ VOID RefreshDashboardTexts() { gSetupPlaceholderRuns.ToolPagesBuilt++; }
 VOID BuildFavoriteCandidates() { gSetupPlaceholderRuns.Favorites++; }
 VOID LoadMyFavorites() { gSetupPlaceholderRuns.Favorites++; }
 VOID ClearWizardRaidStart() { gSetupPlaceholderRuns.WizardRaidStartCleared++; }
+
+namespace {
+
+constexpr UINTN kInterimTabs = 12;
+constexpr UINT32 kTabRowKey = 28697;
+constexpr UINT16 kRootForm = 10001;
+SETUP_NODE* gTabNodes = nullptr;
+UINTN gTabCount = 0;
+UINT16 gTabForms[kInterimTabs] = {};
+// The engine strings that hold the tabs' titles; kept for the next visit.
+EFI_STRING_ID gTabTitleIds[kInterimTabs] = {};
+
+UINT32 TabItemKind(const SETUP_LAYOUT_ROW*) { return kItemLabel; }
+
+// The title of a top-level page as an engine string (made the first time,
+// written in every language of the package after), or 0.
+EFI_STRING_ID StoreTabTitle(UINTN Tab, const PAGE_RECORD* Page) {
+  CHAR16* Title = HiiFetchString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Page->HiiHandle)),
+                                 Page->TitleStringId, nullptr);
+  if (Title == nullptr) {
+    return 0;
+  }
+  EFI_STRING_ID Stored =
+      gTabTitleIds[Tab] != 0 ? gTabTitleIds[Tab] : HiiStoreString(EngineHiiHandle, 0, u"en-US", Title);
+  if (Stored != 0 && Stored != 0xFFFF) {
+    HiiWriteString(EngineHiiHandle, Stored, Title);
+  }
+  PoolFree(Title);
+  return Stored == 0xFFFF ? 0 : Stored;
+}
+
+}  // namespace
+
+VOID BuildTabBar() {
+  gSetupPlaceholderRuns.TabBar++;
+  ReleaseTabBar();
+  SETUP_NODE* Bar = AdvancedFrameNode(kFrameElementTabBar);
+  UINTN Pages = gSetupPageTable != nullptr ? gSetupPageTable->Count : 0;
+  SETUP_LAYOUT_ROW Rows[kInterimTabs] = {};
+  UINTN Count = 0;
+  for (UINTN Id = 1; Bar != nullptr && Id < Pages && Count < kInterimTabs; Id++) {
+    PAGE_RECORD* Page = nullptr;
+    if (EFI_ERROR(GetPageRecord(Id, &Page)) || Page == nullptr || Page->HiiHandle == kPageHandleNone ||
+        Page->HiiHandle == kPageHandleRemoved || Page->ParentPageId != 0 || Page->FormId == kRootForm ||
+        (Page->Flags & 1) != 0) {
+      continue;
+    }
+    EFI_STRING_ID Title = StoreTabTitle(Count, Page);
+    if (Title == 0) {
+      continue;
+    }
+    gTabTitleIds[Count] = Title;
+    gTabForms[Count] = Page->FormId;
+    Rows[Count] = {0, Title, 105, kKindButton, 0, kTabRowKey, kFrameElementTab};
+    Count++;
+  }
+  SETUP_NODE* First = nullptr;
+  if (Count == 0 || EFI_ERROR(SetupNodeBuildFromRows(Rows, Count, TabItemKind, AdvancedFrameStyleTable(), &gTabNodes,
+                                                     &First))) {
+    return;
+  }
+  gTabCount = Count;
+  for (UINTN Tab = 0; Tab < Count; Tab++) {
+    SetupNodeAppendChild(Bar, &gTabNodes[Tab]);
+  }
+}
+
+VOID ReleaseTabBar() {
+  SETUP_NODE* Bar = AdvancedFrameNode(kFrameElementTabBar);
+  for (UINTN Tab = 0; Bar != nullptr && Tab < gTabCount; Tab++) {
+    SetupNodeRemoveChild(Bar, &gTabNodes[Tab]);
+  }
+  SetupNodeFreeRowNodes(gTabNodes, gTabCount);
+  gTabNodes = nullptr;
+  gTabCount = 0;
+}
+
+VOID SelectTabByForm(UINT16 FormId) {
+  gSetupPlaceholderRuns.FormNavigation++;
+  gSetupPlaceholderRuns.LastTabForm = FormId;
+  UINTN Chosen = 0;
+  for (UINTN Tab = 0; Tab < gTabCount; Tab++) {
+    if (gTabForms[Tab] == FormId) {
+      Chosen = Tab;
+      break;
+    }
+  }
+  CView* View = Chosen < gTabCount ? SetupNodeView(&gTabNodes[Chosen]) : nullptr;
+  if (View != nullptr) {
+    GetGuiApplication()->SetFocus(View);
+  }
+}

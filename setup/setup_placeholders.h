@@ -61,7 +61,11 @@ VOID SetupShowBootMenuPage();
 // a form, every form page hidden, the tab of a form selected, the form
 // recorded as the current one, and the navigation's state cleared (the
 // current and previous form page, the favourites back counters).
+// Until the navigation exists, BuildTabBar puts one button per top-level
+// form into the frame's tab bar (the form's title) and SelectTabByForm
+// focuses the tab of a form (the first tab when no tab has it).
 VOID BuildTabBar();
+VOID ReleaseTabBar();
 VOID BuildFormPages(UINT16 FirstPageId, UINT16 EndPageId);
 SETUP_NODE* FindPageNodeByIndex(UINT16 FormId);
 VOID HideAllFormPages();
