@@ -81,9 +81,9 @@ struct FRAME_PALETTE {
 // The first set: slate with a blue accent; the second ("Setup" byte 671
 // not 0): the alternate colour theme, charcoal with an amber accent.
 constexpr FRAME_PALETTE kPalettes[2] = {
-    {0xFF0B121B, 0xFF121C28, 0xE00E1720, 0xF0101A25, 0xFFFFFFFF, 0xFFA9B4C0, 0xFF2F7FD0, 0xFF26405E, 0xFF1B2938,
+    {0xFF0B121B, 0xFF121C28, 0xFF0E1720, 0xFF101A25, 0xFFFFFFFF, 0xFFA9B4C0, 0xFF2F7FD0, 0xFF26405E, 0xFF1B2938,
      kImageBackdrop, kImageTopGlow, kImageContentPanel},
-    {0xFF141210, 0xFF1E1A16, 0xE015120E, 0xF01B1711, 0xFFFFFFFF, 0xFFC2B8A8, 0xFFC8841E, 0xFF5A4222, 0xFF2C251C,
+    {0xFF141210, 0xFF1E1A16, 0xFF15120E, 0xFF1B1711, 0xFFFFFFFF, 0xFFC2B8A8, 0xFFC8841E, 0xFF5A4222, 0xFF2C251C,
      kImageBackdropAlternate, kImageTopGlowAlternate, kImageContentPanelAlternate},
 };
 
@@ -228,13 +228,13 @@ STYLE_TABLE_ENTRY* BuildFrameStyles(UINT8 StyleSet) {
   S.Add(kFrameElementTabBar, kPropListSpacing, 4);
   S.End(kFrameElementTabBar);
   // A tab: the form's title on the bar's colour, lit when focused.
-  S.Box(kFrameElementTab, 0, 0, 120, 29);
+  S.Box(kFrameElementTab, 0, 0, 90, 29);
   S.Add(kFrameElementTab, kPropTextColour, P.Text);
   S.Add(kFrameElementTab, kPropBackgroundColour, P.ButtonFace);
   S.Add(kFrameElementTab, kPropValue336, P.Accent);
   S.Add(kFrameElementTab, kPropValue337, P.Hover);
   S.Add(kFrameElementTab, kPropLabelHAlign, 1);
-  AddFont(S, kFrameElementTab, 14);
+  AddFont(S, kFrameElementTab, 13);
   S.End(kFrameElementTab);
   AddPanel(S, kFrameElementFormPages, 0, 30, 837, 466, 0);
   S.Add(kFrameElementFormPages, kPropClipChildren, 1);

@@ -161,11 +161,20 @@ VOID BuildTabBar() {
   UINTN Pages = gSetupPageTable != nullptr ? gSetupPageTable->Count : 0;
   SETUP_LAYOUT_ROW Rows[kInterimTabs] = {};
   UINTN Count = 0;
+  // A tab per page under the root form's page or at the top (the root
+  // form's page itself is none), in page order.
+  UINTN RootPage = 0;
   for (UINTN Id = 1; Bar != nullptr && Id < Pages && Count < kInterimTabs; Id++) {
     PAGE_RECORD* Page = nullptr;
     if (EFI_ERROR(GetPageRecord(Id, &Page)) || Page == nullptr || Page->HiiHandle == kPageHandleNone ||
-        Page->HiiHandle == kPageHandleRemoved || Page->ParentPageId != 0 || Page->FormId == kRootForm ||
-        (Page->Flags & 1) != 0) {
+        Page->HiiHandle == kPageHandleRemoved) {
+      continue;
+    }
+    if (Page->FormId == kRootForm) {
+      RootPage = Id;
+      continue;
+    }
+    if ((Page->ParentPageId != 0 && Page->ParentPageId != RootPage) || (Page->Flags & 1) != 0) {
       continue;
     }
     EFI_STRING_ID Title = StoreTabTitle(Count, Page);
