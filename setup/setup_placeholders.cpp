@@ -195,6 +195,7 @@ VOID BuildTabBar() {
   for (UINTN Tab = 0; Tab < Count; Tab++) {
     SetupNodeAppendChild(Bar, &gTabNodes[Tab]);
   }
+  ApplyStyleTable(Bar, AdvancedFrameStyleTable());
 }
 
 VOID ReleaseTabBar() {
