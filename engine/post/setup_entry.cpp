@@ -17,7 +17,7 @@
 #include "engine/post/setup_gui_session_placeholder.h"
 
 UINT8 gSetupEntrySignalled = 0;
-EFI_STATUS (*gSetupGuiSessionRoutine)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) = TextSetupSession;
+EFI_STATUS (*gSetupGuiSessionRoutine)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) = SetupGuiSession;
 
 namespace {
 
