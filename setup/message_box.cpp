@@ -54,6 +54,9 @@ const SETUP_LAYOUT_ROW kMessageRows[] = {
     {reinterpret_cast<UINT64>(&ButtonCancel), kStrCancel, 105, kKindButton, kMessageRowRoot, kMessageRowCancel, 4102},
 };
 
+// The face of the button that has the keyboard focus.
+constexpr UINT64 kFocusedButtonColour = 0xFF3D7AB8;
+
 // The styles at 1024 x 768: the dimmed screen, the band, the title, the
 // text and the two buttons. Writable: a one-button box moves "Ok".
 STYLE_TABLE_ENTRY gMessageStyles[] = {
@@ -72,11 +75,12 @@ STYLE_TABLE_ENTRY gMessageStyles[] = {
     StyleNumber(kMessageElementOk, kPropX, kOkX), StyleNumber(kMessageElementOk, kPropY, 534),
     StyleNumber(kMessageElementOk, kPropWidth, 130), StyleNumber(kMessageElementOk, kPropHeight, 35),
     StyleNumber(kMessageElementOk, kPropFontSize, 14), StyleNumber(kMessageElementOk, kPropTextColour, 0xFFFFFFFF),
-    StyleNumber(kMessageElementOk, kPropBackgroundColour, 0xFF3C3D3E), StyleRunEnd(kMessageElementOk),
+    StyleNumber(kMessageElementOk, kPropBackgroundColour, 0xFF3C3D3E),
+    StyleNumber(kMessageElementOk, kPropValue336, kFocusedButtonColour), StyleRunEnd(kMessageElementOk),
     StyleNumber(4102, kPropX, 660), StyleNumber(4102, kPropY, 534), StyleNumber(4102, kPropWidth, 130),
     StyleNumber(4102, kPropHeight, 35), StyleNumber(4102, kPropFontSize, 14),
     StyleNumber(4102, kPropTextColour, 0xFFFFFFFF), StyleNumber(4102, kPropBackgroundColour, 0xFF3C3D3E),
-    StyleRunEnd(4102), StyleTableEnd(),
+    StyleNumber(4102, kPropValue336, kFocusedButtonColour), StyleRunEnd(4102), StyleTableEnd(),
 };
 
 UINT32 MessageItemKind(const SETUP_LAYOUT_ROW* Row) {

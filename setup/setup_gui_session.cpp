@@ -9,6 +9,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/post_manager_protocol.h"
+#include "engine/forms/form_browser_actions.h"
 #include "engine/forms/setup_session_flags.h"
 #include "engine/post/flag_variable.h"
 #include "engine/start/driver_library.h"
@@ -59,6 +60,21 @@ const STYLE_TABLE_ENTRY kRootStyle[] = {
     StyleTableEnd()};
 
 CPointerDevice* gPointerDevice = nullptr;
+
+// How often the main loop looks for a driver's request to leave.
+constexpr INT32 kLeaveCheckPeriodMs = 50;
+
+// A driver's action request that leaves setup (submit, exit, reset, or a
+// form's submit or discard and exit) ends the main loop.
+class CLeaveRequestWatch : public CPeriodicHandler {
+ public:
+  VOID OnPeriod() override {
+    if (gSetupLeaveRequested) {
+      gSetupLeaveRequested = FALSE;
+      GetGuiApplication()->ExitRequested = TRUE;
+    }
+  }
+};
 
 // The engine's progress-bar entries, which do nothing while the GUI runs
 // (the dialogs' hand-over keeps the message box, menu and progress box).
@@ -235,6 +251,7 @@ VOID SetupGuiMain() {
   LoadSetupFonts();
   InstallDialogHandOver();
   ReplacePostEntries();
+  gSetupLeaveRequested = FALSE;
   PostState = 5;
   UINT32 BootMode = SetupHandOffBootMode();
   if (BootMode == kBootModeFlashUpdate || BootMode == kBootModeRecovery) {
@@ -246,7 +263,13 @@ VOID SetupGuiMain() {
   if (!EFI_ERROR(ReadFlagVariable(kEnterVyUpdateVariableName, &gEnterVyUpdateVariableGuid, &Update)) && Update == 1) {
     RunVyFlash();
   }
+  CLeaveRequestWatch LeaveWatch;
+  INT32 LeaveSlot = GetGuiApplication()->AddPeriodic(&LeaveWatch, kLeaveCheckPeriodMs);
   GetGuiApplication()->Run();
+  if (LeaveSlot >= 0) {
+    GetGuiApplication()->ClearPeriodic(LeaveSlot);
+  }
+  gSetupLeaveRequested = FALSE;
   RestorePostEntries();
   RemoveDialogHandOver();
   ReleaseRootViews();

@@ -1,6 +1,7 @@
 // The engine's language list and the strings stored in all its languages.
 #include "engine/core/engine_language_list.h"
 
+#include "engine/core/hii_languages.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 
@@ -79,4 +80,36 @@ VOID BlankStringAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId) {
   for (UINTN Index = 0; EngineLanguageList != nullptr && Index < EngineLanguageCount; Index++) {
     HiiStoreString(HiiHandle, StringId, EngineLanguageList[Index].WideCode, u"");
   }
+}
+
+namespace {
+
+// Room for one language code of a package's list ("zh-TW", "en-US" ...).
+constexpr UINTN kLanguageCodeChars = 36;
+
+}  // namespace
+
+VOID ForEachStringLanguage(EFI_HII_HANDLE HiiHandle, STRING_LANGUAGE_VISIT Visit, VOID* Context) {
+  if (Visit == nullptr) return;
+  if (EngineLanguageList != nullptr && EngineLanguageCount != 0) {
+    for (UINTN Index = 0; Index < EngineLanguageCount; Index++) {
+      if (EngineLanguageList[Index].WideCode != nullptr) Visit(EngineLanguageList[Index].WideCode, Context);
+    }
+    return;
+  }
+  CHAR8* Languages = HiiHandle != nullptr ? HiiGetSupportedLanguages(HiiHandle) : nullptr;
+  if (Languages == nullptr) return;
+  CHAR16 Code[kLanguageCodeChars];
+  UINTN Length = 0;
+  for (const CHAR8* At = Languages;; At++) {
+    if (*At != ';' && *At != 0) {
+      if (Length + 1 < kLanguageCodeChars) Code[Length++] = static_cast<CHAR16>(static_cast<UINT8>(*At));
+      continue;
+    }
+    Code[Length] = 0;
+    if (Length != 0) Visit(Code, Context);
+    Length = 0;
+    if (*At == 0) break;
+  }
+  PoolFree(Languages);
 }

@@ -32,3 +32,9 @@ EFI_STRING_ID AddStringAllLanguages(EFI_HII_HANDLE HiiHandle, const CHAR16* Text
 // EngineLanguageList, so that a value handed to a driver through a
 // temporary string (a password) does not stay in the database.
 VOID BlankStringAllLanguages(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId);
+
+// Calls Visit with each language of EngineLanguageList (UTF-16 codes) or,
+// while that list is not built, with each language of HiiHandle's own
+// string packages.
+typedef VOID (*STRING_LANGUAGE_VISIT)(const CHAR16* Language, VOID* Context);
+VOID ForEachStringLanguage(EFI_HII_HANDLE HiiHandle, STRING_LANGUAGE_VISIT Visit, VOID* Context);

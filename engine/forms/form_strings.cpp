@@ -12,12 +12,20 @@ constexpr UINTN kCellUnits = 19;
 }  // namespace
 
 EFI_STRING_ID HiiStoreStringAllLanguages(EFI_HII_HANDLE Handle, EFI_STRING_ID Id, const CHAR16* String) {
-  EFI_STRING_ID Current = Id;
-  for (UINTN I = 0; I < EngineLanguageCount && EngineLanguageList != nullptr; I++) {
-    EFI_STRING_ID Got = HiiStoreString(Handle, Current, EngineLanguageList[I].WideCode, String);
-    if (Got != Current && Got != 0xFFFF && Got != 0) Current = Got;
-  }
-  return Current;
+  struct STORE {
+    EFI_HII_HANDLE Handle;
+    EFI_STRING_ID Current;
+    const CHAR16* String;
+  } Store = {Handle, Id, String};
+  ForEachStringLanguage(
+      Handle,
+      [](const CHAR16* Language, VOID* Context) {
+        STORE* S = static_cast<STORE*>(Context);
+        EFI_STRING_ID Got = HiiStoreString(S->Handle, S->Current, Language, S->String);
+        if (Got != S->Current && Got != 0xFFFF && Got != 0) S->Current = Got;
+      },
+      &Store);
+  return Store.Current;
 }
 
 UINTN HiiStringColumns(EFI_HII_HANDLE Handle, EFI_STRING_ID Id) {

@@ -5,7 +5,8 @@
 
 #include "uefi/hii/hii_types.h"
 
-// Sets or adds String as Id in every language of EngineLanguageList; the
+// Sets or adds String as Id in every language of EngineLanguageList (while
+// that is not built: of the package list's own string packages); the
 // first new id a language returns (other than Id and 0xFFFF) is the id the
 // following languages use. Returns that id (Id when none was new).
 EFI_STRING_ID HiiStoreStringAllLanguages(EFI_HII_HANDLE Handle, EFI_STRING_ID Id, const CHAR16* String);

@@ -15,6 +15,7 @@
 #include "engine/forms/question_conditions.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_session_flags.h"
+#include "engine/forms/variable_cache.h"
 #include "engine/forms/variable_slice.h"
 #include "engine/forms/variable_store.h"
 #include "uefi/protocol/device_path.h"
@@ -32,6 +33,22 @@ constexpr UINT16 kDisabledMemberMark = 0xFF00;
 // Keeps the first failure of a save.
 VOID NoteFailure(EFI_STATUS* First, EFI_STATUS Status) {
   if (EFI_ERROR(Status) && !EFI_ERROR(*First)) *First = Status;
+}
+
+// True when the write of Size bytes of Data to variable Index loses
+// nothing although the store refused it: the store holds them already, or
+// they are what was read from it when the values were loaded (nobody
+// changed them; a read-only store such as live readings refuses them).
+BOOLEAN RefusedWriteLosesNothing(UINTN Index, const VOID* Data, UINTN Size) {
+  if (gNvramValues != nullptr && Index < gNvramValueCount && gNvramValues[Index].Image != nullptr &&
+      gNvramValues[Index].Size == Size && MemCompare(gNvramValues[Index].Image, Data, Size) == 0) {
+    return TRUE;
+  }
+  UINTN StoredSize = 0;
+  VOID* Stored = ReadVariableByIndex(Index, &StoredSize);
+  BOOLEAN Same = Stored != nullptr && StoredSize == Size && MemCompare(Stored, Data, Size) == 0;
+  PoolFree(Stored);
+  return Same;
 }
 
 // One kind of load option: the records, the name prefix, the placeholder
@@ -269,7 +286,9 @@ BOOLEAN SaveChanges(const MESSAGE_TEMPLATE* Template, EFI_STATUS* StoreStatus) {
         continue;
       }
       MemCopy(Copy, gCurrentValues[Index].Image, Size);
-      NoteFailure(&Failure, WriteVariableByIndex(Index, Copy, Size));
+      EFI_STATUS Written = WriteVariableByIndex(Index, Copy, Size);
+      if (EFI_ERROR(Written) && RefusedWriteLosesNothing(Index, Copy, Size)) Written = EFI_SUCCESS;
+      NoteFailure(&Failure, Written);
       PoolFree(Copy);
     }
   }

@@ -297,6 +297,27 @@ TEST_F(SaveChangesTest, FailingStoreIsReportedAndTheOthersAreStillWritten) {
   EXPECT_EQ(Signals_.Runs(gSaveFinishedSignalGuid), 1u) << "the after-save signal still runs";
 }
 
+TEST_F(SaveChangesTest, RefusedStoreOfAnUnchangedValueIsNoFailure) {
+  // Var9 is not changed in setup: a read-only store refusing it loses
+  // nothing, also when its own value moved on since it was read (live
+  // readings).
+  for (bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "the store moved on" : "the store holds the value");
+    ASSERT_EQ(LoadVariableCache(nullptr), EFI_SUCCESS);
+    uint8_t ten = 0x10;
+    ASSERT_EQ(WriteVariableSlice(10, 1, 1, &ten), EFI_SUCCESS);
+    if (moved) SetVar(VarName(9), kTestGuid, {9, 0x42, 0, 0});
+    RefuseStore(u"Var9");
+    EFI_STATUS stores = EFI_DEVICE_ERROR;
+    EXPECT_TRUE(SaveChanges(nullptr, &stores));
+    EXPECT_EQ(stores, EFI_SUCCESS);
+    EXPECT_EQ(Stored(VarName(10), kTestGuid), Bytes({10, 0x10, 0, 0}));
+    gRT->SetVariable = gRealSetVariable;
+    SetVar(VarName(9), kTestGuid, {9, 0, 0, 0});
+    SetVar(VarName(10), kTestGuid, {10, 0, 0, 0});
+  }
+}
+
 TEST_F(SaveChangesTest, PendingResetIsMarkedInTheResetFlagVariable) {
   for (bool reset : {false, true}) {
     SCOPED_TRACE(reset);

@@ -7,7 +7,7 @@
 #include "engine/forms/package_change_queue.h"
 #include "engine/forms/testing/ifr_test_support.h"
 #include "engine/post/post_and_boot_flow.h"
-#include "engine/post/setup_gui_session_placeholder.h"
+#include "engine/post/testing/text_setup_session.h"
 #include "engine/post/testing/post_flow_test_fixture.h"
 
 namespace postflowtest {

@@ -14,7 +14,6 @@
 #include "engine/post/flag_variable.h"
 #include "engine/post/post_and_boot_flow.h"
 #include "engine/post/power_on_screen.h"
-#include "engine/post/setup_gui_session_placeholder.h"
 
 UINT8 gSetupEntrySignalled = 0;
 EFI_STATUS (*gSetupGuiSessionRoutine)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) = SetupGuiSession;
@@ -114,9 +113,9 @@ VOID SetupEntrySignal() {
 }
 
 VOID RefreshVersionLine() {
-  if (EngineHiiHandle == nullptr || EngineLanguageList == nullptr) return;
-  for (UINTN i = 0; i < EngineLanguageCount; ++i)
-    if (EngineLanguageList[i].WideCode != nullptr) RefreshVersionLineIn(EngineLanguageList[i].WideCode);
+  if (EngineHiiHandle == nullptr) return;
+  ForEachStringLanguage(
+      EngineHiiHandle, [](const CHAR16* Language, VOID*) { RefreshVersionLineIn(Language); }, nullptr);
 }
 
 EFI_STATUS SetupSessionEnter() {

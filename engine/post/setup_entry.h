@@ -59,10 +59,8 @@ VOID SetGraphicsMode1024(EFI_GRAPHICS_OUTPUT_PROTOCOL* Gop);
 // @retval EFI_NOT_FOUND  no Graphics Output or no pointer driver: nothing shown
 EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
 
-// The session SetupSessionEnter runs. Until the graphical pages can show a
-// driver's forms, save on F10 and follow package changes, the text-screen
-// session (TextSetupSession) stays the one that runs; SetupGuiSession
-// takes its place then.
+// The session SetupSessionEnter runs: SetupGuiSession (tests of the POST
+// flow put a session of their own in).
 extern EFI_STATUS (*gSetupGuiSessionRoutine)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
 
 // Runs one setup session: stops the POST hot-key timer, sets

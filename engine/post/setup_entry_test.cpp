@@ -64,32 +64,39 @@ TEST_F(SetupEntryTest, SignalActsOnceAndInSetupPicksTheModeOf1024Pixels) {
 }
 
 TEST_F(SetupEntryTest, SessionStopsTheHotKeyTimerAndFillsTheVersionLineInEveryLanguage) {
-  SeedBootable(1);
-  StartDriver();
-  ASSERT_NE(gHotKeyTimer, nullptr);
-  LANGUAGE_ENTRY languages[2] = {};
-  CHAR16 english[] = u"en-US", french[] = u"fr-FR";
-  languages[0].WideCode = english;
-  languages[1].WideCode = french;
-  EngineLanguageList = languages;
-  EngineLanguageCount = 2;
-  KeyAt(Now() + 100 * kMs, 0x17);  // ESC
-  EnterSetupFlag = 1;  // the request that brought the boot here
-  EFI_STATUS status = EFI_ABORTED;
-  emu::BootEnd end = P_->Run([&] { status = SetupSessionEnter(); });
-  EngineLanguageList = nullptr;
-  EngineLanguageCount = 0;
-  EXPECT_EQ(end.Reason, emu::BootEndReason::Returned);
-  EXPECT_EQ(status, EFI_SUCCESS);
-  EXPECT_EQ(gHotKeyTimer, nullptr);
-  EXPECT_EQ(gInSetupSession, 0);
-  EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 1u);
-  EXPECT_EQ(EnterSetupFlag, 0) << "leaving setup ends the request: a retry after ESC boots";
-  for (const CHAR16* language : {u"en-US", u"fr-FR"}) {
-    CHAR16* line = HiiFetchString(EngineHiiHandle, kVersionLineStringId, language);
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(std::u16string(line), u"Version 2.17.1246. Copyright (C) 2023 VELK Inc.");
-    P_->bs()->FreePool(line);
+  // The engine's language list, or (not built) the languages of its own
+  // string packages.
+  for (bool listBuilt : {true, false}) {
+    SCOPED_TRACE(listBuilt ? "language list" : "no language list");
+    SetUp();
+    SeedBootable(1);
+    StartDriver();
+    ASSERT_NE(gHotKeyTimer, nullptr);
+    LANGUAGE_ENTRY languages[2] = {};
+    CHAR16 english[] = u"en-US", french[] = u"fr-FR";
+    languages[0].WideCode = english;
+    languages[1].WideCode = french;
+    EngineLanguageList = listBuilt ? languages : nullptr;
+    EngineLanguageCount = listBuilt ? 2 : 0;
+    KeyAt(Now() + 100 * kMs, 0x17);  // ESC
+    EnterSetupFlag = 1;  // the request that brought the boot here
+    EFI_STATUS status = EFI_ABORTED;
+    emu::BootEnd end = P_->Run([&] { status = SetupSessionEnter(); });
+    EngineLanguageList = nullptr;
+    EngineLanguageCount = 0;
+    EXPECT_EQ(end.Reason, emu::BootEndReason::Returned);
+    EXPECT_EQ(status, EFI_SUCCESS);
+    EXPECT_EQ(gHotKeyTimer, nullptr);
+    EXPECT_EQ(gInSetupSession, 0);
+    EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 1u);
+    EXPECT_EQ(EnterSetupFlag, 0) << "leaving setup ends the request: a retry after ESC boots";
+    for (const CHAR16* language : {u"en-US", u"fr-FR"}) {
+      CHAR16* line = HiiFetchString(EngineHiiHandle, kVersionLineStringId, language);
+      ASSERT_NE(line, nullptr);
+      EXPECT_EQ(std::u16string(line), u"Version 2.17.1246. Copyright (C) 2023 VELK Inc.");
+      P_->bs()->FreePool(line);
+    }
+    TearDown();
   }
   EXPECT_EQ(EngineBuildYearField(), 0x2023u);
 }

@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
+#include "tests/e2e/setup_screen.h"
 
 namespace {
 
@@ -74,6 +75,13 @@ std::string EndReason(const e2e::EmuRun& run) {
 
 constexpr const char* kVelkOsLoader = "velkosx64.efi";
 
+// The times at which the graphical setup began (its image set registered).
+std::vector<long> SetupSessions(const e2e::EmuRun& run) {
+  std::vector<long> at;
+  for (const std::string& l : e2e::EventsWith(run, "image_set", "call", "register")) at.push_back(Ms(l));
+  return at;
+}
+
 TEST(BootFlow, ColdBootWaitsTheTenSecondTimeOutOnThePowerOnScreenAndBootsTheFirstOption) {
   e2e::EmuRun run = Boot("cold-boot", "", "wait 3000\ndump screen\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
@@ -85,8 +93,8 @@ TEST(BootFlow, ColdBootWaitsTheTenSecondTimeOutOnThePowerOnScreenAndBootsTheFirs
   EXPECT_LT(start[0] - bds, 100);
   EXPECT_GE(end[0] - start[0], 10000);
   EXPECT_LT(end[0] - start[0], 10100);
+  EXPECT_TRUE(SetupSessions(run).empty()) << "setup opened";
   std::string screens = Screens(run);
-  EXPECT_EQ(screens.find("Setup pages:"), std::string::npos) << screens;
   EXPECT_EQ(screens.find("No option to boot to."), std::string::npos) << screens;
   // Then the first BootOrder option, the installed system, with its options.
   std::vector<std::string> loaders = run.Events("os_loader_started");
@@ -101,20 +109,28 @@ TEST(BootFlow, ColdBootWaitsTheTenSecondTimeOutOnThePowerOnScreenAndBootsTheFirs
 }
 
 TEST(BootFlow, DeleteDuringTheWaitEntersSetupAndEscapeGoesOnToBoot) {
-  e2e::EmuRun run = Boot("del-setup", "", "wait 2000\nkey DEL\nwait 1000\ndump screen\nkey ESC\n");
+  e2e::EmuRun run = Boot("del-setup", "", e2e::EnterSetup(2000) + "screenshot setup.png\n" +
+                                              e2e::LeaveSetupWithoutSaving());
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   long bds = BdsCallMs(run);
-  std::string screens = Screens(run);
-  EXPECT_NE(screens.find("Setup pages:"), std::string::npos) << screens;
-  EXPECT_NE(screens.find("Press ESC to leave setup."), std::string::npos) << screens;
-  // The titles of the board's formsets' top-level pages with their page
-  // ids, under the version line.
-  EXPECT_NE(screens.find("] Storage Security\""), std::string::npos) << screens;
-  EXPECT_NE(screens.find("] Network Device\""), std::string::npos) << screens;
-  EXPECT_NE(screens.find("Version 2.17.1246. Copyright (C) 2023 VELK Inc."), std::string::npos) << screens;
+  std::vector<long> sessions = SetupSessions(run);
+  ASSERT_EQ(sessions.size(), 1u) << run.Output;
+  EXPECT_GE(sessions[0], 2000) << "setup opened on DEL";
+  // The Advanced page with its title, the version line, a button for each
+  // of the board's three formsets' top-level pages (Setup, Storage
+  // Security, Network Device) and Exit.
+  e2e::SetupScreen shot = e2e::ReadSetupScreen(run.Dir + "/setup.png");
+  ASSERT_TRUE(shot.Read) << run.Dir;
+  EXPECT_TRUE(shot.AdvancedPage);
+  EXPECT_FALSE(shot.MessageBox);
+  EXPECT_TRUE(shot.TitleDrawn);
+  EXPECT_TRUE(shot.VersionDrawn);
+  EXPECT_EQ(shot.PageButtons, 3);
+  EXPECT_EQ(shot.FocusedPageButton, 0) << "the first page has the focus";
+  EXPECT_TRUE(shot.ExitButton);
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
-  EXPECT_GE(Ms(loaders[0]) - bds, 3000) << "booted before leaving setup";
+  EXPECT_GE(Ms(loaders[0]) - bds, 3500) << "booted before leaving setup";
   EXPECT_LT(Ms(loaders[0]) - bds, 10000) << "the time-out ran on after DEL";
 }
 
@@ -171,10 +187,13 @@ TEST(BootFlow, TimeOutZeroBootsAtOnce) {
 
 TEST(BootFlow, EndlessTimeOutWaitsForAHotKey) {
   e2e::EmuRun run = Boot("timeout-ffff", "Timeout global NV|BS|RT u16:65535\n",
-                         "wait 12000\nkey DEL\nwait 500\ndump screen\nkey ESC\n");
+                         e2e::EnterSetup(12000) + "screenshot setup.png\n" + e2e::LeaveSetupWithoutSaving());
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   long bds = BdsCallMs(run);
-  EXPECT_NE(Screens(run).find("Setup pages:"), std::string::npos) << Screens(run);
+  std::vector<long> sessions = SetupSessions(run);
+  ASSERT_EQ(sessions.size(), 1u) << run.Output;
+  EXPECT_GE(sessions[0], 12000);
+  EXPECT_TRUE(e2e::ReadSetupScreen(run.Dir + "/setup.png").AdvancedPage);
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
   EXPECT_GE(Ms(loaders[0]), 12000) << "booted before the key";
@@ -202,11 +221,15 @@ TEST(BootFlow, EveryCandidateFailingOpensSetup) {
                      "BootOrder global NV|BS|RT u16:6\n";
   for (const char* gone : {"Boot0000", "Boot0001", "Boot0002", "Boot0003", "Boot0004"})
     seed += std::string(gone) + " global delete\n";
-  e2e::EmuRun run = Boot("all-fail", seed, "wait 1500\ndump screen\nstop\n");
+  e2e::EmuRun run = Boot("all-fail", seed, "wait 1500\nscreenshot setup.png\nstop\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   BdsCallMs(run);
-  EXPECT_FALSE(e2e::EventsWith(run, "variable_set", "name", "BootCurrent").empty()) << "Boot0006 was not tried";
-  EXPECT_NE(Screens(run).find("Setup pages:"), std::string::npos) << Screens(run);
+  std::vector<std::string> tried = e2e::EventsWith(run, "variable_set", "name", "BootCurrent");
+  ASSERT_FALSE(tried.empty()) << "Boot0006 was not tried";
+  std::vector<long> sessions = SetupSessions(run);
+  ASSERT_EQ(sessions.size(), 1u) << run.Output;
+  EXPECT_GE(sessions[0], Ms(tried[0])) << "setup after the failed option";
+  EXPECT_TRUE(e2e::ReadSetupScreen(run.Dir + "/setup.png").AdvancedPage);
   EXPECT_TRUE(run.Events("os_loader_started").empty());
   EXPECT_EQ(EndReason(run), "script_stop");
 }

@@ -1,10 +1,10 @@
 // The Form Browser 2 service and run-time forms on the reference board: a
 // form driver's SendForm before the POST enters the setup screen and
 // returns, while setup runs it is refused, with handles without forms it
-// finds nothing; BrowserCallback from a driver's callback reads and changes
-// the browser's copy, which the next save writes; a forms package published
-// while setup runs gets the next page id and "DynamicPageCount" grows, a
-// removed one keeps its page id.
+// finds nothing (the refusal is the setup's own message box); BrowserCallback
+// from a driver's callback reads and changes the browser's copy, which F10
+// and Yes write; a forms package published while setup runs appears after
+// the other pages, and leaves the screen when it is removed.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +13,7 @@
 #include "emu/runtime/nvram_image.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
+#include "tests/e2e/setup_screen.h"
 
 namespace {
 
@@ -21,32 +22,13 @@ constexpr const char* kProbeDriver = "reference_thermal_probe_forms.hii";
 constexpr const char* kUnsupported = "9223372036854775811";  // EFI_UNSUPPORTED
 constexpr const char* kNotFound = "9223372036854775822";     // EFI_NOT_FOUND
 
-std::string Screens(const e2e::EmuRun& run) {
-  std::string all;
-  for (const std::string& l : run.Events("screen_text")) all += l + "\n";
-  return all;
-}
-
-// The number after "Page ids in use: " in a screen record; -1 without one.
-long PageIdsInUse(const std::string& screen) {
-  size_t at = screen.find("Page ids in use: ");
-  return at == std::string::npos ? -1 : std::stol(screen.substr(at + 17));
-}
-
-// The number after "formsets parsed at run time: " ("DynamicPageCount").
-long DynamicPageCount(const std::string& screen) {
-  const std::string key = "formsets parsed at run time: ";
-  size_t at = screen.find(key);
-  return at == std::string::npos ? -1 : std::stol(screen.substr(at + key.size()));
-}
-
-// The page id shown before Title on a screen record ("[N] Title"); -1 when
-// it is not listed.
-long PageIdOf(const std::string& screen, const std::string& title) {
-  size_t at = screen.find("] " + title + "\"");
-  if (at == std::string::npos) return -1;
-  size_t open = screen.rfind('[', at);
-  return std::stol(screen.substr(open + 1, at - open - 1));
+// The events of the run's first boot (a save resets the machine, and the
+// script runs again in the next boot).
+std::vector<std::string> FirstBootEvents(const e2e::EmuRun& run, const std::string& event) {
+  std::vector<std::string> out;
+  for (const std::string& l : run.Events(event))
+    if (e2e::JsonField(l, "boot") == "1") out.push_back(l);
+  return out;
 }
 
 // A variable of the NVRAM file the run left.
@@ -69,7 +51,8 @@ bool StoredVariable(const e2e::EmuRun& run, const std::u16string& name, std::vec
 
 TEST(FormsBrowser, SendFormBeforeThePostEntersSetupAndReturns) {
   std::string dir = e2e::MakeScratchDir("sendform-boot");
-  e2e::EmuRun run = e2e::RunEmu(dir, "wait 1500\ndump screen\nkey ESC\nwait 8000\nstop\n",
+  e2e::EmuRun run = e2e::RunEmu(dir, "wait 1500\nscreenshot setup.png\n" + e2e::LeaveSetupWithoutSaving() +
+                                         "wait 8000\nstop\n",
                                 {"--send-form", kStorageDriver, "--send-form", "none"});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   std::vector<std::string> calls = run.Events("send_form");
@@ -80,47 +63,70 @@ TEST(FormsBrowser, SendFormBeforeThePostEntersSetupAndReturns) {
   EXPECT_EQ(e2e::JsonField(none, "handles"), "3") << none;
   EXPECT_EQ(e2e::JsonField(none, "status"), kNotFound) << none;
   EXPECT_EQ(e2e::JsonField(none, "request"), "0") << none;
-  // The driver's own forms: the setup screen lists them alone, until ESC.
+  // The driver's own forms: the setup screen shows them alone, until ESC
+  // and Yes in the exit box.
   EXPECT_EQ(e2e::JsonField(own, "driver"), kStorageDriver);
   EXPECT_EQ(e2e::JsonField(own, "context"), "boot_phase");
   EXPECT_EQ(e2e::JsonField(own, "status"), "0") << own;
   EXPECT_EQ(e2e::JsonField(own, "request"), "0") << "EFI_BROWSER_ACTION_REQUEST_NONE";
-  EXPECT_EQ(std::stol(e2e::JsonField(own, "t_ms")), 1500) << "it returned when ESC left the screen";
-  std::string screens = Screens(run);
-  EXPECT_NE(screens.find("Setup pages:"), std::string::npos) << screens;
-  EXPECT_NE(PageIdOf(screens, "Storage Security"), -1) << screens;
-  EXPECT_EQ(PageIdOf(screens, "Network Device"), -1) << "only the caller's formset\n" << screens;
-  EXPECT_EQ(PageIdOf(screens, "Setup"), -1) << "only the caller's formset\n" << screens;
+  std::vector<std::string> sets = run.Events("image_set");
+  ASSERT_EQ(sets.size(), 2u) << "one setup session\n" << run.Output;
+  long returned = std::stol(e2e::JsonField(own, "t_ms")), ended = std::stol(e2e::JsonField(sets[1], "t_ms"));
+  EXPECT_GE(returned, ended);
+  EXPECT_LT(returned, ended + 10) << "it returned when the session ended";
+  EXPECT_GE(std::stol(e2e::JsonField(own, "t_ms")), 2000) << "after ESC and Yes";
+  e2e::SetupScreen shot = e2e::ReadSetupScreen(dir + "/setup.png");
+  EXPECT_TRUE(shot.AdvancedPage);
+  EXPECT_EQ(shot.PageButtons, 1) << "only the caller's formset";
   // Then the POST goes on.
   std::vector<std::string> bds = run.Events("bds_call");
   ASSERT_EQ(bds.size(), 1u);
-  EXPECT_GE(std::stol(e2e::JsonField(bds[0], "t_ms")), 1500);
+  EXPECT_GE(std::stol(e2e::JsonField(bds[0], "t_ms")), std::stol(e2e::JsonField(own, "t_ms")));
   EXPECT_EQ(e2e::JsonField(bds[0], "found"), "true");
 }
 
-TEST(FormsBrowser, SendFormWhileSetupRunsIsRefused) {
+TEST(FormsBrowser, SendFormWhileSetupRunsIsRefusedInTheSetupsOwnMessageBox) {
   std::string dir = e2e::MakeScratchDir("sendform-nested");
-  e2e::EmuRun run = e2e::RunEmu(dir, std::string("wait 1000\nhii sendform ") + kStorageDriver +
-                                         "\nwait 1000\nkey DEL\nwait 2000\ndump screen\nkey ENTER\nwait 1000\n"
-                                         "dump screen\nkey ESC\nwait 500\nstop\n");
+  // The driver calls SendForm in its callback, when setup opens its forms:
+  // the refusal is the engine's message box, which the setup shows as its
+  // own dialog; Enter closes it.
+  e2e::EmuRun run = e2e::RunEmu(dir, std::string("wait 1000\nhii sendform ") + kStorageDriver + "\n" +
+                                         e2e::EnterSetup(1000) + "screenshot refusal.png\n" + e2e::AnswerYes() +
+                                         "screenshot setup.png\nstop\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   std::vector<std::string> calls = run.Events("send_form");
   ASSERT_EQ(calls.size(), 1u) << run.Output;
   EXPECT_EQ(e2e::JsonField(calls[0], "context"), "callback");
   EXPECT_EQ(e2e::JsonField(calls[0], "status"), kUnsupported) << calls[0];
-  std::vector<std::string> screens = run.Events("screen_text");
-  ASSERT_EQ(screens.size(), 2u);
-  EXPECT_NE(screens[0].find("SendForm Unsupported"), std::string::npos) << "the refusal box\n" << screens[0];
-  EXPECT_NE(screens[1].find("Setup pages:"), std::string::npos) << "then the setup screen\n" << screens[1];
+  e2e::SetupScreen refusal = e2e::ReadSetupScreen(dir + "/refusal.png");
+  EXPECT_TRUE(refusal.MessageBox) << "the refusal box";
+  EXPECT_TRUE(refusal.TitleOfBoxDrawn);
+  EXPECT_FALSE(refusal.TwoButtons) << "one Ok button";
+  EXPECT_EQ(refusal.FocusedBoxButton, 0);
+  EXPECT_GE(std::stol(e2e::JsonField(calls[0], "t_ms")), 3500) << "the call returned when Ok closed the box";
+  e2e::SetupScreen after = e2e::ReadSetupScreen(dir + "/setup.png");
+  EXPECT_FALSE(after.MessageBox);
+  EXPECT_TRUE(after.AdvancedPage) << "then the setup screen";
+  EXPECT_EQ(after.PageButtons, 3);
 }
 
 TEST(FormsBrowser, BrowserCallbackChangeIsWhatTheNextSaveWrites) {
   std::string dir = e2e::MakeScratchDir("browser-callback");
   // Byte 1 of the drive-security store: the minimum password length.
-  e2e::EmuRun run = e2e::RunEmu(dir, std::string("wait 1000\nhii browser-edit ") + kStorageDriver +
-                                         " 1 9\nwait 1000\nkey DEL\nwait 2000\nkey F10\nwait 3000\nstop\n");
+  // F10, then Yes in the save box; the save resets the machine, and the
+  // second boot runs the script again.
+  e2e::EmuRun run = e2e::RunEmu(dir, std::string("wait 1000\nhii browser-edit ") + kStorageDriver + " 1 9\n" +
+                                         e2e::EnterSetup(1000) + e2e::OpenSaveBox() + "screenshot save.png\n" +
+                                         e2e::AnswerYes() + "wait 2000\nstop\n",
+                                {"--max-boots", "2"});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
-  std::vector<std::string> calls = run.Events("browser_callback");
+  e2e::SetupScreen box = e2e::ReadSetupScreen(dir + "/save.png");
+  EXPECT_TRUE(box.MessageBox) << "the save confirmation";
+  EXPECT_TRUE(box.TwoButtons);
+  EXPECT_EQ(box.FocusedBoxButton, 0);
+  std::vector<std::string> resets = FirstBootEvents(run, "reset");
+  ASSERT_EQ(resets.size(), 1u) << "the save and exit resets\n" << run.Output;
+  std::vector<std::string> calls = FirstBootEvents(run, "browser_callback");
   ASSERT_EQ(calls.size(), 3u) << run.Output;
   EXPECT_EQ(e2e::JsonField(calls[0], "op"), "retrieve");
   EXPECT_EQ(e2e::JsonField(calls[0], "status"), "0") << calls[0];
@@ -139,40 +145,46 @@ TEST(FormsBrowser, BrowserCallbackChangeIsWhatTheNextSaveWrites) {
   EXPECT_EQ(stored[1], 9) << "F10 saved the browser's copy";
 }
 
-TEST(FormsBrowser, FormsPublishedWhileSetupRunsGetTheNextPageIdAndKeepItWhenRemoved) {
+// The page ids themselves are the engine's (its unit tests follow them);
+// here the setup screen shows the pages in page-id order, one button each.
+TEST(FormsBrowser, FormsPublishedWhileSetupRunsGetTheNextPageIdAndLeaveWhenRemoved) {
   std::string dir = e2e::MakeScratchDir("dynamic-forms");
-  e2e::EmuRun run = e2e::RunEmu(dir, std::string("wait 2000\nkey DEL\nwait 1000\ndump screen\nhii add ") + kProbeDriver +
-                                         "\nwait 500\ndump screen\nhii remove " + kProbeDriver +
-                                         "\nwait 500\ndump screen\n"
+  e2e::EmuRun run = e2e::RunEmu(dir, e2e::EnterSetup(2000) + "screenshot s0.png\nhii add " + kProbeDriver +
+                                         "\nwait 500\nscreenshot s1.png\nhii remove " + kProbeDriver +
+                                         "\nwait 500\nscreenshot s2.png\n"
                                          "hii add " + kProbeDriver + "\nhii remove " + kProbeDriver +
-                                         "\nwait 500\ndump screen\nkey ESC\nwait 500\nstop\n");
+                                         "\nwait 500\nscreenshot s3.png\n" + e2e::LeaveSetupWithoutSaving() +
+                                         "stop\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
-  std::vector<std::string> screens = run.Events("screen_text");
-  ASSERT_EQ(screens.size(), 4u) << run.Output;
-  long before = PageIdsInUse(screens[0]);
-  ASSERT_GT(before, 1) << screens[0];
-  EXPECT_EQ(PageIdOf(screens[0], "Thermal Probe"), -1);
-  // Added: its page takes the next id, the other pages keep theirs.
-  EXPECT_EQ(PageIdOf(screens[1], "Thermal Probe"), before) << screens[1];
-  EXPECT_EQ(PageIdsInUse(screens[1]), before + 1);
-  EXPECT_EQ(PageIdOf(screens[1], "Storage Security"), PageIdOf(screens[0], "Storage Security"));
-  // Removed: gone from the screen, its id stays reserved.
-  EXPECT_EQ(PageIdOf(screens[2], "Thermal Probe"), -1) << screens[2];
-  EXPECT_EQ(PageIdsInUse(screens[2]), before + 1);
-  // Published and removed again between two passes: nothing changes.
-  EXPECT_EQ(PageIdOf(screens[3], "Thermal Probe"), -1) << screens[3];
-  EXPECT_EQ(PageIdsInUse(screens[3]), before + 1);
   ASSERT_EQ(run.Events("hii_add").size(), 2u);
   ASSERT_EQ(run.Events("hii_remove").size(), 2u);
-  // "DynamicPageCount" grows by one with the add and drops with the removal.
-  long dynamic = DynamicPageCount(screens[0]);
-  ASSERT_GE(dynamic, 0) << screens[0];
-  EXPECT_EQ(DynamicPageCount(screens[1]), dynamic + 1);
-  EXPECT_EQ(DynamicPageCount(screens[2]), dynamic);
-  EXPECT_EQ(DynamicPageCount(screens[3]), dynamic);
+  e2e::Image image[4];
+  int buttons[4];
+  for (int i = 0; i < 4; i++) {
+    std::string png = dir + "/s" + std::to_string(i) + ".png";
+    ASSERT_TRUE(e2e::ReadPng(png, &image[i])) << png;
+    e2e::SetupScreen shot = e2e::ReadSetupScreen(png);
+    EXPECT_TRUE(shot.AdvancedPage) << i;
+    buttons[i] = shot.PageButtons;
+  }
+  ASSERT_EQ(buttons[0], 3);
+  // Added: its page comes after the others (the next page id), which keep
+  // their places.
+  EXPECT_EQ(buttons[1], 4);
+  for (int b = 0; b < 3; b++)
+    EXPECT_EQ(e2e::PageButtonPixels(image[1], b), e2e::PageButtonPixels(image[0], b)) << "button " << b;
+  EXPECT_NE(e2e::PageButtonPixels(image[1], 3), e2e::PageButtonPixels(image[0], 3));
+  // Removed: gone from the screen; the screen is the first one again.
+  EXPECT_EQ(buttons[2], 3);
+  EXPECT_EQ(image[2].Pixels, image[0].Pixels);
+  // Published and removed again between two passes: nothing changes.
+  EXPECT_EQ(buttons[3], 3);
+  EXPECT_EQ(image[3].Pixels, image[0].Pixels);
+  // "DynamicPageCount" is stored at the load, the add and the removal.
   size_t writes = 0;
   for (const std::string& line : run.Events("variable_set")) writes += line.find("\"DynamicPageCount\"") != std::string::npos;
   EXPECT_GE(writes, 3u) << "stored at the load, the add and the removal";
+  EXPECT_EQ(run.Events("os_loader_started").size(), 1u) << "ESC and Yes left setup";
 }
 
 }  // namespace

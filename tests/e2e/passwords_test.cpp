@@ -15,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
+#include "tests/e2e/setup_screen.h"
 
 namespace {
 
@@ -134,13 +135,21 @@ TEST(SetupPasswords, SetupEntryWithBothSetGivesTheLevelOfThePasswordTyped) {
     const char* Name;
     const char* Typed;
     const char* Signal;
-  } cases[] = {{"user", "userpw", kUserPassed}, {"administrator", "adminpw", kAdminPassed}};
+    bool Setup;  // DEL opens setup: not at the user's level
+  } cases[] = {{"user", "userpw", kUserPassed, false}, {"administrator", "adminpw", kAdminPassed, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     std::string seed = EngineStateSeed(HashedField("userpw", 1), HashedField("adminpw", 2));
     e2e::EmuRun run = Boot(std::string("pw-both-") + c.Name, seed,
-                           "wait 1500\n" + TypeLine(c.Typed) + "key DEL\nwait 1000\ndump screen\nkey ESC\nwait 3000\nstop\n");
+                           "wait 1500\n" + TypeLine(c.Typed) + "key DEL\nwait 1000\nscreenshot setup.png\n" +
+                               e2e::LeaveSetupWithoutSaving() + "wait 3000\nstop\n");
     ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_EQ(e2e::EventsWith(run, "image_set", "call", "register").size(), c.Setup ? 1u : 0u) << "setup opened";
+    if (c.Setup) {
+      e2e::SetupScreen shot = e2e::ReadSetupScreen(run.Dir + "/setup.png");
+      EXPECT_TRUE(shot.AdvancedPage);
+      EXPECT_FALSE(shot.MessageBox) << "no prompt at setup entry";
+    }
     EXPECT_EQ(SignalsOf(run, c.Signal), 1u) << run.Output;
     EXPECT_EQ(SignalsOf(run, c.Signal == kUserPassed ? kAdminPassed : kUserPassed), 0u)
         << "no second prompt at setup entry";

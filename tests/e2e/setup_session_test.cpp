@@ -5,8 +5,6 @@
 // without the session, boot mode 0x12 runs the flash utility's entry
 // instead of the Advanced page, and a board without a 1024-wide mode keeps
 // its mode and scales the page.
-#include <png.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -15,25 +13,13 @@
 
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
+#include "tests/e2e/setup_screen.h"
 
 namespace {
 
 constexpr const char* kImageSet = "CC5840D2-D8EA-459E-BAF4-349AC710EBBE";
 const char* const kFonts[] = {"10131007-9EDD-469F-A07A-6D875C1FF85F", "5C617E2E-B148-41C2-A6BA-886BC6A09420",
                               "F1D5B606-ABF8-4DD1-93F3-165EFB07C8A1"};
-constexpr uint32_t kPageBackground = 0x1B2A3A;
-constexpr uint32_t kExitFace = 0x8A2C2C;
-
-// The Exit button at 1024 x 768: (40, 690), 200 x 44.
-struct Point {
-  int X, Y;
-};
-Point ExitCentre(double ScaleX, double ScaleY) { return {int((40 + 100) * ScaleX), int((690 + 22) * ScaleY)}; }
-
-std::string Click(Point P) {
-  return "pointer move " + std::to_string(P.X) + " " + std::to_string(P.Y) +
-         "\nwait 200\npointer down\nwait 200\npointer up\nwait 500\n";
-}
 
 // The reference board's description with `replace` lines put in place of
 // the lines of the same keys (and appended when the board has none).
@@ -59,42 +45,13 @@ std::string BoardWith(const std::string& dir, const std::vector<std::string>& re
   return path;
 }
 
-// A PNG screenshot as 0xRRGGBB pixels.
-struct Image {
-  int Width = 0, Height = 0;
-  std::vector<uint32_t> Pixels;
-  uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * Width + X]; }
-};
-bool ReadPng(const std::string& path, Image* image) {
-  png_image png = {};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) return false;
-  image->Width = int(png.width);
-  image->Height = int(png.height);
-  image->Pixels.resize(size_t(png.width) * png.height);
-  for (size_t i = 0; i < image->Pixels.size(); i++)
-    image->Pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-  return true;
-}
-
-// Pixels of the row band [Y0, Y1) brighter than the page (text).
-int BrightPixels(const Image& image, int Y0, int Y1) {
-  int n = 0;
-  for (int y = Y0; y < Y1; y++)
-    for (int x = 0; x < image.Width; x++) n += (image.At(x, y) & 0xFF) > 0xC0 && ((image.At(x, y) >> 16) & 0xFF) > 0xC0;
-  return n;
-}
-
-constexpr const char* kEnterSetup = "wait 2000\nkey DEL\nwait 1500\nscreenshot setup.png\n";
+const std::string kEnterSetup = e2e::EnterSetup() + "screenshot setup.png\n";
 
 TEST(SetupSession, DeleteStartsTheGraphicalSessionAndExitBoots) {
   std::string dir = e2e::MakeScratchDir("session-del");
   // The board starts in 1280 x 1024: the session switches to 1024 x 768.
   std::string board = BoardWith(dir, {"display_start = 1280x1024"});
-  e2e::EmuRun run = e2e::RunEmu(dir, std::string(kEnterSetup) + Click(ExitCentre(1, 1)), {"--board", board});
+  e2e::EmuRun run = e2e::RunEmu(dir, kEnterSetup + e2e::ClickExit(), {"--board", board});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   std::vector<std::string> sets = run.Events("image_set");
   ASSERT_EQ(sets.size(), 2u) << run.Output;
@@ -114,13 +71,11 @@ TEST(SetupSession, DeleteStartsTheGraphicalSessionAndExitBoots) {
   EXPECT_EQ(e2e::EventsWith(run, "pointer_driver", "call", "pointer_mode").size(), 1u);
   // The page, drawn with the real fonts: the title is text on the page's
   // background, the Exit button in its colour.
-  Image shot;
-  ASSERT_TRUE(ReadPng(dir + "/setup.png", &shot)) << dir;
-  ASSERT_EQ(shot.Width, 1024);
-  EXPECT_EQ(shot.At(900, 400), kPageBackground);
-  EXPECT_GT(BrightPixels(shot, 24, 72), 300) << "the title line";
-  Point exit = ExitCentre(1, 1);
-  EXPECT_EQ(shot.At(exit.X + 80, exit.Y), kExitFace);
+  e2e::SetupScreen shot = e2e::ReadSetupScreen(dir + "/setup.png");
+  ASSERT_TRUE(shot.Read) << dir;
+  EXPECT_TRUE(shot.AdvancedPage);
+  EXPECT_TRUE(shot.TitleDrawn) << "the title line";
+  EXPECT_TRUE(shot.ExitButton);
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
   long sessionEnd = std::stol(e2e::JsonField(sets[1], "t_ms"));
@@ -156,19 +111,18 @@ TEST(SetupSession, FlashBootModeRunsTheFlashEntryInsteadOfTheAdvancedPage) {
 TEST(SetupSession, BoardWithoutA1024WideModeKeepsItsModeAndScalesThePage) {
   std::string dir = e2e::MakeScratchDir("session-1080");
   std::string board = BoardWith(dir, {"display_modes = 1920x1080", "display_start = 1920x1080"});
-  const double sx = 1920.0 / 1024, sy = 1080.0 / 768;
-  e2e::EmuRun run = e2e::RunEmu(dir, std::string(kEnterSetup) + Click(ExitCentre(sx, sy)), {"--board", board});
+  e2e::EmuRun run = e2e::RunEmu(dir, kEnterSetup + e2e::ClickExit(1920, 1080), {"--board", board});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   for (const std::string& mode : run.Events("gop_set_mode")) EXPECT_EQ(e2e::JsonField(mode, "width"), "1920") << mode;
-  Image shot;
-  ASSERT_TRUE(ReadPng(dir + "/setup.png", &shot)) << dir;
-  ASSERT_EQ(shot.Width, 1920);
-  ASSERT_EQ(shot.Height, 1080);
-  EXPECT_EQ(shot.At(1800, 700), kPageBackground) << "the page fills the screen";
-  Point exit = ExitCentre(sx, sy);
-  EXPECT_EQ(shot.At(exit.X + 150, exit.Y), kExitFace) << "the Exit button, scaled";
-  EXPECT_EQ(shot.At(int(250 * sx), exit.Y), kPageBackground) << "right of the scaled button";
-  EXPECT_GT(BrightPixels(shot, int(24 * sy), int(72 * sy)), 500) << "the title line";
+  e2e::Image image;
+  ASSERT_TRUE(e2e::ReadPng(dir + "/setup.png", &image)) << dir;
+  ASSERT_EQ(image.Width, 1920);
+  ASSERT_EQ(image.Height, 1080);
+  e2e::SetupScreen shot = e2e::ReadSetupScreen(dir + "/setup.png");
+  EXPECT_TRUE(shot.AdvancedPage) << "the page fills the screen";
+  EXPECT_TRUE(shot.ExitButton) << "the Exit button, scaled";
+  EXPECT_TRUE(shot.BackgroundRightOfExit) << "right of the scaled button";
+  EXPECT_TRUE(shot.TitleDrawn) << "the title line";
   EXPECT_EQ(run.Events("os_loader_started").size(), 1u) << "the click on the scaled button left setup";
 }
 

@@ -32,7 +32,7 @@
 #include "engine/post/post_message_area.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/setup_entry.h"
-#include "engine/post/setup_gui_session_placeholder.h"
+#include "engine/post/testing/text_setup_session.h"
 #include "engine/post/text_screen_buffer.h"
 #include "engine/start/testing/driver_start_test_support.h"
 #include "uefi/load_option.h"
@@ -120,6 +120,9 @@ inline void ResetFlowGlobals() {
   gStayInSetup = gInSetupSession = 0;
   gSetupEntrySignalled = 0;
   gSetupGuiSessionPlaceholderRuns = 0;
+  // The flow's setup is the text session: these platforms have no pointer
+  // driver, fonts or image service for the graphical one.
+  gSetupGuiSessionRoutine = TextSetupSession;
   gBootFlowPlaceholderRuns = {};
   ResetBootLaunchPlaceholders();
   gHotKeyBootOptionNumber = -1;

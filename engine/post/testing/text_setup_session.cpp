@@ -1,5 +1,5 @@
-// The temporary text-screen setup session: see setup_gui_session_placeholder.h.
-#include "engine/post/setup_gui_session_placeholder.h"
+// The text-screen setup session of the POST-flow tests: see text_setup_session.h.
+#include "engine/post/testing/text_setup_session.h"
 
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"

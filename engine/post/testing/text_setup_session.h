@@ -1,4 +1,5 @@
-// The setup session until the graphical setup is built: a text screen that
+// A setup session for the tests of the POST flow and SendForm, which run on
+// a platform without the graphical setup's devices: a text screen that
 // lists the titles and page ids of the engine's top-level setup pages,
 // follows the forms packages that drivers add or remove meanwhile, and
 // returns on ESC, on F10 after saving, or when a driver's action request
