@@ -75,8 +75,10 @@ int BrightPixels(const Image& image, int Y0, int Y1) {
 std::string EnterSetup(int waitMs) { return Wait(waitMs) + "key DEL\n" + Wait(1500); }
 std::string OpenSaveBox() { return "key F10\n" + Wait(500); }
 std::string OpenExitBox() { return "key ESC\n" + Wait(500); }
-std::string AnswerYes() { return "key ENTER\n" + Wait(500); }
-std::string AnswerNo() { return "key RIGHT\n" + Wait(300) + "key ENTER\n" + Wait(500); }
+std::string AnswerYes() { return PressFocused(); }
+std::string AnswerNo() { return FocusNo() + PressFocused(); }
+std::string FocusNo() { return "key RIGHT\n" + Wait(300); }
+std::string PressFocused() { return "key ENTER\n" + Wait(500); }
 std::string LeaveSetupWithoutSaving() { return OpenExitBox() + AnswerYes(); }
 std::string SaveAndLeaveSetup() { return OpenSaveBox() + AnswerYes(); }
 

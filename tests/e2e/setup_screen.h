@@ -33,6 +33,10 @@ std::string OpenExitBox();
 // Cancel): the keyboard reaches them as the user's would.
 std::string AnswerYes();
 std::string AnswerNo();
+// The keyboard focus to the box's second button (No / Cancel), and Enter
+// on the focused button: AnswerNo is the two.
+std::string FocusNo();
+std::string PressFocused();
 // ESC, then Yes: setup left without saving.
 std::string LeaveSetupWithoutSaving();
 // F10, then Yes: saved, setup left (and the machine reset).
