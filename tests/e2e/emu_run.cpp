@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include "emu/runtime/nvram_image.h"
 
 namespace e2e {
 
@@ -65,6 +68,20 @@ EmuRun RunEmu(const std::string& dir, const std::string& script, const std::vect
   std::ifstream rec(dir + "/record.jsonl");
   for (std::string line; std::getline(rec, line);) run.Record.push_back(line);
   return run;
+}
+
+bool StoredVariable(const EmuRun& run, const std::u16string& name, std::vector<uint8_t>* data) {
+  std::ifstream f(run.Dir + "/nvram.vars", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  emu::NvramImage image;
+  std::string error;
+  if (emu::ParseNvramImage(bytes.data(), bytes.size(), &image, &error) != EFI_SUCCESS) return false;
+  for (const emu::StoredVariable& v : image.Variables)
+    if (v.Name == name) {
+      *data = v.Data;
+      return true;
+    }
+  return false;
 }
 
 std::string JsonField(const std::string& line, const std::string& key) {

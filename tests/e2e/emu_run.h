@@ -29,6 +29,10 @@ std::string MakeScratchDir(const std::string& name);
 // folder `dir` (NVRAM at dir/nvram.vars unless args say otherwise).
 EmuRun RunEmu(const std::string& dir, const std::string& script, const std::vector<std::string>& args = {});
 
+// The value of variable `name` in the NVRAM file the run left (any GUID);
+// false when it is not there or the file cannot be read.
+bool StoredVariable(const EmuRun& run, const std::u16string& name, std::vector<uint8_t>* data);
+
 // The value of "key" in a flat JSON object line: the string without quotes,
 // or the raw number/literal; empty when absent.
 std::string JsonField(const std::string& line, const std::string& key);

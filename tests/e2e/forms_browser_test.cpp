@@ -5,12 +5,9 @@
 // from a driver's callback reads and changes the browser's copy, which F10
 // and Yes write; a forms package published while setup runs appears after
 // the other pages, and leaves the screen when it is removed.
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "emu/runtime/nvram_image.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
 #include "tests/e2e/setup_screen.h"
@@ -29,24 +26,6 @@ std::vector<std::string> FirstBootEvents(const e2e::EmuRun& run, const std::stri
   for (const std::string& l : run.Events(event))
     if (e2e::JsonField(l, "boot") == "1") out.push_back(l);
   return out;
-}
-
-// A variable of the NVRAM file the run left.
-bool StoredVariable(const e2e::EmuRun& run, const std::u16string& name, std::vector<uint8_t>* data) {
-  std::ifstream f(run.Dir + "/nvram.vars", std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  emu::NvramImage image;
-  std::string error;
-  if (emu::ParseNvramImage(bytes.data(), bytes.size(), &image, &error) != EFI_SUCCESS) {
-    ADD_FAILURE() << error;
-    return false;
-  }
-  for (const emu::StoredVariable& v : image.Variables)
-    if (v.Name == name) {
-      *data = v.Data;
-      return true;
-    }
-  return false;
 }
 
 TEST(FormsBrowser, SendFormBeforeThePostEntersSetupAndReturns) {
@@ -140,7 +119,7 @@ TEST(FormsBrowser, BrowserCallbackChangeIsWhatTheNextSaveWrites) {
   EXPECT_EQ(after.substr(after.size() - 4, 2), "09") << after;
   EXPECT_NE(before, after);
   std::vector<uint8_t> stored;
-  ASSERT_TRUE(StoredVariable(run, u"StorageSecurity", &stored)) << run.Output;
+  ASSERT_TRUE(e2e::StoredVariable(run, u"StorageSecurity", &stored)) << run.Output;
   ASSERT_GE(stored.size(), 2u);
   EXPECT_EQ(stored[1], 9) << "F10 saved the browser's copy";
 }

@@ -3,12 +3,9 @@
 // button, reached with the arrow key) stays in setup with nothing written,
 // Yes saves and resets or leaves without saving and boots. The value saved
 // is one a form driver changed through BrowserCallback.
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "emu/runtime/nvram_image.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
 #include "tests/e2e/setup_screen.h"
@@ -20,17 +17,8 @@ constexpr const char* kStorageDriver = "reference_storage_security_forms.hii";
 // Byte 1 of the driver's store ("StorageSecurity") in the NVRAM file the
 // run left, or -1 when the variable is not there.
 int StoredMinimumLength(const e2e::EmuRun& run) {
-  std::ifstream f(run.Dir + "/nvram.vars", std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  emu::NvramImage image;
-  std::string error;
-  if (emu::ParseNvramImage(bytes.data(), bytes.size(), &image, &error) != EFI_SUCCESS) {
-    ADD_FAILURE() << error;
-    return -1;
-  }
-  for (const emu::StoredVariable& v : image.Variables)
-    if (v.Name == u"StorageSecurity" && v.Data.size() >= 2) return v.Data[1];
-  return -1;
+  std::vector<uint8_t> data;
+  return e2e::StoredVariable(run, u"StorageSecurity", &data) && data.size() >= 2 ? data[1] : -1;
 }
 
 struct BoxCase {
