@@ -84,20 +84,23 @@ VOID FocusInWindow(FRAME_OBJECT* Frame) {
   Frame->CurrentControl = kNoCurrentControl;
 }
 
-VOID PageUp(FRAME_OBJECT* Frame) {
-  if (Frame->FirstVisible == 0) return;
+// Page up and down: FALSE when the window is already at its end.
+BOOLEAN PageUp(FRAME_OBJECT* Frame) {
+  if (Frame->FirstVisible == 0) return FALSE;
   Frame->LastVisible = Frame->FirstVisible - 1;
   RefitFromLast(Frame);
   if (Frame->FirstVisible == 0) RefitFromFirst(Frame);
   FocusInWindow(Frame);
+  return TRUE;
 }
 
-VOID PageDown(FRAME_OBJECT* Frame) {
-  if (Frame->ControlCount == 0 || Frame->LastVisible + 1 >= Frame->ControlCount) return;
+BOOLEAN PageDown(FRAME_OBJECT* Frame) {
+  if (Frame->ControlCount == 0 || Frame->LastVisible + 1 >= Frame->ControlCount) return FALSE;
   Frame->FirstVisible = Frame->LastVisible + 1;
   RefitFromFirst(Frame);
   if (Frame->LastVisible + 1 >= Frame->ControlCount) RefitFromLast(Frame);
   FocusInWindow(Frame);
+  return TRUE;
 }
 
 // The frame's own text control over its SUBTITLE opcode.
@@ -374,18 +377,19 @@ EFI_STATUS FrameHandleAction(FRAME_OBJECT* Frame, ACTION_READER* Reader) {
     case ACTION_DOWN:
       return MoveFocus(Frame, TRUE) ? EFI_SUCCESS : EFI_UNSUPPORTED;
     case ACTION_PAGE_UP:
-      PageUp(Frame);
-      return EFI_SUCCESS;
+      return PageUp(Frame) ? EFI_SUCCESS : EFI_UNSUPPORTED;
     case ACTION_PAGE_DOWN:
-      PageDown(Frame);
-      return EFI_SUCCESS;
-    case ACTION_HOME:
-      for (UINTN guard = 0; Frame->FirstVisible != 0 && guard < Frame->ControlCount; ++guard) PageUp(Frame);
-      return EFI_SUCCESS;
-    case ACTION_END:
-      for (UINTN guard = 0; Frame->LastVisible + 1 < Frame->ControlCount && guard < Frame->ControlCount; ++guard)
-        PageDown(Frame);
-      return EFI_SUCCESS;
+      return PageDown(Frame) ? EFI_SUCCESS : EFI_UNSUPPORTED;
+    case ACTION_HOME: {
+      BOOLEAN moved = FALSE;
+      for (UINTN guard = 0; guard < Frame->ControlCount && PageUp(Frame); ++guard) moved = TRUE;
+      return moved ? EFI_SUCCESS : EFI_UNSUPPORTED;
+    }
+    case ACTION_END: {
+      BOOLEAN moved = FALSE;
+      for (UINTN guard = 0; guard < Frame->ControlCount && PageDown(Frame); ++guard) moved = TRUE;
+      return moved ? EFI_SUCCESS : EFI_UNSUPPORTED;
+    }
     default:
       return EFI_UNSUPPORTED;
   }

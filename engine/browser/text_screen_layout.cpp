@@ -24,6 +24,9 @@ VOID TextScreenMetrics() {
   SelectTextMode();
   gFrameMargin = 2;
   gValueColumn = 24;
+  gCurrentLayoutTable = gFrameLayout80;  // also after a 100-column screen
+  gGuiTextScreenPosition[0] = 53;
+  gGuiTextScreenPosition[1] = 12;
   if (gTextColumns != 100) return;
   gValueColumn = 37;
   gCurrentLayoutTable = gFrameLayout100;

@@ -46,6 +46,20 @@ TEST_F(TextScreenLayoutTest, MetricsFollowTheColumns) {
   }
 }
 
+TEST_F(TextScreenLayoutTest, AnEightyColumnScreenAfterAHundredColumnOneTakesItsOwnTable) {
+  gTextColumns = 100;
+  gTextRows = 31;
+  TextScreenMetrics();
+  ASSERT_EQ(gCurrentLayoutTable, gFrameLayout100);
+  gTextColumns = 80;
+  gTextRows = 25;
+  TextScreenMetrics();
+  EXPECT_EQ(gCurrentLayoutTable, gFrameLayout80);
+  EXPECT_EQ(gValueColumn, 24u);
+  EXPECT_EQ(gGuiTextScreenPosition[0], 53);
+  EXPECT_EQ(gGuiTextScreenPosition[1], 12);
+}
+
 TEST(TextScreenLayoutTableTest, EveryFrameFitsItsScreenAndIsShown) {
   struct Screen {
     const FRAME_LAYOUT_ENTRY* Table;

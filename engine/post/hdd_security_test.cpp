@@ -12,6 +12,9 @@
 
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_hook_handlers.h"
+#include "engine/forms/variable_cache.h"
+#include "engine/forms/variable_slice.h"
+#include "engine/post/setup_password_check.h"
 #include "engine/post/testing/post_flow_test_fixture.h"
 #include "uefi/protocol/device_path.h"
 #include "uefi/protocol/disk_info.h"
@@ -225,6 +228,85 @@ TEST_F(HddSecurityTest, TheSecurityCheckAsksForTheLockedDrivesPassword) {
   drive.Status |= HDD_SECURITY_LOCKED;
   P_->Run([&] { WatchHddSecurityProtocol(); });
   EXPECT_EQ(drive.Sent.size(), 2u) << "each drive is prompted once";
+}
+
+}  // namespace
+
+namespace {
+
+// A PASSWORD question of the variable Index at Offset, as a setup page's
+// password control holds it.
+struct PasswordQuestion {
+  UINT8 Opcode[18] = {};
+  CONTROL_RECORD Record = {};
+  PasswordQuestion(UINT32 Index, UINT16 Offset, UINT16 MaxSize) {
+    Opcode[0] = 0x08;  // PASSWORD
+    Opcode[1] = sizeof(Opcode);
+    Opcode[10] = (UINT8)Offset;
+    Opcode[11] = (UINT8)(Offset >> 8);
+    Opcode[13] = 1;  // minimum
+    Opcode[15] = (UINT8)MaxSize;
+    Record.VariableIndex = Index;
+    Record.Type = (UINT16)ControlType::Password;
+    Record.Flags = CONTROL_FLAG_PARSED;
+    Record.Opcode = (UINT64)(UINTN)Opcode;
+  }
+};
+
+TEST_F(HddSecurityTest, OnlyTheDriveVariablesPasswordQuestionsReachTheDriveShown) {
+  StartDriver();
+  FakeDrive& drive = Add(0, u"Disk", "PW", false);
+  ASSERT_EQ(HddEnumerateDrives(), 1);
+  HddSelectedDrive = 0;
+  HddSecurityStatusToVariable();  // the drive's status into variable 6
+  struct Case {
+    UINT32 Index;
+    UINT16 Offset;
+    EFI_STATUS Check;
+  } cases[] = {
+      {kVarDriveSecurity, 16, EFI_SUCCESS},      // the user password
+      {kVarDriveSecurity, 48, EFI_SUCCESS},      // the master password: allowed by the drive's flags
+      {kVarEngineState, 16, EFI_UNSUPPORTED},    // the setup's own password is no drive password
+      {kVarEngineState, 0, EFI_UNSUPPORTED},
+  };
+  for (const Case& c : cases) {
+    PasswordQuestion q(c.Index, c.Offset, 32);
+    EXPECT_EQ(HddPasswordFromQuestion(&q.Record, nullptr, kHddQuestionCheck), c.Check) << c.Index << "/" << c.Offset;
+  }
+  PasswordQuestion user(kVarDriveSecurity, 16, 32);
+  EXPECT_EQ(HddPasswordFromQuestion(&user.Record, u"pw", kHddQuestionUnlock), EFI_SUCCESS);
+  EXPECT_EQ(HddPasswordFromQuestion(&user.Record, u"no", kHddQuestionUnlock), EFI_UNSUPPORTED);
+  EXPECT_EQ(HddPasswordChange(&user.Record, u"n3w"), EFI_SUCCESS);
+  PasswordQuestion setup(kVarEngineState, 16, 20);
+  EXPECT_EQ(HddPasswordChange(&setup.Record, u"other"), EFI_UNSUPPORTED);
+  std::vector<std::string> want = {"unlock:PW", "unlock:NO", "set:N3W"};
+  EXPECT_EQ(drive.Sent, want) << "nothing of the setup password reached the drive";
+}
+
+TEST_F(HddSecurityTest, DriveWithoutSecurityTakesNoQuestion) {
+  StartDriver();
+  Add(0, u"Plain", "", false);
+  ASSERT_EQ(HddEnumerateDrives(), 1);
+  HddSelectedDrive = 0;
+  HddSecurityStatusToVariable();
+  PasswordQuestion user(kVarDriveSecurity, 16, 32);
+  EXPECT_EQ(HddPasswordFromQuestion(&user.Record, nullptr, kHddQuestionCheck), EFI_UNSUPPORTED);
+  HddSelectedDrive = 3;  // no such drive
+  EXPECT_EQ(HddPasswordFromQuestion(&user.Record, nullptr, kHddQuestionCheck), EFI_NOT_FOUND);
+}
+
+TEST_F(HddSecurityTest, APasswordIsSetWhenItsFirstCharacterIsNotZero) {
+  StartDriver();
+  PasswordQuestion user(kVarDriveSecurity, 16, 32);
+  const CHAR16 none[32] = {};
+  ASSERT_EQ(WriteVariableSlice(kVarDriveSecurity, 16, sizeof none, none), EFI_SUCCESS);
+  EXPECT_FALSE(PasswordControlIsSet(&user.Record));
+  const CHAR16 one[32] = {u'A'};
+  ASSERT_EQ(WriteVariableSlice(kVarDriveSecurity, 16, sizeof one, one), EFI_SUCCESS);
+  EXPECT_TRUE(PasswordControlIsSet(&user.Record));
+  PasswordQuestion beyond(kVarDriveSecurity, 200, 32);  // past the variable's 144 bytes
+  EXPECT_FALSE(PasswordControlIsSet(&beyond.Record));
+  EXPECT_FALSE(PasswordControlIsSet(nullptr));
 }
 
 }  // namespace
