@@ -73,6 +73,10 @@ struct EXPANDED_COPY {
   const UINT8* Block;            // the copied conditions and question scope
   UINTN BlockSize;
   BOOLEAN Registered;            // known to the expression evaluator
+  // What a reload keeps of the question: its page, question id and type.
+  UINT16 KeyPage;
+  UINT16 KeyQuestion;
+  UINT16 KeyType;
 };
 
 EXPANDED_COPY* gCopies = nullptr;
@@ -126,7 +130,8 @@ CONTROL_RECORD* MakeCopy(CONTROL_RECORD* Control) {
   // With the evaluator's table full the copy stays unregistered: its
   // conditions are then not weighed, its walks end at the zeros behind it.
   BOOLEAN Registered = !EFI_ERROR(IfrRegisterExpressionBlock(Block, BlockSize));
-  gCopies[gCopyCount++] = {Copy, Control, Block, BlockSize, Registered};
+  gCopies[gCopyCount++] = {Copy, Control, Block, BlockSize, Registered, Control->PageId, Control->QuestionId,
+                           Control->Type};
   return Copy;
 }
 
@@ -141,6 +146,14 @@ VOID FreeCopyAt(UINTN Index) {
   }
   if (Entry.Registered) IfrUnregisterExpressionBlock(Entry.Block);
   PoolFree(Entry.Copy);
+}
+
+// True when Row's control is an entry copy of a question like Control (the
+// same page, question id and type: a record of an earlier load counts).
+BOOLEAN EntryOfList(const CONTROL_RECORD* RowControl, const CONTROL_RECORD* Control) {
+  const EXPANDED_COPY* Entry = FindCopy(RowControl);
+  return Entry != nullptr && Entry->KeyPage == Control->PageId && Entry->KeyQuestion == Control->QuestionId &&
+         Entry->KeyType == Control->Type;
 }
 
 // --- Small helpers. ------------------------------------------------------
@@ -337,6 +350,12 @@ SETUP_NODE* ExpandQuestionControls(SETUP_NODE* Cursor, CONTROL_RECORD* Control,
       Write16(WritableOpcode(Copy), kVarStoreInfoOffset, static_cast<UINT16>(2 * Value));
       BuildEntryOptions(Copy, Special->Kind, Value, Entry);
     }
+    // Only rows of this list's entries take its copies: rows of other
+    // questions keep their records when the list grew.
+    if (!Build && (Cursor == nullptr || !EntryOfList(RowControl(Cursor), Control))) {
+      FreeExpandedControl(Copy);
+      break;
+    }
     SetDynamicPromptText(Cursor, Copy, !Build);
     if (Build) {
       if (SetupNodeBuildQuestionRow(Cursor, Copy) == nullptr) {
@@ -344,10 +363,6 @@ SETUP_NODE* ExpandQuestionControls(SETUP_NODE* Cursor, CONTROL_RECORD* Control,
         break;
       }
       continue;
-    }
-    if (Cursor == nullptr) {
-      FreeExpandedControl(Copy);
-      break;
     }
     CONTROL_RECORD* Old = RowControl(Cursor);
     PointRowAt(Cursor, Copy);

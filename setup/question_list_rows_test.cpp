@@ -57,7 +57,7 @@ constexpr UINTN kDriverFormCount = 26;
 std::string ListSource() {
   return std::string("typedef struct { UINT16 Count; } COUNT;\n"
                      "typedef struct { UINT16 Entry[8]; } ORDER;\n"
-                     "typedef struct { UINT8 Level; } DATA;\n"
+                     "typedef struct { UINT8 Level; UINT8 Flag; } DATA;\n"
                      "formset guid = ") + kFormsetGuidText + ", title = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H),\n"
          "  efivarstore COUNT, varid = 2, attribute = 0x3, name = BootOptionCount, guid = " + kCountGuidVfr + ";\n"
          "  efivarstore ORDER, varid = 3, attribute = 0x7, name = BootOrder, guid = " + kGlobalVfr + ";\n"
@@ -84,6 +84,7 @@ std::string ListSource() {
          "    suppressif ideqval DriverFormCount.Count == 0xFFFF;\n"
          "      goto 2, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H);\n"
          "    endif;\n"
+         "    checkbox varid = Data.Flag, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H), endcheckbox;\n"
          "    suppressif ideqval MenuKey.Count == 1;\n"
          "      goto 1, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H);\n"
          "    endif;\n"
@@ -142,7 +143,7 @@ class ListRows : public PublishingTest {
         {{kBootOrder, "name=BootOrder guid=8BE4DF61-93CA-11D2-AA0D-00E098032B8C size=0 attributes=nv|bs|rt"},
          {kBootOptionCount, std::string("name=BootOptionCount guid=") + kCountGuid + " size=2 attributes=nv|bs"},
          {kDriverFormCount, std::string("name=DriverFormCount guid=") + kFormsGuid + " size=2 attributes=nv|bs"},
-         {27, std::string("name=Data guid=") + kFormsetGuidTextPlain + " size=1 attributes=nv|bs"},
+         {27, std::string("name=Data guid=") + kFormsetGuidTextPlain + " size=2 attributes=nv|bs"},
          {28, std::string("name=MenuKey guid=") + kMenuGuid + " size=2 attributes=nv|bs"}});
     std::string Specials = std::string("special 0 guid=") + kCountGuid + " kind=1\n" + "special 1 guid=" + kFormsGuid +
                            " kind=14\n" + "special 2 guid=" + kMenuGuid + " flags=1 kind=2\n";
@@ -420,7 +421,13 @@ TEST_F(ListRows, AReloadPointsTheRowsAtTheNewRecordsWithoutRebuildingThem) {
   }
   uint8_t Level = 7;
   ASSERT_EQ(WriteVariableSlice(27, 0, 1, &Level), EFI_SUCCESS);
+  // The list grew meanwhile: only its three rows take its new copies.
+  SetCounts(5, 1, /*InCache=*/true);
+  SETUP_NODE* DriverRow = EntryRows(ControlType::Goto).front();
   RebindPageQuestions(&PageNode, PageOf(1));
+  EXPECT_EQ(EntryRows(ControlType::OneOf).size(), 3u);
+  EXPECT_EQ(ExpandedControlSource(RowControl(DriverRow)), ControlOf(ControlType::Goto))
+      << "the driver list's row stays one of its entries";
   std::vector<SETUP_NODE*> After = Rows();
   EXPECT_EQ(After, Before) << "the same rows";
   PAGE_RECORD* Record = PageOf(1);
@@ -499,6 +506,21 @@ TEST_F(ListRows, ThePageTimerCountsDownAndRefreshesTheRows) {
       EXPECT_EQ(Now, Expected ? 6 : 5) << "the stored value is read again when the countdown runs out";
     }
     EXPECT_EQ(Value->Item->RefreshCountdown, C.After);
+  }
+  SETUP_NODE* Box = nullptr;
+  for (SETUP_NODE* R : Rows())
+    if (ControlTypeOf(RowControl(R)) == ControlType::CheckBox) Box = R->FirstChild->Next;
+  ASSERT_NE(Box, nullptr);
+  for (UINT8 Transition : {UINT8(0), UINT8(1)}) {
+    SCOPED_TRACE(int(Transition));
+    gPageTransitionDone = Transition;
+    Box->Item->RefreshCountdown = 1;
+    Box->Item->RefreshReload = 2;
+    Box->Dirty = kDirtyNone;
+    BOOLEAN Changed = FALSE;
+    RefreshNodeStates(&PageNode, &Changed);
+    EXPECT_EQ(Changed != FALSE, Transition == 1) << "the refresh waits for the page transition";
+    EXPECT_EQ(Box->Item->RefreshCountdown, 2) << "the countdown restarts in either case";
   }
 }
 
