@@ -401,13 +401,13 @@ EFI_STATUS DateTimeNoCallback(CONTROL_OBJECT*, VOID*, CONTROL_CALLBACK, VOID*) {
 
 }  // namespace
 
-const CONTROL_METHODS gDateControlMethods = {
+CONTROL_METHODS gDateControlMethods = {
     DateCreate,       DateTimeDestroy,          DateTimeInitialize,       DateDraw,
     DateTimeHandleAction, DateTimeNoCallback,   DateTimeSetFocus,         ControlBaseSetPosition,
     ControlBaseSetDimensions, ControlBaseSetAttributes, ControlBaseGetControlHeight,
 };
 
-const CONTROL_METHODS gTimeControlMethods = {
+CONTROL_METHODS gTimeControlMethods = {
     TimeCreate,       DateTimeDestroy,          DateTimeInitialize,       TimeDraw,
     DateTimeHandleAction, DateTimeNoCallback,   DateTimeSetFocus,         ControlBaseSetPosition,
     ControlBaseSetDimensions, ControlBaseSetAttributes, ControlBaseGetControlHeight,

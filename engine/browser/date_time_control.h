@@ -31,8 +31,9 @@ struct DATE_TIME_CONTROL {
   EFI_TIME* Time;         // owned
 };
 
-extern const CONTROL_METHODS gDateControlMethods;
-extern const CONTROL_METHODS gTimeControlMethods;
+// Writable: the graphical setup replaces some of their operations.
+extern CONTROL_METHODS gDateControlMethods;
+extern CONTROL_METHODS gTimeControlMethods;
 
 // The typed digits of the control being edited: two for a time field, two
 // for month and day, four for the year.

@@ -212,7 +212,7 @@ VOID NumericFormat(UINT64 Value, UINT8 Base, UINTN Width, CHAR16* Text, UINTN Co
   }
 }
 
-const CONTROL_METHODS gNumericControlMethods = {
+CONTROL_METHODS gNumericControlMethods = {
     NumericCreate,       NumericDestroy,         NumericInitialize,   NumericDraw,
     NumericHandleAction, ControlBaseSetCallback, ControlBaseSetFocus, ControlBaseSetPosition,
     ControlBaseSetDimensions, ControlBaseSetAttributes, ControlBaseGetControlHeight,

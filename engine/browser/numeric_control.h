@@ -21,7 +21,8 @@ struct NUMERIC_CONTROL {
   UINT8 ValueWidth;  // 1, 2, 4 or 8 bytes
 };
 
-extern const CONTROL_METHODS gNumericControlMethods;
+// Writable: the graphical setup replaces some of its operations.
+extern CONTROL_METHODS gNumericControlMethods;
 
 // TRUE when Value lies within Minimum..Maximum: compared as signed numbers
 // of Width bytes for the signed base, else as unsigned 64-bit numbers.

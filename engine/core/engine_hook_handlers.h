@@ -43,7 +43,7 @@ UINTN ClearExtendedCmosBit();
 UINTN CheckAmdSetupChange();
 UINTN DisableSataSettingsPreservation();
 UINTN FixupSetupPages();
-UINTN PatchGuiPageCallbacks();
+UINTN PatchTextModeControls();
 UINTN FindAmdSetupCopy();
 UINTN UpdateCsmVgaFlags();
 UINTN InstallSetupExtension();

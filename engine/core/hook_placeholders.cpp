@@ -16,7 +16,6 @@ enum PlaceholderIndex : UINTN {
   kShowGraphicalBootPopup,
   kShowTextBootPopup,
   kLaunchBootPopupSelection,
-  kPatchGuiPageCallbacks,
   kPlaceholderCount
 };
 
@@ -52,8 +51,6 @@ UINTN ShowTextBootPopup() { return CountRun(kShowTextBootPopup, EFI_SUCCESS); }
 
 UINTN LaunchBootPopupSelection() { return CountRun(kLaunchBootPopupSelection, EFI_SUCCESS); }
 
-UINTN PatchGuiPageCallbacks() { return CountRun(kPatchGuiPageCallbacks, EFI_SUCCESS); }
-
 namespace {
 
 const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
@@ -68,7 +65,6 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"ShowGraphicalBootPopup", ENGINE_HOOK_WORD(&ShowGraphicalBootPopup)},
     {"ShowTextBootPopup", ENGINE_HOOK_WORD(&ShowTextBootPopup)},
     {"LaunchBootPopupSelection", ENGINE_HOOK_WORD(&LaunchBootPopupSelection)},
-    {"PatchGuiPageCallbacks", ENGINE_HOOK_WORD(&PatchGuiPageCallbacks)},
 };
 
 }  // namespace

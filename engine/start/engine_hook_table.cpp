@@ -159,7 +159,7 @@ extern const ENGINE_HOOK_WORD EngineHookTable[] = {
     ENGINE_HOOK_SETUP_PAGES_READY,
     ENGINE_HOOK_WORD(&PlainHookPoint<ENGINE_HOOK_SETUP_PAGES_READY, &FixupSetupPages>),
     ENGINE_HOOK_WORD(&FixupSetupPages),
-    ENGINE_HOOK_WORD(&PatchGuiPageCallbacks),
+    ENGINE_HOOK_WORD(&PatchTextModeControls),
     ENGINE_HOOK_WORD(&FindAmdSetupCopy),
     ENGINE_HOOK_POST_TEXT_SCREEN,
     ENGINE_HOOK_WORD(&PlainHookPoint<ENGINE_HOOK_POST_TEXT_SCREEN, static_cast<ENGINE_HOOK_PLAIN>(&DoNothing)>),
