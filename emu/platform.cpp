@@ -61,7 +61,19 @@ static bool ReadFile(const std::string& path, std::vector<uint8_t>* out, std::st
     *error = "cannot open " + path;
     return false;
   }
-  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  // One read of the whole file (the image is megabytes: not a byte at a time).
+  f.seekg(0, std::ios::end);
+  std::streamoff size = f.tellg();
+  f.seekg(0, std::ios::beg);
+  if (size < 0 || !f) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  out->resize(static_cast<size_t>(size));
+  if (size > 0 && !f.read(reinterpret_cast<char*>(out->data()), size)) {
+    *error = "cannot read " + path;
+    return false;
+  }
   return true;
 }
 

@@ -401,6 +401,7 @@ TEST_F(ListRows, APageWhoseListChangedIsRebuiltInPlace) {
 }
 
 TEST_F(ListRows, AReloadPointsTheRowsAtTheNewRecordsWithoutRebuildingThem) {
+  constexpr UINT8 kOldCopyMark = 0xA5;
   Load(3, 1);
   BootOptions(3, {});
   BuildPage();
@@ -411,6 +412,9 @@ TEST_F(ListRows, AReloadPointsTheRowsAtTheNewRecordsWithoutRebuildingThem) {
   for (SETUP_NODE* Row : Before) {
     CONTROL_RECORD* C = RowControl(Row);
     if (IsExpandedControl(C)) {
+      // Marked, so that a new copy that the heap places where an old one
+      // was still tells apart from it.
+      C->Reserved1 = kOldCopyMark;
       OldCopies.push_back(C);
       continue;
     }
@@ -419,6 +423,7 @@ TEST_F(ListRows, AReloadPointsTheRowsAtTheNewRecordsWithoutRebuildingThem) {
       Part->Item->Data = Stale.back().data();
     }
   }
+  ASSERT_FALSE(OldCopies.empty()) << "the page has list entries";
   uint8_t Level = 7;
   ASSERT_EQ(WriteVariableSlice(27, 0, 1, &Level), EFI_SUCCESS);
   // The list grew meanwhile: only its three rows take its new copies.
@@ -444,7 +449,7 @@ TEST_F(ListRows, AReloadPointsTheRowsAtTheNewRecordsWithoutRebuildingThem) {
     CONTROL_RECORD* C = RowControl(Row);
     for (SETUP_NODE* Child = Row->FirstChild; Child != nullptr; Child = Child->Next) EXPECT_EQ(Child->Item->Data, C);
     if (IsExpandedControl(C)) {
-      EXPECT_EQ(std::count(OldCopies.begin(), OldCopies.end(), C), 0) << "a list entry gets a new copy";
+      EXPECT_NE(C->Reserved1, kOldCopyMark) << "a list entry gets a new copy";
       continue;
     }
     ASSERT_LT(PlainIndex, Plain.size());

@@ -16,9 +16,9 @@ namespace emu {
 
 static_assert(Core::kTimerTickNs == EventManager::kTimerTickNs, "one timer tick for the platform");
 
-namespace {
-
 Core* gCore = nullptr;
+
+namespace {
 
 uint64_t ClockNow(void* clock) { return static_cast<Clock*>(clock)->NowNs(); }
 
@@ -110,6 +110,7 @@ Core::Core(Clock& clock, Recorder& rec) : Clock_(clock), Rec_(rec) {
   gCore = this;
   S_.reset(new State(*this, clock, rec));
   State& s = *S_;
+  Events_ = &s.Events;
   rec.SetTimeSource(ClockNow, &clock);
   s.Handles.SetConnector(&s.Connector);
   HandleDatabase* db = &s.Handles;
@@ -148,9 +149,6 @@ EFI_SYSTEM_TABLE* Core::SystemTable() { return S_->Tables.System(); }
 EFI_BOOT_SERVICES* Core::BootServices() { return S_->Tables.Boot(); }
 EFI_RUNTIME_SERVICES* Core::RuntimeServices() { return S_->Tables.Runtime(); }
 EFI_HANDLE Core::PlatformImageHandle() { return S_->PlatformImage; }
-void Core::Tick() { S_->Events.Tick(); }
-
-void Core::PollIdle() { S_->Events.PollIdle(); }
 
 uint64_t Core::ScheduleHost(uint64_t atNs, std::function<void()> fn) {
   return S_->Events.ScheduleHost(atNs, std::move(fn));
@@ -218,12 +216,9 @@ void Core::UpdateTableCrcs() { S_->Tables.UpdateCrcs(); }
 EFI_TPL Core::CurrentTpl() const { return S_->Events.CurrentTpl(); }
 bool Core::BootServicesExited() const { return S_->BootServicesExited; }
 
-Core& CurrentCore() {
-  if (!gCore) {
-    fprintf(stderr, "velk-emu: a platform service was called with no Core\n");
-    abort();
-  }
-  return *gCore;
+void AbortWithoutCore() {
+  fprintf(stderr, "velk-emu: a platform service was called with no Core\n");
+  abort();
 }
 
 bool HaveCore() { return gCore != nullptr; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emu/core/clock.h"
+#include "emu/core/event_manager.h"
 #include "emu/core/recorder.h"
 #include "uefi/system_table.h"
 
@@ -57,11 +58,14 @@ class Core {
 
   // Called at the top of every service the platform gives the driver:
   // advances the virtual clock by Clock::kCallStepNs and fires due timers
-  // (when the current TPL allows) and due host timers.
-  void Tick();
+  // (when the current TPL allows) and due host timers. Inline, as the two
+  // below: they run on every call of a polling loop.
+  void Tick() { Events_->Tick(); }
   // The driver polled for input again and found none: with the real clock
   // the host thread sleeps until the next timer (see EventManager::PollIdle).
-  void PollIdle();
+  void PollIdle() {
+    if (Clock_.Mode() == ClockMode::Real) Events_->PollIdle();
+  }
 
   // Host timers: fn runs from Tick() once platform time reaches atNs. They
   // also bound idle waits: WaitForEvent with nothing pending jumps the
@@ -106,10 +110,18 @@ class Core {
   Clock& Clock_;
   Recorder& Rec_;
   std::unique_ptr<State> S_;
+  EventManager* Events_ = nullptr;  // S_'s
 };
 
-// The Core of this process; aborts when none exists.
-Core& CurrentCore();
+extern Core* gCore;
+[[noreturn]] void AbortWithoutCore();
+
+// The Core of this process; aborts when none exists. Inline: every
+// platform service asks for it.
+inline Core& CurrentCore() {
+  if (gCore == nullptr) AbortWithoutCore();
+  return *gCore;
+}
 bool HaveCore();
 
 }  // namespace emu

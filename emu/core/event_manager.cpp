@@ -324,15 +324,9 @@ bool EventManager::FireOne() {
   return true;
 }
 
-void EventManager::FireDue() {
-  if (Clk_.NowNs() < NothingDueBeforeNs_) return;
+void EventManager::FireDueNow() {
   for (int i = 0; i < kMaxFiresPerCall && FireOne(); ++i) {
   }
-}
-
-void EventManager::Tick() {
-  if (Clk_.Mode() == ClockMode::Virtual) Clk_.Advance(Clock::kCallStepNs);
-  FireDue();
 }
 
 void EventManager::Stall(uint64_t ns) {

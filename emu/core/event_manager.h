@@ -66,8 +66,12 @@ class EventManager {
   // After a longjmp lands: the TPL of the landing frame, nothing half-run.
   void ResetAfterJump(EFI_TPL tpl);
 
-  // Advances the virtual clock one call step and fires what is due.
-  void Tick();
+  // Advances the virtual clock one call step and fires what is due. Inline:
+  // every platform call runs it, and mostly nothing is due.
+  void Tick() {
+    if (Clk_.Mode() == ClockMode::Virtual) Clk_.Advance(Clock::kCallStepNs);
+    FireDue();
+  }
   // Moves platform time forward by ns, firing timers in between, in order.
   void Stall(uint64_t ns);
   // The firmware polled for input again and found none. Real clock: sleeps
@@ -97,7 +101,10 @@ class EventManager {
   void Dispatch();
   // Runs the earliest due timer event or host timer; false when none is due.
   bool FireOne();
-  void FireDue();
+  void FireDue() {
+    if (Clk_.NowNs() >= NothingDueBeforeNs_) FireDueNow();
+  }
+  void FireDueNow();
   // Earliest deadline of anything that can fire now; false when none.
   bool NextDeadline(uint64_t* atNs) const;
   bool TimersMayFire() const { return Tpl_ < TPL_HIGH_LEVEL; }

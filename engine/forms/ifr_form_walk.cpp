@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr UINTN kLocalControlRecordBytes = 512;
+
 BOOLEAN IsCondition(UINT8 OpCode) {
   return OpCode == EFI_IFR_SUPPRESS_IF_OP || OpCode == EFI_IFR_GRAY_OUT_IF_OP || OpCode == EFI_IFR_DISABLE_IF_OP ||
          OpCode == EFI_IFR_NO_SUBMIT_IF_OP || OpCode == EFI_IFR_INCONSISTENT_IF_OP;
@@ -133,8 +135,13 @@ BOOLEAN MakeRecord(FORM_WALK* Walk, const UINT8* Op, UINT16 Type, const SCOPE_SC
   }
   UINTN W = H.Width;
   UINTN Size = static_cast<UINTN>(ControlRecordSize(W, Extra));
-  UINT8* Record = Ok ? static_cast<UINT8*>(PoolAllocZeroed(Size)) : nullptr;
+  // Most records are a few dozen bytes: built on the stack, copied into
+  // the control table by the append; a large one in the pool.
+  UINT8 Local[kLocalControlRecordBytes];
+  UINT8* Record = nullptr;
+  if (Ok) Record = Size <= sizeof Local ? Local : static_cast<UINT8*>(PoolAlloc(Size));
   if (Record != nullptr) {
+    MemZero(Record, Size);
     MemCopy(Record, &H, sizeof H);
     MemCopy(Record + 64, Defaults->Mfg, W);
     MemCopy(Record + 64 + W, Defaults->Std, W);
@@ -148,7 +155,7 @@ BOOLEAN MakeRecord(FORM_WALK* Walk, const UINT8* Op, UINT16 Type, const SCOPE_SC
     UINT32 Offset = 0;
     Ok = !EFI_ERROR(AppendControlRecord(reinterpret_cast<CONTROL_RECORD*>(Record), Size, &Offset)) &&
          !EFI_ERROR(AppendToBuffer(&Walk->Page, &Walk->Allocated, &Walk->Used, &Offset, sizeof Offset));
-    PoolFree(Record);
+    if (Record != Local) PoolFree(Record);
   } else {
     Ok = FALSE;
   }
