@@ -3,6 +3,7 @@
 #include "gui/gfx/gfx_bitmap.h"
 
 #include <cairo/cairo.h>
+#include <pixman.h>
 
 namespace {
 
@@ -152,7 +153,10 @@ VOID GfxBitmap::EraseArea(GfxColor Color, const GfxIRect& Area) {
     for (INT32 Y = Cut.Top; Y < Cut.Bottom; Y++, Row += Step) {
       __builtin_memset(Row + Cut.Left, Value, Width);
     }
-  } else {
+  } else if (!pixman_fill(reinterpret_cast<uint32_t*>(mPixels), static_cast<int>(Step / 4), 32, Cut.Left, Cut.Top,
+                          static_cast<int>(Width), Cut.Bottom - Cut.Top, Pixel)) {
+    // The drawing library's fill (streaming stores for large areas) when it
+    // takes the area, else the same pixel a word at a time.
     for (INT32 Y = Cut.Top; Y < Cut.Bottom; Y++, Row += Step) {
       UINT32* Line = reinterpret_cast<UINT32*>(Row) + Cut.Left;
       for (UINTN X = 0; X < Width; X++) {
@@ -161,6 +165,46 @@ VOID GfxBitmap::EraseArea(GfxColor Color, const GfxIRect& Area) {
     }
   }
   cairo_surface_mark_dirty(mSurface);
+}
+
+BOOLEAN GfxBitmap::FindClearRect(GfxIRect* Hole) const {
+  *Hole = GfxIRect{0, 0, 0, 0};
+  if (mFormat != GfxPixelFormat::Argb8888 || IsOpaque() || mWidth <= 0 || mHeight <= 0) {
+    return FALSE;
+  }
+  cairo_surface_flush(mSurface);
+  INT32 CentreX = mWidth / 2;
+  INT32 CentreY = mHeight / 2;
+  const UINT32* Centre = Row32(CentreY);
+  if (Centre[CentreX] != 0) {
+    return FALSE;
+  }
+  INT32 Left = CentreX;
+  while (Left > 0 && Centre[Left - 1] == 0) {
+    Left--;
+  }
+  INT32 Right = CentreX + 1;
+  while (Right < mWidth && Centre[Right] == 0) {
+    Right++;
+  }
+  auto RowClear = [&](INT32 Y) {
+    const UINT32* Line = Row32(Y);
+    UINT32 Any = 0;
+    for (INT32 X = Left; X < Right; X++) {
+      Any |= Line[X];
+    }
+    return Any == 0;
+  };
+  INT32 Top = CentreY;
+  while (Top > 0 && RowClear(Top - 1)) {
+    Top--;
+  }
+  INT32 Bottom = CentreY + 1;
+  while (Bottom < mHeight && RowClear(Bottom)) {
+    Bottom++;
+  }
+  *Hole = GfxIRect{Left, Top, Right, Bottom};
+  return TRUE;
 }
 
 VOID GfxBitmap::NotifyPixelsChanged() { cairo_surface_mark_dirty(mSurface); }

@@ -48,6 +48,11 @@ class GfxBitmap {
   VOID* Pixels() const { return mPixels; }
   GfxIRect Bounds() const { return GfxIRect{0, 0, mWidth, mHeight}; }
   // Row Y (no range check) as 32-bit pixels or bytes.
+  // A rectangle of 32-bit pixels that are all zero (transparent), grown
+  // from the centre: along the centre row, then up and down while whole
+  // rows of that span stay clear. FALSE (Hole empty) when the centre
+  // pixel is not clear or the bitmap is not a (non-opaque) Argb8888 one.
+  BOOLEAN FindClearRect(GfxIRect* Hole) const;
   UINT32* Row32(INT32 Y) const { return reinterpret_cast<UINT32*>(mPixels + static_cast<UINTN>(Y) * mRowBytes); }
   UINT8* Row8(INT32 Y) const { return mPixels + static_cast<UINTN>(Y) * mRowBytes; }
 

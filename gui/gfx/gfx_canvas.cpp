@@ -218,6 +218,33 @@ BOOLEAN GfxCanvas::GetDeviceClipBounds(GfxIRect* Bounds) const {
   return TRUE;
 }
 
+BOOLEAN GfxCanvas::GetDeviceClipRect(GfxIRect* Rect) const {
+  if (Rect == nullptr || mDegenerate) {
+    return FALSE;
+  }
+  cairo_save(mCr);
+  cairo_identity_matrix(mCr);
+  cairo_rectangle_list_t* List = cairo_copy_clip_rectangle_list(mCr);
+  cairo_restore(mCr);
+  BOOLEAN Ok = List != nullptr && List->status == CAIRO_STATUS_SUCCESS && List->num_rectangles <= 1;
+  if (Ok && List->num_rectangles == 0) {
+    *Rect = GfxIRect{0, 0, 0, 0};
+  } else if (Ok) {
+    const cairo_rectangle_t& R = List->rectangles[0];
+    double Right = R.x + R.width;
+    double Bottom = R.y + R.height;
+    Ok = R.x == static_cast<double>(static_cast<INT32>(R.x)) && R.y == static_cast<double>(static_cast<INT32>(R.y)) &&
+         Right == static_cast<double>(static_cast<INT32>(Right)) &&
+         Bottom == static_cast<double>(static_cast<INT32>(Bottom));
+    if (Ok) {
+      *Rect = GfxIRect{static_cast<INT32>(R.x), static_cast<INT32>(R.y), static_cast<INT32>(Right),
+                       static_cast<INT32>(Bottom)};
+    }
+  }
+  cairo_rectangle_list_destroy(List);
+  return Ok;
+}
+
 BOOLEAN GfxCanvas::GetLocalClipBounds(GfxRect* Bounds) const {
   GfxIRect Clip;
   GfxMatrix Inverse;

@@ -61,6 +61,10 @@ class GfxCanvas {
   BOOLEAN ClipPath(const GfxPath& Path, BOOLEAN AntiAlias = FALSE);
   // The clip's bounds in device pixels; FALSE when the clip is empty.
   BOOLEAN GetDeviceClipBounds(GfxIRect* Bounds) const;
+  // The clip when it is exactly one rectangle of whole device pixels (an
+  // empty clip: an empty one); FALSE when it is anything else (a path, an
+  // anti-aliased or partial-pixel edge, several pieces).
+  BOOLEAN GetDeviceClipRect(GfxIRect* Rect) const;
   // The same mapped back into user space; FALSE when empty or the matrix
   // has no inverse.
   BOOLEAN GetLocalClipBounds(GfxRect* Bounds) const;

@@ -167,6 +167,17 @@ VOID CRenderManager::Invalidate(CView* View) {
   }
 }
 
+namespace {
+
+BOOLEAN IsWholePixels(const GUI_RECT& R) {
+  return R.Left == static_cast<float>(static_cast<INT32>(R.Left)) &&
+         R.Top == static_cast<float>(static_cast<INT32>(R.Top)) &&
+         R.Right == static_cast<float>(static_cast<INT32>(R.Right)) &&
+         R.Bottom == static_cast<float>(static_cast<INT32>(R.Bottom));
+}
+
+}  // namespace
+
 VOID CRenderManager::PaintFrame() {
   if (RootView == nullptr || Canvas == nullptr) {
     Dirty.Clear();
@@ -179,8 +190,18 @@ VOID CRenderManager::PaintFrame() {
   }
   CDirtyRectList Frame = Dirty;
   Dirty.Clear();
+  // A root that paints its opaque colour over a dirty rectangle leaves
+  // nothing of the black under it: that rectangle is not erased first.
+  GUI_RECT RootArea;
+  RootView->GetBounds(&RootArea);
+  BOOLEAN RootCovers = CView::GetSkipCoveredPaint() && RootView->PaintsOpaqueColour() &&
+                       Canvas->GetTotalMatrix().IsIdentity() && !SubtreeWantsBackdropBlur(RootView) &&
+                       GuiRectIntersect(RootArea, ScreenRect, &RootArea);
   for (UINT32 Index = 0; Index < Frame.GetCount(); Index++) {
     GUI_RECT R = Frame.Get(Index);
+    if (RootCovers && RootArea.Contains(R) && IsWholePixels(R)) {
+      continue;
+    }
     if (!R.IsEmpty()) {
       BackBuffer->EraseArea(kGfxColorBlack, GfxIRect{static_cast<INT32>(R.Left), static_cast<INT32>(R.Top),
                                                      static_cast<INT32>(R.Right), static_cast<INT32>(R.Bottom)});

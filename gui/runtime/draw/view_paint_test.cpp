@@ -320,4 +320,231 @@ TEST_F(ViewPaintTest, TestPageScreenshot) {
   SetViewImageSource(nullptr);
 }
 
+// --- Views under an opaque colour are not painted first. -----------------
+
+class CoveredPaintTest : public RenderFixture {
+ protected:
+  void TearDown() override {
+    CView::SetSkipCoveredPaint(TRUE);
+    RenderFixture::TearDown();
+  }
+  // Every framebuffer pixel as 0xRRGGBB.
+  std::vector<uint32_t> Screen() const {
+    std::vector<uint32_t> Out;
+    for (INT32 Y = 0; Y < Height; Y++) {
+      for (INT32 X = 0; X < Width; X++) Out.push_back(Fb(X, Y));
+    }
+    return Out;
+  }
+  void ClearRoot() {
+    while (Root->GetFirstChild() != nullptr) Root->RemoveChild(Root->GetFirstChild());
+  }
+  // A first frame of stripes in every colour, so that whatever a later
+  // frame leaves unpainted shows; then the scene, framed, and Change (if
+  // any) framed after it: the screen in the end.
+  template <typename Scene, typename Change>
+  std::vector<uint32_t> Paint(BOOLEAN Skip, Scene Build, Change After) {
+    CView::SetSkipCoveredPaint(Skip);
+    ClearRoot();
+    Root->SetBackgroundColour(0);
+    for (INT32 X = 0; X < Width; X += 8) {
+      MakeView(Root, X, 0, 8, Height, 0xFF000000u | static_cast<UINT32>(X * 2654435761u >> 8));
+    }
+    Frame();
+    ClearRoot();
+    Build();
+    Frame();
+    After();
+    Frame();
+    return Screen();
+  }
+  template <typename Scene, typename Change>
+  void ExpectSameBothWays(const char* What, Scene Build, Change After) {
+    std::vector<uint32_t> Full = Paint(FALSE, Build, After);
+    std::vector<uint32_t> Skipped = Paint(TRUE, Build, After);
+    ASSERT_EQ(Full.size(), Skipped.size());
+    size_t Differ = 0;
+    size_t First = 0;
+    for (size_t I = 0; I < Full.size(); I++) {
+      if (Full[I] != Skipped[I] && Differ++ == 0) First = I;
+    }
+    EXPECT_EQ(Differ, 0u) << What << ": first at x " << First % Width << " y " << First / Width;
+  }
+};
+
+// A listener that draws only an anti-aliased frame and a dot beside the
+// centre: a surface mostly clear inside.
+class FrameOnly : public CGuiObject {
+ public:
+  VOID OnDraw(GfxCanvas* Canvas) override {
+    GfxPaint Paint;
+    Paint.SetAntiAlias(TRUE);
+    Paint.SetColor(0xC0E0F0FF);
+    Paint.SetStyle(GfxPaintStyle::Stroke);
+    Paint.SetStrokeWidth(1.5f);
+    Canvas->DrawRect(GfxRect::Make(3.5f, 3.25f, static_cast<float>(W) - 3.0f, static_cast<float>(H) - 3.5f), Paint);
+    Paint.SetStyle(GfxPaintStyle::Fill);
+    Paint.SetColor(0xFFFF4000);
+    Canvas->DrawRect(GfxRect::MakeXywh(static_cast<float>(W) * 0.7f, static_cast<float>(H) * 0.4f, 3.3f, 2.6f), Paint);
+  }
+  INT32 W = 0;
+  INT32 H = 0;
+};
+
+CView* MakeFramed(CView* Parent, INT32 X, INT32 Y, INT32 W, INT32 H) {
+  CView* V = MakeView(Parent, X, Y, W, H);
+  auto* F = new FrameOnly();
+  F->W = W;
+  F->H = H;
+  V->SetListener(F);
+  F->Release();
+  V->SetHasContent(TRUE);
+  V->RequestLayout();
+  return V;
+}
+
+// A page of opaque cells under an opaque root, with every kind of child
+// that must not count as covering: faded, half transparent, turned,
+// filtered, cached, with a surface of its own, nested, clipping.
+void BuildPage(CView* Root, INT32 Width, INT32 Height) {
+  Root->SetBackgroundColour(0xFF182028);
+  INT32 CellW = Width / 8, CellH = Height / 8;
+  for (INT32 I = 0; I < 64; I++) {
+    CView* Cell = MakeView(Root, (I % 8) * CellW + 2, (I / 8) * CellH + 2, CellW - 4, CellH - 4,
+                           0xFF203040 + static_cast<UINT32>(I % 7) * 0x000A0A0Au);
+    switch (I % 9) {
+      case 1:
+        Cell->SetAlpha(128);
+        break;
+      case 2:
+        Cell->SetBackgroundColour(0x80FF8000);
+        break;
+      case 3:
+        Cell->SetRotation(30);
+        Cell->SetPivotX(CellW / 2);
+        Cell->SetPivotY(CellH / 2);
+        break;
+      case 4: {
+        float Grey[kViewColorMatrixSize] = {0.3f, 0.6f, 0.1f, 0, 0, 0.3f, 0.6f, 0.1f, 0, 0,
+                                            0.3f, 0.6f, 0.1f, 0, 0, 0,    0,    0,    1, 0};
+        Cell->SetColorMatrix(Grey);
+        Cell->SetUseColorMatrix(TRUE);
+        break;
+      }
+      case 5:
+        Cell->SetCacheEnabled(TRUE);
+        MakeView(Cell, 3, 3, 10, 10, 0xFFFFFF00);
+        break;
+      case 6: {
+        // Opaque grandchildren in an opaque cell that clips them, one
+        // reaching out of it.
+        Cell->SetClipChildren(TRUE);
+        MakeView(Cell, 4, 4, 12, 12, 0xFF00FF00);
+        MakeView(Cell, CellW - 10, 4, 20, 12, 0xFF0000FF);
+        break;
+      }
+      case 7:
+        Cell->SetVisible(FALSE);
+        break;
+      default:
+        break;
+    }
+  }
+  // A plain view drawn over the cells and a surface view (an image of its
+  // own content) half over two of them.
+  MakeView(Root, CellW / 2, CellH / 2, CellW * 2, CellH / 3, 0x60FFFFFF);
+  CView* Boxed = MakeView(Root, CellW * 3 - 5, CellH * 3 - 5, CellW, CellH, 0x00000000);
+  Boxed->SetKeepContents(TRUE);
+  // Framed views (copied around their clear middle) over the cells: plain,
+  // faded, under a colour matrix that lends clear pixels some alpha,
+  // turned, marked opaque, and too small to look for a clear part.
+  for (INT32 I = 0; I < 6; I++) {
+    CView* F = MakeFramed(Root, CellW * (I % 3) * 2 + 7, CellH * (4 + I / 3) + 5, CellW * 2 - 20, CellH - 6);
+    switch (I) {
+      case 1:
+        F->SetAlpha(150);
+        break;
+      case 2: {
+        float Lift[kViewColorMatrixSize] = {1, 0, 0, 0, 40, 0, 1, 0, 0, 40, 0, 0, 1, 0, 40, 0, 0, 0, 1, 90};
+        F->SetColorMatrix(Lift);
+        F->SetUseColorMatrix(TRUE);
+        break;
+      }
+      case 3:
+        F->SetRotation(10);
+        F->SetPivotX(20);
+        F->SetPivotY(5);
+        break;
+      case 4:
+        F->SetOpaque(TRUE);
+        break;
+      default:
+        break;
+    }
+  }
+  MakeFramed(Root, 5, Height - 30, 40, 20);
+}
+
+TEST_F(CoveredPaintTest, AFrameIsTheSameWithAndWithoutTheShortcut) {
+  ExpectSameBothWays("whole page", [&] { BuildPage(Root, Width, Height); }, [] {});
+}
+
+TEST_F(CoveredPaintTest, PartRepaintsAreTheSame) {
+  struct Case {
+    const char* What;
+    INT32 Cell;
+    UINT32 Colour;
+    UINT8 Alpha;
+  } Cases[] = {
+      {"an opaque cell changes colour", 0, 0xFFFF0000, 255},
+      {"a cell turns half transparent", 8, 0x80FF0000, 255},
+      {"a cell fades", 16, 0xFF00FF00, 100},
+      {"a clipping cell changes", 6, 0xFF0000FF, 255},
+      {"a cell under a framed view changes", 33, 0xFF00FFFF, 255},
+  };
+  for (const Case& C : Cases) {
+    ExpectSameBothWays(
+        C.What, [&] { BuildPage(Root, Width, Height); },
+        [&] {
+          CView* Cell = Root->GetFirstChild();
+          for (INT32 I = 0; I < C.Cell && Cell != nullptr; I++) Cell = Cell->GetNextSibling();
+          ASSERT_NE(Cell, nullptr);
+          Cell->SetBackgroundColour(C.Colour);
+          Cell->SetAlpha(C.Alpha);
+        });
+  }
+}
+
+TEST_F(CoveredPaintTest, RootsThatCoverNothingAreTheSame) {
+  struct Case {
+    const char* What;
+    UINT32 Colour;
+    UINT8 Alpha;
+  } Cases[] = {{"transparent root", 0x00000000, 255}, {"half transparent root", 0x80406080, 255},
+               {"faded root", 0xFF406080, 200}};
+  for (const Case& C : Cases) {
+    ExpectSameBothWays(
+        C.What,
+        [&] {
+          BuildPage(Root, Width, Height);
+          Root->SetBackgroundColour(C.Colour);
+          Root->SetAlpha(C.Alpha);
+        },
+        [] {});
+    Root->SetAlpha(255);
+  }
+}
+
+TEST_F(CoveredPaintTest, ABlurredBackdropSeesWhatLiesUnderTheCells) {
+  ExpectSameBothWays(
+      "blur over the page",
+      [&] {
+        BuildPage(Root, Width, Height);
+        CView* Glass = MakeView(Root, Width / 4, Height / 4, Width / 2, Height / 2, 0x40FFFFFF);
+        Glass->SetBlurBackdrop(TRUE);
+        MakeView(Root, 10, 10, 40, 40, 0xFFFF00FF);
+      },
+      [] {});
+}
+
 }  // namespace

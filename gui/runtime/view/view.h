@@ -282,6 +282,15 @@ class CView {
   EFI_STATUS InsertChildAt(CView* Child, UINT32 Index);
   // True when View is this view or lies in its subtree.
   BOOLEAN IsInSubtree(CView* Other);
+  // True when the next paint pass fills the view's whole bounds (as far
+  // as the dirty rectangles reach) with its opaque background colour
+  // alone: nothing under it shows through, so what a parent or the frame
+  // would paint there first is not painted.
+  BOOLEAN PaintsOpaqueColour();
+  // Tests: FALSE paints everything under such views as well, the frame
+  // the same either way.
+  static VOID SetSkipCoveredPaint(BOOLEAN Skip);
+  static BOOLEAN GetSkipCoveredPaint();
 
   const float* GetColorMatrix() const { return ColorMatrix; }
   UINT32 GetImageWidth() const { return ImageWidth; }
@@ -320,6 +329,8 @@ class CView {
   // Helpers of the render and paint passes.
   VOID RenderContent();
   BOOLEAN DrawsColourOnly() const;
+  BOOLEAN SubtreeBlursBackdrop();
+  VOID NoteClearPart();
   BOOLEAN RenderColourSurface();
   VOID FillDirtyParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT* Rects, const GUI_RECT& PaintArea,
                       INT32 OriginX, INT32 OriginY);
@@ -385,6 +396,12 @@ class CView {
   // the colour itself.
   BOOLEAN ColourOnly = FALSE;
   BOOLEAN Opaque = FALSE;
+  // A rectangle of the surface (its coordinates) that the last render left
+  // fully transparent: the paint pass copies around it. Empty when none.
+  INT32 ClearLeft = 0;
+  INT32 ClearTop = 0;
+  INT32 ClearRight = 0;
+  INT32 ClearBottom = 0;
   BOOLEAN LayoutExcluded = FALSE;
   UINT8 ByteTag = 0;
   INT32 PaddingX = 0;

@@ -9,6 +9,7 @@
 #include "gui/gfx/gfx_canvas_guard.h"
 #include "gui/gfx/gfx_color_filter.h"
 #include "gui/gfx/gfx_paint.h"
+#include "engine/core/pool_memory.h"
 #include "gui/runtime/view/gui_geometry.h"
 #include "gui/runtime/view/gui_object.h"
 #include "gui/runtime/view/view.h"
@@ -37,13 +38,137 @@ GfxRect Shifted(const GUI_RECT& R, INT32 Dx, INT32 Dy) {
   return GfxRect{R.Left + Dx, R.Top + Dy, R.Right + Dx, R.Bottom + Dy};
 }
 
+BOOLEAN gSkipCoveredPaint = TRUE;
+
+// R as whole pixels; FALSE when an edge is not on a pixel boundary (or
+// out of range).
+BOOLEAN WholePixels(const GfxRect& R, GfxIRect* Out) {
+  const float Limit = 1073741824.0f;
+  if (!(R.Left > -Limit && R.Right < Limit && R.Top > -Limit && R.Bottom < Limit)) {
+    return FALSE;
+  }
+  GfxIRect I = {static_cast<INT32>(R.Left), static_cast<INT32>(R.Top), static_cast<INT32>(R.Right),
+                static_cast<INT32>(R.Bottom)};
+  if (static_cast<float>(I.Left) != R.Left || static_cast<float>(I.Top) != R.Top ||
+      static_cast<float>(I.Right) != R.Right || static_cast<float>(I.Bottom) != R.Bottom) {
+    return FALSE;
+  }
+  *Out = I;
+  return TRUE;
+}
+
+// Device rectangles of the children that paint their opaque colour over
+// all of them (whole pixels only): what a fill under them need not cover.
+struct OPAQUE_COVERS {
+  GfxIRect* Rects;  // sorted by left edge
+  UINTN Count;
+};
+
+// Shell sort (the driver has no library sort): the values, or the
+// rectangles by their left edge.
+VOID SortValues(INT32* Values, UINTN Count) {
+  for (UINTN Gap = Count / 2; Gap > 0; Gap /= 2) {
+    for (UINTN I = Gap; I < Count; I++) {
+      INT32 V = Values[I];
+      UINTN J = I;
+      for (; J >= Gap && Values[J - Gap] > V; J -= Gap) Values[J] = Values[J - Gap];
+      Values[J] = V;
+    }
+  }
+}
+
+VOID SortByLeft(GfxIRect* Rects, UINTN Count) {
+  for (UINTN Gap = Count / 2; Gap > 0; Gap /= 2) {
+    for (UINTN I = Gap; I < Count; I++) {
+      GfxIRect V = Rects[I];
+      UINTN J = I;
+      for (; J >= Gap && Rects[J - Gap].Left > V.Left; J -= Gap) Rects[J] = Rects[J - Gap];
+      Rects[J] = V;
+    }
+  }
+}
+
+// Fills Area (inside Clip) with Colour straight into Target, except where
+// the covers lie: band by band between the covers' top and bottom edges,
+// the gaps the covers spanning the band leave. Ys holds room for twice the
+// covers and two more.
+VOID FillUncovered(GfxBitmap* Target, const GfxIRect& Clip, GfxIRect Area, GfxColor Colour,
+                   const OPAQUE_COVERS& Covers, INT32* Ys) {
+  if (!Area.Intersect(Clip)) {
+    return;
+  }
+  UINTN YCount = 0;
+  Ys[YCount++] = Area.Top;
+  Ys[YCount++] = Area.Bottom;
+  for (UINTN I = 0; I < Covers.Count; I++) {
+    const GfxIRect& C = Covers.Rects[I];
+    if (C.Right <= Area.Left || C.Left >= Area.Right || C.Bottom <= Area.Top || C.Top >= Area.Bottom) {
+      continue;
+    }
+    if (C.Top > Area.Top) Ys[YCount++] = C.Top;
+    if (C.Bottom < Area.Bottom) Ys[YCount++] = C.Bottom;
+  }
+  SortValues(Ys, YCount);
+  for (UINTN B = 0; B + 1 < YCount; B++) {
+    INT32 Top = Ys[B];
+    INT32 Bottom = Ys[B + 1];
+    if (Bottom <= Top) {
+      continue;
+    }
+    INT32 X = Area.Left;
+    for (UINTN I = 0; I < Covers.Count && X < Area.Right; I++) {
+      const GfxIRect& C = Covers.Rects[I];
+      if (C.Top > Top || C.Bottom < Bottom || C.Right <= X || C.Left >= Area.Right) {
+        continue;
+      }
+      if (C.Left > X) {
+        Target->EraseArea(Colour, GfxIRect{X, Top, C.Left, Bottom});
+      }
+      X = C.Right;
+    }
+    if (X < Area.Right) {
+      Target->EraseArea(Colour, GfxIRect{X, Top, Area.Right, Bottom});
+    }
+  }
+}
+
 // Draws Bitmap (the view's pixels, at the view's place) into Canvas for every
 // dirty rectangle that meets Area. Under an identity matrix only the dirty
 // part is copied; under a rotation the whole bitmap is drawn, clipped to
 // each dirty rectangle on the target.
+// Copies Source of Bitmap to the place it has under a plain matrix, less
+// Clear (bitmap coordinates: pixels that are all transparent, which leave
+// the target as it is): the bands above and below it and the strips beside.
+VOID DrawAroundClear(GfxCanvas* Canvas, const GfxBitmap& Bitmap, const GfxPaint* Paint, const GfxIRect& Source,
+                     const GfxIRect& Clear, INT32 Dx, INT32 Dy) {
+  GfxIRect Inner = Clear;
+  if (!Inner.Intersect(Source)) {
+    Inner = GfxIRect{Source.Left, Source.Top, Source.Left, Source.Top};
+  }
+  GfxIRect Pieces[4] = {
+      {Source.Left, Source.Top, Source.Right, Inner.Top},
+      {Source.Left, Inner.Bottom, Source.Right, Source.Bottom},
+      {Source.Left, Inner.Top, Inner.Left, Inner.Bottom},
+      {Inner.Right, Inner.Top, Source.Right, Inner.Bottom},
+  };
+  if (Inner.IsEmpty()) {
+    Pieces[0] = Source;
+    Pieces[1] = Pieces[2] = Pieces[3] = GfxIRect{0, 0, 0, 0};
+  }
+  for (const GfxIRect& P : Pieces) {
+    if (P.IsEmpty()) {
+      continue;
+    }
+    Canvas->DrawBitmapRect(Bitmap, &P,
+                           GfxRect{static_cast<float>(P.Left + Dx), static_cast<float>(P.Top + Dy),
+                                   static_cast<float>(P.Right + Dx), static_cast<float>(P.Bottom + Dy)},
+                           Paint);
+  }
+}
+
 VOID DrawDirtyParts(GfxCanvas* Canvas, const GfxBitmap& Bitmap, const GfxPaint* Paint, UINT32 Count,
                     const GUI_RECT* Rects, const GUI_RECT& Area, INT32 AbsX, INT32 AbsY, INT32 OriginX,
-                    INT32 OriginY) {
+                    INT32 OriginY, const GfxIRect* Clear = nullptr) {
   GfxMatrix Matrix = Canvas->GetTotalMatrix();
   BOOLEAN Plain = Matrix.IsIdentity();
   for (UINT32 Index = 0; Index < Count; Index++) {
@@ -59,6 +184,11 @@ VOID DrawDirtyParts(GfxCanvas* Canvas, const GfxBitmap& Bitmap, const GfxPaint* 
       INT32 Top = static_cast<INT32>(D.Top - AbsY);
       GfxIRect Source = {Left, Top, Left + static_cast<INT32>(D.Right - D.Left),
                          Top + static_cast<INT32>(D.Bottom - D.Top)};
+      GfxIRect Whole;
+      if (Clear != nullptr && !Clear->IsEmpty() && WholePixels(Shifted(D, -AbsX, -AbsY), &Whole)) {
+        DrawAroundClear(Canvas, Bitmap, Paint, Whole, *Clear, AbsX - OriginX, AbsY - OriginY);
+        continue;
+      }
       Canvas->DrawBitmapRect(Bitmap, &Source, Shifted(D, -OriginX, -OriginY), Paint);
       continue;
     }
@@ -102,6 +232,7 @@ BOOLEAN CView::RenderColourSurface() {
   }
   Surface->SetOpaque(Opaque);
   Surface->Erase((BackgroundColour >> 24) == 0xFF ? BackgroundColour : kGfxColorTransparent);
+  ClearLeft = ClearTop = ClearRight = ClearBottom = 0;
   return TRUE;
 }
 
@@ -145,6 +276,7 @@ VOID CView::RenderContent() {
       Listener->OnDraw(SurfaceCanvas);
     }
   }
+  NoteClearPart();
   Invalidate();
   LayoutPending = FALSE;
   ClearCachesUpward(this);
@@ -152,18 +284,98 @@ VOID CView::RenderContent() {
 
 // --- Paint pass. --------------------------------------------------------------
 
+VOID CView::SetSkipCoveredPaint(BOOLEAN Skip) { gSkipCoveredPaint = Skip; }
+
+BOOLEAN CView::GetSkipCoveredPaint() { return gSkipCoveredPaint; }
+
+// As Paint decides it: the colour-only fill at full alpha, unfiltered, not
+// turned, cached or blurring (the canvas is not turned either: checked by
+// the caller).
+BOOLEAN CView::PaintsOpaqueColour() {
+  return Visible && Surface == nullptr && ColourOnly && (BackgroundColour >> 24) == 0xFF && Rotation == 0 &&
+         !BlurBackdrop && !CacheEnabled && !UseColorMatrix && Width > 0 && Height > 0 && PaintAlpha(this) == 255;
+}
+
+// Surfaces smaller than this are copied whole: looking for a clear part
+// costs more than it saves.
+constexpr INT32 kMinClearSearchArea = 4096;
+
+VOID CView::NoteClearPart() {
+  GfxIRect Clear = {0, 0, 0, 0};
+  if (gSkipCoveredPaint && Surface != nullptr && static_cast<INT64>(Width) * Height >= kMinClearSearchArea) {
+    Surface->FindClearRect(&Clear);
+  }
+  ClearLeft = Clear.Left;
+  ClearTop = Clear.Top;
+  ClearRight = Clear.Right;
+  ClearBottom = Clear.Bottom;
+}
+
+BOOLEAN CView::SubtreeBlursBackdrop() {
+  if (!Visible) {
+    return FALSE;
+  }
+  if (BlurBackdrop) {
+    return TRUE;
+  }
+  for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
+    if (Child->SubtreeBlursBackdrop()) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 // The opaque background colour of a colour-only view over the dirty parts
-// of PaintArea, as its surface would have been copied there.
+// of PaintArea, as its surface would have been copied there. On a plain
+// target with a rectangular clip the colour is written straight into its
+// pixels (what the fill gives for an opaque colour on whole pixels), and
+// not where a child paints its own opaque colour right after (unless a
+// blur below would read what lies there first).
 VOID CView::FillDirtyParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT* Rects, const GUI_RECT& PaintArea,
                            INT32 OriginX, INT32 OriginY) {
   GfxPaint Fill;
   Fill.SetColor(BackgroundColour);
+  GfxIRect Clip;
+  GfxBitmap* Target = Canvas->Target();
+  BOOLEAN Direct = gSkipCoveredPaint && Target != nullptr && Canvas->GetTotalMatrix().IsIdentity() &&
+                   Canvas->GetDeviceClipRect(&Clip);
+  OPAQUE_COVERS Covers = {nullptr, 0};
+  INT32* Ys = nullptr;
+  if (Direct && FirstChild != nullptr) {
+    UINTN Children = 0;
+    for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) Children++;
+    Covers.Rects = static_cast<GfxIRect*>(PoolAlloc(Children * sizeof(GfxIRect)));
+    Ys = static_cast<INT32*>(PoolAlloc((2 * Children + 2) * sizeof(INT32)));
+    for (CView* Child = FirstChild; Covers.Rects != nullptr && Ys != nullptr && Child != nullptr;
+         Child = Child->NextSibling) {
+      GUI_RECT Bounds;
+      GfxIRect Pixels;
+      if (Child->PaintsOpaqueColour() && WholePixels(Shifted(*Child->GetBounds(&Bounds), -OriginX, -OriginY), &Pixels)) {
+        Covers.Rects[Covers.Count++] = Pixels;
+      }
+    }
+    if (Covers.Count != 0 && SubtreeBlursBackdrop()) {
+      Covers.Count = 0;
+    }
+    SortByLeft(Covers.Rects, Covers.Count);
+  }
+  INT32 OneBand[2];
   for (UINT32 Index = 0; Index < Count; Index++) {
     GUI_RECT D;
-    if (Rects[Index].Right - Rects[Index].Left > 0 && GuiRectIntersect(Rects[Index], PaintArea, &D)) {
-      Canvas->DrawRect(Shifted(D, -OriginX, -OriginY), Fill);
+    if (!(Rects[Index].Right - Rects[Index].Left > 0 && GuiRectIntersect(Rects[Index], PaintArea, &D))) {
+      continue;
+    }
+    GfxRect Device = Shifted(D, -OriginX, -OriginY);
+    GfxIRect Pixels;
+    if (Direct && WholePixels(Device, &Pixels)) {
+      FillUncovered(Target, Clip, Pixels, BackgroundColour, Covers, Ys != nullptr ? Ys : OneBand);
+    } else {
+      Canvas->DrawRect(Device, Fill);
     }
   }
+  PoolFree(Covers.Rects);
+  PoolFree(Ys);
 }
 
 VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RECT* Clip, INT32 OriginX,
@@ -261,8 +473,10 @@ VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RE
       Filter->Release();
     }
     BOOLEAN Plain = A == 255 && !UseColorMatrix;
+    // Transparent pixels stay transparent unless a colour matrix turns them.
+    GfxIRect Clear = {ClearLeft, ClearTop, ClearRight, ClearBottom};
     DrawDirtyParts(Canvas, *Surface, Plain ? nullptr : &Fade, Count, Rects, PaintArea, AbsX, AbsY, OriginX,
-                   OriginY);
+                   OriginY, UseColorMatrix || !gSkipCoveredPaint ? nullptr : &Clear);
   }
   for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
     Child->Paint(Canvas, Count, Rects, Clip, OriginX, OriginY);
@@ -300,6 +514,7 @@ VOID CView::RebuildCache() {
 }
 
 VOID CView::FreeSurface() {
+  ClearLeft = ClearTop = ClearRight = ClearBottom = 0;
   delete SurfaceCanvas;
   SurfaceCanvas = nullptr;
   delete Surface;
@@ -361,6 +576,7 @@ VOID* CView::EnsureSurface() {
     }
     Surface = Bitmap;
     SurfaceCanvas = Canvas;
+    ClearLeft = ClearTop = ClearRight = ClearBottom = 0;
   }
   return Surface->Pixels();
 }
