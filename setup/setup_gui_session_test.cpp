@@ -1,7 +1,7 @@
 // The graphical setup session on the in-process platform: the scale
 // factors, the 1024-wide mode (and a device without one), the POST manager
-// entries handed over during the main loop and put back after it, no
-// pointer driver, and the reset at the end through port 0xCF9 or the warm
+// entries handed over during the main loop and put back after it, a
+// driver's request to leave, no pointer driver, and the reset at the end through port 0xCF9 or the warm
 // reset service.
 #include "setup/setup_gui_session.h"
 
@@ -13,6 +13,7 @@
 #include "engine/core/hardware_access.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/post_manager_protocol.h"
+#include "engine/forms/form_browser_actions.h"
 #include "engine/forms/setup_session_flags.h"
 #include "gui/runtime/app/testing/gui_application_test_support.h"
 #include "gui/runtime/view/gui_scale.h"
@@ -147,6 +148,33 @@ TEST_F(Session, PostManagerEntriesAreHandedOverDuringTheLoopAndPutBackAfterIt) {
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL P = Platform->consoles().Fb().At(500, 300);
   EXPECT_EQ(P.Red | P.Green | P.Blue, 0);
   gBS->UninstallProtocolInterface(Handle, GuidPtr(gPostManagerProtocolGuid), &gPostManager);
+  PostState = 0;
+}
+
+// A driver's action request to leave setup, arriving while the main loop
+// runs.
+class LeaveRequest : public CPeriodicHandler {
+ public:
+  VOID OnPeriod() override {
+    if (Runs++ == 0) gSetupLeaveRequested = TRUE;
+    // Not taken: the test ends the loop itself and fails.
+    if (Runs > kGiveUpRuns) GetGuiApplication()->ExitRequested = TRUE;
+  }
+  static constexpr UINT32 kGiveUpRuns = 500;
+  UINT32 Runs = 0;
+};
+
+TEST_F(Session, ADriversRequestToLeaveEndsTheMainLoop) {
+  LeaveRequest Request;
+  ASSERT_GE(App->AddPeriodic(&Request, 1), 0);
+  EFI_STATUS Status = EFI_ABORTED;
+  Platform->Run([&] { Status = SetupGuiSession(Platform->image(), Platform->st()); });
+  EXPECT_EQ(Status, EFI_SUCCESS);
+  EXPECT_GE(Request.Runs, 1u);
+  EXPECT_LE(Request.Runs, LeaveRequest::kGiveUpRuns) << "the loop ended on the request";
+  EXPECT_FALSE(gSetupLeaveRequested) << "taken by the session";
+  EXPECT_EQ(AdvancedPlaceholderPage(), nullptr) << "the session ended";
+  App->ForgetPeriodic(&Request);
   PostState = 0;
 }
 
