@@ -11,6 +11,8 @@
 #include "engine/forms/question_value.h"
 #include "engine/forms/variable_slice.h"
 #include "gui/widgets/question_data.h"
+#include "setup/advanced_tabs.h"
+#include "setup/form_navigation.h"
 
 EFI_TIME gSetupEditedTime = {2024, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 const CHAR16* gSetupGlobalText = nullptr;
@@ -200,6 +202,14 @@ VOID LayoutText(SETUP_NODE_ITEM* Item, VOID** Buffer, UINT32* Length) {
       }
       return;
     case kItemNeverFocusable:
+      return;
+    case kItemFormTitle:
+      TakeString(FormTabTitle(static_cast<const FORM_TAB_PAYLOAD*>(Item->Data)), Buffer, Length);
+      return;
+    case kItemPagePath:
+      if (Item->Data != nullptr) {
+        TakeString(SetupPagePathText(static_cast<const FORM_BACK_PAYLOAD*>(Item->Data)->PageId), Buffer, Length);
+      }
       return;
     case kItemOptionList:
     case kItemOptionList2:

@@ -18,11 +18,8 @@
 
 SETUP_PLACEHOLDER_RUNS gSetupPlaceholderRuns = {};
 
-VOID SetupGoToForm(UINT16 PageId) { gSetupPlaceholderRuns.GoToForm++; }
-VOID SetupPushHistory(UINT16 FromPageId, UINT16 ToPageId) { gSetupPlaceholderRuns.PushHistory++; }
 VOID SetupShowPasswordDialog(SETUP_NODE_ITEM* Item) { gSetupPlaceholderRuns.ShowPasswordDialog++; }
 VOID SetupPasswordDialogKey(SETUP_NODE_ITEM* Item, VOID* Data) { gSetupPlaceholderRuns.PasswordDialogKey++; }
-VOID SetupLeaveCurrentForm() { gSetupPlaceholderRuns.LeaveCurrentForm++; }
 VOID SetupShowMessageBox(UINT16 TitleStringId, UINT16 TextStringId, UINT32 Kind) {
   gSetupPlaceholderRuns.ShowMessageBox++;
 }

@@ -1,5 +1,5 @@
 // Routines of the graphical setup whose own code is not built yet, in one
-// place: the form navigation, the password dialog, the message boxes, the
+// place: the password dialog, the message boxes, the
 // menu actions of special controls, the tool screens that hot keys and
 // menu actions open, the form-page navigation and the screens the
 // Advanced frame's buttons open. Each counts
@@ -10,11 +10,8 @@
 #include "setup/setup_node.h"
 
 struct SETUP_PLACEHOLDER_RUNS {
-  UINTN GoToForm;          // shows the page of a form (the form navigation)
-  UINTN PushHistory;       // records a jump between pages
   UINTN ShowPasswordDialog;
   UINTN PasswordDialogKey;
-  UINTN LeaveCurrentForm;  // back out of the Advanced frame's form area
   UINTN ShowMessageBox;
   UINTN SpecialAction;     // boot a device, run a menu action, driver health, disk security
   UINTN RunVyFlash;        // the flash utility
@@ -36,11 +33,8 @@ struct SETUP_PLACEHOLDER_RUNS {
 };
 extern SETUP_PLACEHOLDER_RUNS gSetupPlaceholderRuns;
 
-VOID SetupGoToForm(UINT16 PageId);
-VOID SetupPushHistory(UINT16 FromPageId, UINT16 ToPageId);
 VOID SetupShowPasswordDialog(SETUP_NODE_ITEM* Item);
 VOID SetupPasswordDialogKey(SETUP_NODE_ITEM* Item, VOID* Data);
-VOID SetupLeaveCurrentForm();
 VOID SetupShowMessageBox(UINT16 TitleStringId, UINT16 TextStringId, UINT32 Kind);
 UINT8 SetupRunSpecialControl(SETUP_NODE_ITEM* Item);
 // The screens of the hot keys and menu actions that are not built yet.

@@ -15,6 +15,7 @@
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/control_event.h"
 #include "setup/edit_box.h"
+#include "setup/form_navigation.h"
 #include "setup/menu_actions.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
@@ -117,16 +118,16 @@ VOID ActivateRef(CONTROL_RECORD* Control, SETUP_NODE_ITEM* Item) {
   if (HasCallback(Control)) {
     EFI_STATUS Status = ControlInvokeCallback(Control, Control->QuestionId, kEngineActionChange);
     if (EFI_ERROR(Status) && Status != EFI_UNSUPPORTED) {
-      SetupGoToForm(Control->PageId);
+      GoToForm(Control->PageId);
       return;
     }
   } else if (Special != 0) {
     return;
   }
   if (Control->DestinationPageId != Control->PageId) {
-    SetupPushHistory(Control->PageId, Control->DestinationPageId);
+    PushHistory(Control->PageId, Control->DestinationPageId);
   }
-  SetupGoToForm(Control->DestinationPageId);
+  GoToForm(Control->DestinationPageId);
 }
 
 // DATE and TIME: the new fields go to the real-time clock.
@@ -336,7 +337,7 @@ VOID HandleBack(SETUP_NODE_ITEM* Item) {
       SetupShowMessageBox(0, 0, Item->ItemKind == kItemBootPriorityPage ? 15 : 24);
       return;
     case kItemFormArea:
-      SetupLeaveCurrentForm();
+      LeaveCurrentForm();
       return;
     case kItemDialogButton:
     case kItemOptionList:

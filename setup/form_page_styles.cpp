@@ -1,0 +1,107 @@
+// The style tables of the form area: see form_page_styles.h.
+#include "setup/form_page_styles.h"
+
+#include "gui/widgets/widget_property_tags.h"
+#include "setup/form_page_records.h"
+#include "setup/setup_gui_session.h"
+
+namespace {
+
+constexpr UINT32 kWhite = 0xFFFFFFFF;
+constexpr UINT32 kAccent = 0xFF1CECFE;
+constexpr UINT32 kGrey = 0xFF9FA0A0;
+constexpr UINT32 kLine = 0xFF727271;
+constexpr UINT32 kFieldFill = 0x26FFFFFF;
+constexpr UINT32 kRowFocused = 0x55FFFFFF;
+constexpr UINT32 kRowHover = 0x20FFFFFF;
+constexpr UINT32 kTabFace = 0xFF2B2C2D;
+constexpr UINT32 kTabFocused = 0xFF1C7C8E;
+constexpr UINT32 kTabHover = 0xFF3C3D3E;
+constexpr UINT32 kPageFill = 0x33000000;
+
+constexpr EFI_GUID kFont = gSetupFontFileGuids[0];
+
+#define BOX(E, X, Y, W, H) \
+  StyleNumber(E, kPropX, X), StyleNumber(E, kPropY, Y), StyleNumber(E, kPropWidth, W), StyleNumber(E, kPropHeight, H)
+#define TEXT(E, COLOUR, SIZE) \
+  StyleNumber(E, kPropTextColour, COLOUR), StyleGuid(E, kPropFontGuid, kFont), StyleNumber(E, kPropFontSize, SIZE)
+// A question row: auto-height, 816 wide, the flow's margins and gaps, the
+// focused and hovered highlight.
+#define ROW(E)                                                                                                   \
+  StyleNumber(E, kPropAutoHeight, 1), StyleNumber(E, kPropWidth, 816), StyleNumber(E, kPropLayoutMarginX, 50), \
+      StyleNumber(E, kPropLayoutMarginY, 5), StyleNumber(E, kPropLayoutGapX, 0),                               \
+      StyleNumber(E, kPropLayoutGapY, 10), StyleNumber(E, kPropValue336, kRowFocused),                         \
+      StyleNumber(E, kPropValue337, kRowHover), StyleRunEnd(E)
+#define LABEL(E, W, COLOUR, SIZE) \
+  StyleNumber(E, kPropWidth, W), StyleNumber(E, kPropHeight, 25), TEXT(E, COLOUR, SIZE), StyleRunEnd(E)
+// An edit field: margins, a frame and fill by state.
+#define FIELD(E)                                                                                                  \
+  StyleNumber(E, kPropWidth, 250), StyleNumber(E, kPropHeight, 28), StyleNumber(E, kPropAlignMarginX, 5),       \
+      StyleNumber(E, kPropAlignMarginY, 5), TEXT(E, kWhite, 14), StyleNumber(E, 1000, kLine),                   \
+      StyleNumber(E, 1001, kAccent), StyleNumber(E, 1002, kLine), StyleNumber(E, 1003, kAccent),                \
+      StyleNumber(E, 1004, kAccent), StyleNumber(E, 1005, kFieldFill), StyleNumber(E, 1006, 0xFF000000),        \
+      StyleRunEnd(E)
+// A button drawn as text (REF, password and action prompts, the back
+// button): no face of its own, the label at the left.
+#define TEXT_BUTTON(E, W, COLOUR)                                                                                  \
+  StyleNumber(E, kPropWidth, W), StyleNumber(E, kPropHeight, 25), TEXT(E, COLOUR, 14),                           \
+      StyleNumber(E, kPropLabelHAlign, 0), StyleNumber(E, kPropLabelX, 0), StyleNumber(E, kPropPartWidth, W),    \
+      StyleRunEnd(E)
+
+const STYLE_TABLE_ENTRY kFormPageStyles[] = {
+    BOX(kElementFormPage, 0, 0, 837, 466), StyleRunEnd(kElementFormPage),
+    BOX(kElementFormBackground, 0, 0, 837, 466), StyleNumber(kElementFormBackground, kPropBackgroundColour, kPageFill),
+    StyleRunEnd(kElementFormBackground),
+    BOX(kElementQuestionList, 0, 4, 837, 458), StyleNumber(kElementQuestionList, kPropListSpacing, 0),
+    StyleRunEnd(kElementQuestionList),
+    ROW(0x10000), ROW(0x10020), ROW(0x10021), ROW(0x10022), ROW(kElementBackRow),
+    LABEL(0x10001, 500, kWhite, 14),  // prompts
+    TEXT_BUTTON(0x10002, 700, kWhite),  // REF, password and action prompts; text values of actions
+    LABEL(0x10005, 700, kAccent, 14),  // subtitles
+    LABEL(0x1000D, 700, kAccent, 14),
+    LABEL(0x10006, 500, kWhite, 14),  // text statements
+    LABEL(0x10007, 250, kGrey, 14),
+    LABEL(0x10009, 500, kWhite, 14),  // check box and one-of prompts
+    LABEL(0x1000B, 500, kWhite, 14),
+    StyleNumber(0x10004, kPropWidth, 25), StyleNumber(0x10004, kPropHeight, 25), StyleRunEnd(0x10004),
+    StyleNumber(0x1000A, kPropWidth, 250), StyleNumber(0x1000A, kPropHeight, 25), TEXT(0x1000A, kWhite, 14),
+    StyleNumber(0x1000A, kPropBackgroundColour, kFieldFill), StyleRunEnd(0x1000A),
+    LABEL(0x1000F, 250, kWhite, 14),  // date and time
+    LABEL(0x10010, 250, kWhite, 14),
+    FIELD(0x10012), FIELD(0x1000C),
+    LABEL(0x1001D, 700, kAccent, 12),  // the compact texts of form 10096
+    LABEL(0x1001E, 500, kWhite, 12),
+    LABEL(0x1001F, 250, kGrey, 12),
+    StyleNumber(kElementSeparatorLine, kPropWidth, 766), StyleNumber(kElementSeparatorLine, kPropHeight, 9),
+    StyleNumber(kElementSeparatorLine, kPropTextColour, kLine), StyleRunEnd(kElementSeparatorLine),
+    StyleNumber(kElementRefArrow, kPropWidth, 8), StyleNumber(kElementRefArrow, kPropHeight, 8),
+    StyleNumber(kElementRefArrow, kPropAlignMarginY, 8), StyleNumber(kElementRefArrow, kPropBackgroundColour, kAccent),
+    StyleRunEnd(kElementRefArrow),
+    StyleNumber(kElementBackArrow, kPropWidth, 8), StyleNumber(kElementBackArrow, kPropHeight, 8),
+    StyleNumber(kElementBackArrow, kPropBackgroundColour, kWhite), StyleRunEnd(kElementBackArrow),
+    TEXT_BUTTON(kElementBackButton, 700, kAccent),
+    StyleTableEnd(),
+};
+
+const STYLE_TABLE_ENTRY kFormTabStyles[] = {
+    // The bar activates the tab it focuses, so Left and Right open the pages.
+    BOX(kElementTabBar, 44, 0, 749, 29), StyleNumber(kElementTabBar, kPropActivateOnFocusList, 1),
+    StyleRunEnd(kElementTabBar),
+    StyleNumber(kElementTab, kPropWidth, 93), StyleNumber(kElementTab, kPropHeight, 29), TEXT(kElementTab, kWhite, 14),
+    StyleNumber(kElementTab, kPropPartWidth, 93), StyleNumber(kElementTab, kPropBackgroundColour, kTabFace),
+    StyleNumber(kElementTab, kPropValue336, kTabFocused), StyleNumber(kElementTab, kPropValue337, kTabHover),
+    StyleRunEnd(kElementTab),
+    StyleTableEnd(),
+};
+
+#undef BOX
+#undef TEXT
+#undef ROW
+#undef LABEL
+#undef FIELD
+#undef TEXT_BUTTON
+
+}  // namespace
+
+const STYLE_TABLE_ENTRY* FormPageStyleTable() { return kFormPageStyles; }
+const STYLE_TABLE_ENTRY* FormTabStyleTable() { return kFormTabStyles; }
