@@ -169,6 +169,12 @@ VOID OnTabSelected(SETUP_NODE_ITEM* Tab) {
     }
     return;
   }
+  // Left and Right move on from the open tab.
+  SETUP_NODE* TabNode = SetupNodeFindByItem(Tab, AdvancedTabBar());
+  CView* TabView = SetupNodeView(TabNode);
+  if (TabView != nullptr && TabView->GetParent() != nullptr) {
+    TabView->GetParent()->SetActiveChild(TabView);
+  }
   ShowPcieHelp();
   if (gCurrentFormId != FormBefore && !gSuppressPageTransition && SetupFlagIsClear()) {
     RunPageTransition();
@@ -187,6 +193,11 @@ VOID SelectTabByForm(UINT16 FormId) {
   gSuppressPageTransition = TRUE;
   App->SetFocus(View);
   FlushUpdateQueue();
+  // A tab focused from outside its bar is not activated by the bar.
+  SETUP_NODE* Tab = FindTabByForm(FormId);
+  if (gCurrentFormId != FormId && Tab != nullptr) {
+    OnTabSelected(Tab->Item);
+  }
   gSuppressPageTransition = FALSE;
 }
 

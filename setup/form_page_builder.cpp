@@ -96,7 +96,7 @@ BOOLEAN IsSeparatorText(CONTROL_RECORD* Control) {
   if (ControlTypeOf(Control) != ControlType::Text) {
     return FALSE;
   }
-  UINT16 Token = QuestionPromptToken(ControlOpcode(Control));
+  UINT16 Token = SetupControlPromptToken(Control);
   if (Token == 0) {
     return FALSE;
   }

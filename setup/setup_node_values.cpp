@@ -109,8 +109,7 @@ VOID EngineText(SETUP_NODE_ITEM* Item, VOID** Buffer, UINT32* Length) {
   switch (Item->ItemKind) {
     case kItemPrompt:
     case kItemFocusableStatement:
-      FetchInto(Handle, Type == ControlType::Subtitle ? StatementTitleToken(Opcode) : QuestionPromptToken(Opcode),
-                Buffer, Length);
+      FetchInto(Handle, SetupControlPromptToken(Control), Buffer, Length);
       return;
     case kItemHelp:
       FetchInto(Handle, QuestionHelpToken(Opcode), Buffer, Length);
@@ -366,6 +365,22 @@ UINT8 SetupDaysInMonth(UINT16 Year, UINT8 Month) {
     return 29;
   }
   return kDays[Month - 1];
+}
+
+UINT16 SetupControlPromptToken(CONTROL_RECORD* Control) {
+  const UINT8* Opcode = Control != nullptr ? ControlOpcode(Control) : nullptr;
+  if (Opcode == nullptr) {
+    return 0;
+  }
+  switch (TypeOf(Control)) {
+    case ControlType::Subtitle:
+      return StatementTitleToken(Opcode);
+    case ControlType::Text:
+      // The statement's own prompt; its second text is the value.
+      return Opcode[0] == EFI_IFR_TEXT_OP && (Opcode[1] & 0x7F) >= 4 ? QuestionRead16(Opcode, 2) : 0;
+    default:
+      return QuestionPromptToken(Opcode);
+  }
 }
 
 CONTROL_RECORD* SetupItemControl(const SETUP_NODE_ITEM* Item) {

@@ -26,6 +26,10 @@ UINT8 SetupDaysInMonth(UINT16 Year, UINT8 Month);
 // null for any other item.
 CONTROL_RECORD* SetupItemControl(const SETUP_NODE_ITEM* Item);
 
+// The prompt string id of a control: a subtitle's title, a text
+// statement's own prompt, otherwise the question's prompt; 0 for none.
+UINT16 SetupControlPromptToken(CONTROL_RECORD* Control);
+
 // The item's condition class (0 normal, 1 grayed out, 2 hidden).
 VOID SetupItemConditionClass(UINT8* Class, SETUP_NODE_ITEM* Item);
 

@@ -7,18 +7,21 @@
 #include "gui/widgets/button.h"
 #include "gui/widgets/check_box.h"
 #include "gui/widgets/clock_display.h"
+#include "gui/widgets/date_edit.h"
 #include "gui/widgets/edit_box.h"
 #include "gui/widgets/horizontal_list_container.h"
 #include "gui/widgets/list_box.h"
 #include "gui/widgets/list_item_button.h"
 #include "gui/widgets/mini_chart.h"
 #include "gui/widgets/page_container.h"
+#include "gui/widgets/popup_selector.h"
 #include "gui/widgets/separator.h"
 #include "gui/widgets/setup_item_row.h"
 #include "gui/widgets/slider.h"
 #include "gui/widgets/sliding_page_container.h"
 #include "gui/widgets/state_label.h"
 #include "gui/widgets/static_text.h"
+#include "gui/widgets/time_edit.h"
 #include "gui/widgets/toggle_switch.h"
 #include "gui/widgets/velk_setup_page_container.h"
 #include "gui/widgets/vertical_list_container.h"
@@ -50,6 +53,12 @@ CControl* MakeControl(UINT32 Kind, CView* Parent) {
       return new CStateLabel(Parent);
     case kKindCheckBox:
       return new CCheckBox(Parent);
+    case kKindPopupSelector:
+      return new CPopupSelector(Parent);
+    case kKindDateEdit:
+      return new CDateEdit(Parent);
+    case kKindTimeEdit:
+      return new CTimeEdit(Parent);
     case kKindListBox:
       return new CListBox(Parent);
     case kKindEditBox:
@@ -91,6 +100,9 @@ BOOLEAN SetupFactoryKnowsKind(UINT32 Kind) {
     case kKindSlider:
     case kKindStateLabel:
     case kKindCheckBox:
+    case kKindPopupSelector:
+    case kKindDateEdit:
+    case kKindTimeEdit:
     case kKindListBox:
     case kKindEditBox:
     case kKindToggleSwitch:

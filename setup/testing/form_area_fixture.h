@@ -15,6 +15,7 @@
 
 #include "emu/forms/form_drivers.h"
 #include "engine/core/driver_globals.h"
+#include "engine/core/engine_hook_handlers.h"
 #include "engine/core/engine_language_list.h"
 #include "engine/core/hii_languages.h"
 #include "engine/core/hii_utilities.h"
@@ -114,6 +115,8 @@ class FormAreaTest : public widgettest::WidgetFixture {
     EngineLanguageCount = 1;
     gResetOnExit = gChangesSaved = gValuesChanged = FALSE;
     LoadBoardForms();
+    // The cached "Setup" bytes the screens read ("Setup" byte 646).
+    ASSERT_EQ(InstallSetupExtension(), EFI_SUCCESS);
     ASSERT_EQ(BuildMessageBoxPage(), EFI_SUCCESS);
     const SETUP_LAYOUT_ROW Rows[] = {
         {0, 0, 0, kKindPageContainer, 0, kFrameRoot, 30720},
