@@ -102,8 +102,9 @@ TEST_F(Entry, TheFirstEntryLoadsTheFormsAndASecondOnlyShowsTheFirstTab) {
   EXPECT_EQ(gAdvancedPagesBuilt, 1);
   EXPECT_EQ(gLastShownPage, gAdvancedMainPage);
   EXPECT_EQ(gCurrentPageNode, gAdvancedMainPage);
-  EXPECT_EQ(gSetupPlaceholderRuns.LastTabForm, kAdvancedFirstTabForm);
-  EXPECT_EQ(gSetupPlaceholderRuns.TabBar, 1u);
+  EXPECT_EQ(gCurrentFormId, kAdvancedFirstTabForm);
+  SETUP_NODE* FirstTab = AdvancedTabBar() != nullptr ? AdvancedTabBar()->FirstChild : nullptr;
+  EXPECT_NE(AdvancedTabBar(), nullptr) << "the frame holds the tab bar the tabs are built into";
   // The entry values are a copy of the current values.
   ASSERT_NE(gEntryValues, nullptr);
   EXPECT_EQ(gEntryValueCount, gCurrentValueCount);
@@ -120,8 +121,9 @@ TEST_F(Entry, TheFirstEntryLoadsTheFormsAndASecondOnlyShowsTheFirstTab) {
   EXPECT_EQ(gAdvancedMainPage, Frame);
   EXPECT_EQ(gEntryValues, Values);
   EXPECT_EQ(gLastShownPage, gAdvancedMainPage);
-  EXPECT_EQ(gSetupPlaceholderRuns.TabBar, 0u);
-  EXPECT_EQ(gSetupPlaceholderRuns.LastTabForm, kAdvancedFirstTabForm);
+  // The tabs are the first entry's.
+  EXPECT_EQ(AdvancedTabBar() != nullptr ? AdvancedTabBar()->FirstChild : nullptr, FirstTab);
+  EXPECT_EQ(gCurrentFormId, kAdvancedFirstTabForm);
 }
 
 TEST_F(Entry, SecureEraseOpensOnceAndReadsZeroAfterwards) {

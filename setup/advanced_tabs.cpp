@@ -119,6 +119,7 @@ EFI_STATUS BuildTabBar() {
       break;
     }
     SetupNodeAppendChild(Bar, Tab);
+    KeepFormNode(Tab);
   }
   ApplyStyleTable(Bar, FormTabStyleTable());
   return Status;
@@ -232,6 +233,7 @@ VOID ReleaseTabBar() {
     SETUP_NODE* Tab = Bar->FirstChild;
     SetupNodeDestroyWidgets(Tab);
     SetupNodeRemoveChild(Bar, Tab);
+    ForgetFormNode(Tab);
     FreeFormNodeTree(Tab);
   }
 }
@@ -245,6 +247,9 @@ EFI_STATUS BuildFormArea() {
 }
 
 VOID ReleaseFormArea() {
+  // Still linked under a frame: unlinked from it first.
   ReleaseTabBar();
   ReleaseFormPages();
+  FreeKeptFormNodes();
+  ForgetFormPages();
 }

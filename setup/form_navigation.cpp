@@ -265,6 +265,8 @@ SETUP_NODE* OpenFormPage(UINT16 PageId) {
     View->SetVisible(TRUE);
     View->BringToFront();
   }
+  // The help of the page left goes; the row focused now brings its own.
+  SetFormHelpText(nullptr);
   FocusOpenedPage(Page);
   return Page;
 }
@@ -461,3 +463,7 @@ VOID ForgetFormPages() {
   gAdvancedRememberedFocus = nullptr;
   gSuppressPageTransition = FALSE;
 }
+
+VOID SetCurrentFormId(UINT16 FormId) { gCurrentFormId = FormId; }
+
+VOID ResetFormNavigation() { ReleaseFormArea(); }

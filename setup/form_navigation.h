@@ -101,3 +101,10 @@ CHAR16* SetupPagePathText(UINT16 PageIndex);
 // Forgets the form pages, the history and the navigation state (the end of
 // the Advanced frame).
 VOID ForgetFormPages();
+// Records FormId as the engine's current form.
+VOID SetCurrentFormId(UINT16 FormId);
+// Clears the navigation before the frame is built again: the tabs and form
+// pages of the last frame are freed (the frame may have unlinked them
+// already), the history and the current and previous form page forgotten,
+// the favourites counters cleared.
+VOID ResetFormNavigation();

@@ -41,6 +41,10 @@ constexpr EFI_GUID kBootFlowFormsetGuid = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0x
 
 SETUP_NODE* gStalePages[kStaleCapacity] = {};
 UINTN gStaleCount = 0;
+// The nodes the form area owns (tabs and pages), grown by doubling.
+SETUP_NODE** gKeptNodes = nullptr;
+UINTN gKeptCount = 0;
+UINTN gKeptRoom = 0;
 
 BOOLEAN IsSubtitleOpcode(CONTROL_RECORD* Control) {
   const UINT8* Opcode = ControlOpcode(Control);
@@ -227,6 +231,7 @@ BOOLEAN BuildOnePage(SETUP_NODE* Container, PAGE_RECORD* Page) {
   SetupNodeAppendChild(Node, Background);
   SetupNodeAppendChild(Node, List);
   SetupNodeAppendChild(Container, Node);
+  KeepFormNode(Node);
   BOOLEAN Complete = TRUE;
   if (Page->ParentPageId != 0 && Page->ParentPageId != gFormRootPageId && !AppendBackRow(List, Page)) {
     Complete = FALSE;
@@ -337,6 +342,7 @@ VOID MarkPageStale(SETUP_NODE* Page, PAGE_RECORD*) {
       }
       SetupNodeDestroyWidgets(Old);
       SetupNodeRemoveChild(Old->Parent, Old);
+      ForgetFormNode(Old);
       FreeFormNodeTree(Old);
       for (UINTN Move = Index + 1; Move < gStaleCount; Move++) {
         gStalePages[Move - 1] = gStalePages[Move];
@@ -418,11 +424,55 @@ VOID ReleaseFormPages() {
     }
     SetupNodeDestroyWidgets(Page);
     SetupNodeRemoveChild(Container, Page);
+    ForgetFormNode(Page);
     FreeFormNodeTree(Page);
   }
   gStaleCount = 0;
   gFormRootPageId = 0;
   ForgetFormPages();
+}
+
+VOID KeepFormNode(SETUP_NODE* Node) {
+  if (Node == nullptr) {
+    return;
+  }
+  if (gKeptCount == gKeptRoom) {
+    UINTN Room = gKeptRoom == 0 ? 32 : gKeptRoom * 2;
+    SETUP_NODE** Grown = static_cast<SETUP_NODE**>(PoolAllocZeroed(Room * sizeof(SETUP_NODE*)));
+    if (Grown == nullptr) {
+      return;  // the node is freed with its parent's container, if ever
+    }
+    if (gKeptNodes != nullptr) {
+      MemCopy(Grown, gKeptNodes, gKeptCount * sizeof(SETUP_NODE*));
+    }
+    PoolFree(gKeptNodes);
+    gKeptNodes = Grown;
+    gKeptRoom = Room;
+  }
+  gKeptNodes[gKeptCount++] = Node;
+}
+
+VOID ForgetFormNode(SETUP_NODE* Node) {
+  for (UINTN Index = 0; Index < gKeptCount; Index++) {
+    if (gKeptNodes[Index] == Node) {
+      gKeptNodes[Index] = gKeptNodes[--gKeptCount];
+      return;
+    }
+  }
+}
+
+VOID FreeKeptFormNodes() {
+  for (UINTN Index = 0; Index < gKeptCount; Index++) {
+    if (gKeptNodes[Index] == gCurrentTabPageNode) {
+      gCurrentTabPageNode = nullptr;
+    }
+    FreeFormNodeTree(gKeptNodes[Index]);
+  }
+  PoolFree(gKeptNodes);
+  gKeptNodes = nullptr;
+  gKeptCount = 0;
+  gKeptRoom = 0;
+  gStaleCount = 0;
 }
 
 VOID FreeFormNodeTree(SETUP_NODE* Node) {

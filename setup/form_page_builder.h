@@ -63,6 +63,15 @@ SETUP_NODE* BuildFormQuestionRow(SETUP_NODE* List, CONTROL_RECORD* Control, UINT
 // Advanced frame, tests); the stale list and the root page id are reset.
 VOID ReleaseFormPages();
 
+// The nodes the form area owns under the frame's nodes (tabs and pages),
+// kept so that they are freed even after the frame unlinked them: a node
+// is kept when built and forgotten when freed on its own.
+VOID KeepFormNode(SETUP_NODE* Node);
+VOID ForgetFormNode(SETUP_NODE* Node);
+// Frees every node still kept, without touching its parent (the frame's
+// nodes may be gone).
+VOID FreeKeptFormNodes();
+
 // Frees a subtree whose nodes were allocated one by one: each node's
 // property list, its item (with the payload it owns) and the node.
 VOID FreeFormNodeTree(SETUP_NODE* Node);

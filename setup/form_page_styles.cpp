@@ -63,7 +63,9 @@ const STYLE_TABLE_ENTRY kFormPageStyles[] = {
     LABEL(0x10007, 250, kGrey, 14),
     LABEL(0x10009, 500, kWhite, 14),  // check box and one-of prompts
     LABEL(0x1000B, 500, kWhite, 14),
-    StyleNumber(0x10004, kPropWidth, 25), StyleNumber(0x10004, kPropHeight, 25), StyleRunEnd(0x10004),
+    // The check box: a track with "On" and "Off" on its halves.
+    StyleNumber(0x10004, kPropWidth, 100), StyleNumber(0x10004, kPropHeight, 25),
+    StyleNumber(0x10004, kPropBackgroundColour, kFieldFill), StyleRunEnd(0x10004),
     StyleNumber(0x1000A, kPropWidth, 250), StyleNumber(0x1000A, kPropHeight, 25), TEXT(0x1000A, kWhite, 14),
     StyleNumber(0x1000A, kPropBackgroundColour, kFieldFill), StyleRunEnd(0x1000A),
     LABEL(0x1000F, 250, kWhite, 14),  // date and time

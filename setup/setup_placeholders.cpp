@@ -18,6 +18,10 @@
 
 SETUP_PLACEHOLDER_RUNS gSetupPlaceholderRuns = {};
 
+VOID SetupGoToForm(UINT16 PageId) {
+  gSetupPlaceholderRuns.GoToForm++;
+  GoToForm(PageId);
+}
 VOID SetupShowPasswordDialog(SETUP_NODE_ITEM* Item) { gSetupPlaceholderRuns.ShowPasswordDialog++; }
 VOID SetupPasswordDialogKey(SETUP_NODE_ITEM* Item, VOID* Data) { gSetupPlaceholderRuns.PasswordDialogKey++; }
 VOID SetupShowMessageBox(UINT16 TitleStringId, UINT16 TextStringId, UINT32 Kind) {
@@ -68,11 +72,6 @@ VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM*) { gSetupPlaceholderRuns.Passw
 VOID SetupShowBootPriorityPage() { gSetupPlaceholderRuns.FrontPageScreen++; }
 VOID SetupShowBootMenuPage() { gSetupPlaceholderRuns.FrontPageScreen++; }
 
-VOID BuildFormPages(UINT16, UINT16) { gSetupPlaceholderRuns.FormPagesBuilt++; }
-SETUP_NODE* FindPageNodeByIndex(UINT16) { return nullptr; }
-VOID HideAllFormPages() { gSetupPlaceholderRuns.FormNavigation++; }
-VOID SetCurrentFormId(UINT16) { gSetupPlaceholderRuns.FormNavigation++; }
-VOID ResetFormNavigation() { gSetupPlaceholderRuns.FormNavigation++; }
 
 namespace {
 
@@ -119,104 +118,3 @@ VOID BuildFavoriteCandidates() { gSetupPlaceholderRuns.Favorites++; }
 VOID LoadMyFavorites() { gSetupPlaceholderRuns.Favorites++; }
 VOID ClearWizardRaidStart() { gSetupPlaceholderRuns.WizardRaidStartCleared++; }
 
-namespace {
-
-constexpr UINTN kInterimTabs = 12;
-constexpr UINT32 kTabRowKey = 28697;
-constexpr UINT16 kRootForm = 10001;
-SETUP_NODE* gTabNodes = nullptr;
-UINTN gTabCount = 0;
-UINT16 gTabForms[kInterimTabs] = {};
-// The engine strings that hold the tabs' titles; kept for the next visit.
-EFI_STRING_ID gTabTitleIds[kInterimTabs] = {};
-
-UINT32 TabItemKind(const SETUP_LAYOUT_ROW*) { return kItemLabel; }
-
-// The title of a top-level page as an engine string (made the first time,
-// written in every language of the package after), or 0.
-EFI_STRING_ID StoreTabTitle(UINTN Tab, const PAGE_RECORD* Page) {
-  CHAR16* Title = HiiFetchString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Page->HiiHandle)),
-                                 Page->TitleStringId, nullptr);
-  if (Title == nullptr) {
-    return 0;
-  }
-  EFI_STRING_ID Stored =
-      gTabTitleIds[Tab] != 0 ? gTabTitleIds[Tab] : HiiStoreString(EngineHiiHandle, 0, u"en-US", Title);
-  if (Stored != 0 && Stored != 0xFFFF) {
-    HiiWriteString(EngineHiiHandle, Stored, Title);
-  }
-  PoolFree(Title);
-  return Stored == 0xFFFF ? 0 : Stored;
-}
-
-}  // namespace
-
-VOID BuildTabBar() {
-  gSetupPlaceholderRuns.TabBar++;
-  ReleaseTabBar();
-  SETUP_NODE* Bar = AdvancedFrameNode(kFrameElementTabBar);
-  UINTN Pages = gSetupPageTable != nullptr ? gSetupPageTable->Count : 0;
-  SETUP_LAYOUT_ROW Rows[kInterimTabs] = {};
-  UINTN Count = 0;
-  // A tab per page under the root form's page or at the top (the root
-  // form's page itself is none), in page order.
-  UINTN RootPage = 0;
-  for (UINTN Id = 1; Bar != nullptr && Id < Pages && Count < kInterimTabs; Id++) {
-    PAGE_RECORD* Page = nullptr;
-    if (EFI_ERROR(GetPageRecord(Id, &Page)) || Page == nullptr || Page->HiiHandle == kPageHandleNone ||
-        Page->HiiHandle == kPageHandleRemoved) {
-      continue;
-    }
-    if (Page->FormId == kRootForm) {
-      RootPage = Id;
-      continue;
-    }
-    if ((Page->ParentPageId != 0 && Page->ParentPageId != RootPage) || (Page->Flags & 1) != 0) {
-      continue;
-    }
-    EFI_STRING_ID Title = StoreTabTitle(Count, Page);
-    if (Title == 0) {
-      continue;
-    }
-    gTabTitleIds[Count] = Title;
-    gTabForms[Count] = Page->FormId;
-    Rows[Count] = {0, Title, 105, kKindButton, 0, kTabRowKey, kFrameElementTab};
-    Count++;
-  }
-  SETUP_NODE* First = nullptr;
-  if (Count == 0 || EFI_ERROR(SetupNodeBuildFromRows(Rows, Count, TabItemKind, AdvancedFrameStyleTable(), &gTabNodes,
-                                                     &First))) {
-    return;
-  }
-  gTabCount = Count;
-  for (UINTN Tab = 0; Tab < Count; Tab++) {
-    SetupNodeAppendChild(Bar, &gTabNodes[Tab]);
-  }
-  ApplyStyleTable(Bar, AdvancedFrameStyleTable());
-}
-
-VOID ReleaseTabBar() {
-  SETUP_NODE* Bar = AdvancedFrameNode(kFrameElementTabBar);
-  for (UINTN Tab = 0; Bar != nullptr && Tab < gTabCount; Tab++) {
-    SetupNodeRemoveChild(Bar, &gTabNodes[Tab]);
-  }
-  SetupNodeFreeRowNodes(gTabNodes, gTabCount);
-  gTabNodes = nullptr;
-  gTabCount = 0;
-}
-
-VOID SelectTabByForm(UINT16 FormId) {
-  gSetupPlaceholderRuns.FormNavigation++;
-  gSetupPlaceholderRuns.LastTabForm = FormId;
-  UINTN Chosen = 0;
-  for (UINTN Tab = 0; Tab < gTabCount; Tab++) {
-    if (gTabForms[Tab] == FormId) {
-      Chosen = Tab;
-      break;
-    }
-  }
-  CView* View = Chosen < gTabCount ? SetupNodeView(&gTabNodes[Chosen]) : nullptr;
-  if (View != nullptr) {
-    GetGuiApplication()->SetFocus(View);
-  }
-}

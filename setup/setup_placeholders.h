@@ -1,15 +1,21 @@
 // Routines of the graphical setup whose own code is not built yet, in one
 // place: the password dialog, the message boxes, the
 // menu actions of special controls, the tool screens that hot keys and
-// menu actions open, the form-page navigation and the screens the
+// menu actions open and the screens the
 // Advanced frame's buttons open. Each counts
 // its runs (tests read the counts) and does nothing else; real code
 // replaces an entry here.
 #pragma once
 
 #include "setup/setup_node.h"
+// The form-page navigation that stood here: the tabs, the form pages and
+// the navigation between them.
+#include "setup/advanced_tabs.h"
+#include "setup/form_navigation.h"
+#include "setup/form_page_builder.h"
 
 struct SETUP_PLACEHOLDER_RUNS {
+  UINTN GoToForm;          // pages opened through SetupGoToForm
   UINTN ShowPasswordDialog;
   UINTN PasswordDialogKey;
   UINTN ShowMessageBox;
@@ -18,9 +24,6 @@ struct SETUP_PLACEHOLDER_RUNS {
   UINTN ToolScreen;        // favourites, mode toggle, boot menu, capture, fan page, wizard, secure erase
   UINTN PasswordClear;     // the drive password cleared after its box
   UINTN FrontPageScreen;   // the boot-priority and boot-menu pages of the front page
-  UINTN TabBar;            // the tabs of the Advanced frame built
-  UINTN FormPagesBuilt;    // form pages built ahead or for a tab
-  UINTN FormNavigation;    // the form-page navigation reset, a tab selected, form pages hidden
   UINTN ModeSwitch;        // Advanced mode and Vy mode switched (the target below)
   UINT8 ModeTarget;        // 1 the Vy-mode dashboard, 2 Advanced mode
   UINTN DateTimeDialog;
@@ -28,11 +31,12 @@ struct SETUP_PLACEHOLDER_RUNS {
   UINTN LastModifiedDialog;
   UINTN ToolPagesBuilt;    // secure erase, tuning wizard and dashboard pages built at the first entry
   UINTN Favorites;         // favourite candidates collected and favourites loaded
-  UINT16 LastTabForm;      // the form of the last tab selected
   UINTN WizardRaidStartCleared;
 };
 extern SETUP_PLACEHOLDER_RUNS gSetupPlaceholderRuns;
 
+// Opens PageId through the form navigation (GoToForm) and counts it.
+VOID SetupGoToForm(UINT16 PageId);
 VOID SetupShowPasswordDialog(SETUP_NODE_ITEM* Item);
 VOID SetupPasswordDialogKey(SETUP_NODE_ITEM* Item, VOID* Data);
 VOID SetupShowMessageBox(UINT16 TitleStringId, UINT16 TextStringId, UINT32 Kind);
@@ -50,22 +54,6 @@ VOID SetupSecureEraseStep(UINT32 ActionCode);
 VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM* Item);
 VOID SetupShowBootPriorityPage();
 VOID SetupShowBootMenuPage();
-// The form-page navigation of the Advanced frame: the tabs built into the
-// frame's tab bar, the form pages of a range of page ids, the page node of
-// a form, every form page hidden, the tab of a form selected, the form
-// recorded as the current one, and the navigation's state cleared (the
-// current and previous form page, the favourites back counters).
-// Until the navigation exists, BuildTabBar puts one button per top-level
-// form into the frame's tab bar (the form's title) and SelectTabByForm
-// focuses the tab of a form (the first tab when no tab has it).
-VOID BuildTabBar();
-VOID ReleaseTabBar();
-VOID BuildFormPages(UINT16 FirstPageId, UINT16 EndPageId);
-SETUP_NODE* FindPageNodeByIndex(UINT16 FormId);
-VOID HideAllFormPages();
-VOID SelectTabByForm(UINT16 FormId);
-VOID SetCurrentFormId(UINT16 FormId);
-VOID ResetFormNavigation();
 // The Vy-mode dashboard and the way back: the target is reported (a
 // debug trace and the counts), nothing is shown.
 VOID ShowVyDashboard();

@@ -1,0 +1,193 @@
+// Navigation between the form pages over the reference board's forms: a
+// REF into a sub-form and ESC back with the focus on that REF, the back
+// button, ESC on a tab's page asking "Exit Without Saving", the history's
+// push and pop rules and its bound, the favourites mode returning to the
+// favourites tab after two steps forward and two back, the path of titles
+// in favourites mode, and the help line following the focus and the
+// pointer.
+#include "setup/form_navigation.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/forms/form_browser_actions.h"
+#include "setup/form_help_line.h"
+#include "setup/setup_widget_event.h"
+#include "setup/testing/form_area_fixture.h"
+
+namespace {
+
+using formareatest::FormAreaTest;
+using formareatest::NodeText;
+
+class FormNavigation : public FormAreaTest {
+ protected:
+  // Raises Code with Data on Item as its widget would.
+  static VOID Raise(SETUP_NODE_ITEM* Item, UINT32 Code, VOID* Data = nullptr) {
+    CONTROL_EVENT Event = {Code};
+    SetupWidgetEvent(reinterpret_cast<UINT64>(Item), &Event, Data);
+  }
+  // ESC in the form area: the frame root's back event.
+  VOID Escape() { Raise(FrameRoot->Item, 13); }
+  // The REF prompt of a page's row.
+  static SETUP_NODE* RefPrompt(SETUP_NODE* Page, const std::u16string& Prompt) {
+    return ChildOfKind(RowByPrompt(Page, Prompt), kItemPrompt);
+  }
+  static std::u16string HelpText() { return NodeText(FormHelpLine()); }
+};
+
+TEST_F(FormNavigation, ARefOpensItsFormAndEscapeComesBackWithTheFocusOnIt) {
+  OnTabSelected(FindTabByForm(10009)->Item);
+  Settle();
+  SETUP_NODE* Advanced = gCurrentFormPage;
+  SETUP_NODE* Storage = RefPrompt(Advanced, u"Storage Configuration");
+  ASSERT_NE(Storage, nullptr);
+  App->SetFocus(SetupNodeView(Storage));
+  Raise(Storage->Item, 9);  // Enter on the REF
+  Settle();
+  ASSERT_EQ(FormPageFormId(gCurrentFormPage), 10603);
+  EXPECT_EQ(gCurrentTabPageNode, gCurrentFormPage);
+  EXPECT_EQ(gGuiCurrentPageId, PageIdOf(10603));
+  ASSERT_NE(FormHistoryHead(), nullptr);
+  EXPECT_EQ(FormHistoryHead()->PageId, PageIdOf(10009));
+  EXPECT_EQ(FormHistoryHead()->TopFormId, 10009);
+  EXPECT_FALSE(SetupNodeView(Advanced)->GetVisible());
+
+  Escape();
+  Settle();
+  EXPECT_EQ(gCurrentFormPage, Advanced);
+  EXPECT_EQ(Focus->GetFocusedView(), SetupNodeView(Storage)) << "the focus is back on the REF";
+  EXPECT_EQ(FormHistoryHead(), nullptr);
+  // The tab remembers the page it shows now.
+  EXPECT_EQ(static_cast<FORM_TAB_PAYLOAD*>(FindTabByForm(10009)->Item->Data)->LastPageId, PageIdOf(10009));
+}
+
+TEST_F(FormNavigation, TheBackButtonAndEscapeOnATabPage) {
+  OnTabSelected(FindTabByForm(10009)->Item);
+  Raise(RefPrompt(gCurrentFormPage, u"CPU Configuration")->Item, 9);
+  ASSERT_EQ(FormPageFormId(gCurrentFormPage), 10601);
+  SETUP_NODE* Back = SetupNodeFindById(gCurrentFormPage, kElementBackButton);
+  ASSERT_NE(Back, nullptr);
+  Raise(Back->Item, 9);
+  EXPECT_EQ(FormPageFormId(gCurrentFormPage), 10009);
+  // Without a history entry the back button goes to the parent page.
+  ASSERT_NE(GoToForm(PageIdOf(10602)), nullptr);
+  EXPECT_EQ(FormHistoryHead(), nullptr);
+  Raise(SetupNodeFindById(gCurrentFormPage, kElementBackButton)->Item, 9);
+  EXPECT_EQ(FormPageFormId(gCurrentFormPage), 10009);
+  // ESC on a tab's own page asks whether to leave without saving.
+  Escape();
+  EXPECT_EQ(gLastShownPage, gMessagePage);
+  EXPECT_EQ(static_cast<SETUP_ROW_PAYLOAD*>(MessageBoxRow(kMessageRowOk)->Item->Data)->ActionCode,
+            static_cast<UINT32>(kActionExitWithoutSaving));
+  EXPECT_EQ(FormPageFormId(gCurrentFormPage), 10009);
+}
+
+TEST_F(FormNavigation, TheHistoryPushesAndPops) {
+  const UINT16 Advanced = PageIdOf(10009), Cpu = PageIdOf(10601), Dram = PageIdOf(10602), Sata = PageIdOf(10603),
+               Boot = PageIdOf(10016), Csm = PageIdOf(10701), Main = PageIdOf(10003);
+  EXPECT_EQ(TopLevelFormOf(Cpu), 10009);
+  EXPECT_EQ(TopLevelFormOf(Advanced), 10009);
+  EXPECT_EQ(TopLevelFormOf(Csm), 10016);
+  EXPECT_EQ(TopLevelFormOf(500), 0);
+  // Advanced -> CPU -> DRAM, and Boot -> CSM in another tab.
+  PushHistory(Advanced, Cpu);
+  PushHistory(Cpu, Dram);
+  PushHistory(Boot, Csm);
+  EXPECT_EQ(PopHistory(Dram), Cpu) << "the newest of the page's own tab";
+  EXPECT_EQ(PopHistory(Cpu), Advanced);
+  EXPECT_EQ(PopHistory(Advanced), 0) << "no entry of that tab left";
+  EXPECT_EQ(PopHistory(Csm), Boot);
+  EXPECT_EQ(FormHistoryHead(), nullptr);
+
+  // Going back to a page already left removes its entry.
+  PushHistory(Advanced, Cpu);
+  PushHistory(Cpu, Advanced);
+  EXPECT_EQ(FormHistoryHead(), nullptr);
+  // A jump from a page already in the history keeps one entry for it.
+  PushHistory(Advanced, Cpu);
+  PushHistory(Advanced, Sata);
+  ASSERT_NE(FormHistoryHead(), nullptr);
+  EXPECT_EQ(FormHistoryHead()->PageId, Advanced);
+  EXPECT_EQ(FormHistoryHead()->Next, nullptr);
+  // An entry of the current page itself or of an unbuilt page is passed over.
+  while (FormHistoryHead() != nullptr) RemoveHistoryEntry(FormHistoryHead());
+  PushHistory(Main, Cpu);    // another tab's page: TopLevelFormOf(CPU) is Advanced
+  PushHistory(Cpu, Dram);
+  PushHistory(Dram, Sata);
+  EXPECT_EQ(PopHistory(Dram), Cpu) << "the entry naming DRAM itself is skipped";
+  // The history is bounded: the oldest entries go.
+  while (FormHistoryHead() != nullptr) RemoveHistoryEntry(FormHistoryHead());
+  for (UINT16 Step = 0; Step < 3 * kFormHistoryCapacity; Step++) PushHistory(static_cast<UINT16>(1000 + Step), Cpu);
+  UINTN Count = 0;
+  for (FORM_HISTORY_ENTRY* Entry = FormHistoryHead(); Entry != nullptr; Entry = Entry->Next) Count++;
+  EXPECT_EQ(Count, kFormHistoryCapacity);
+  EXPECT_EQ(FormHistoryHead()->PageId, 1000 + 3 * kFormHistoryCapacity - 1);
+}
+
+TEST_F(FormNavigation, FavouritesModeReturnsToTheFavouritesTabAfterTwoStepsEachWay) {
+  OnTabSelected(FindTabByForm(kFormFavourites)->Item);
+  gFavouritesMode = TRUE;
+  gFavouritesDepth = 0;
+  gNavigationDirection = kNavigationFromFavourites;
+  ASSERT_NE(GoToForm(PageIdOf(10009)), nullptr);  // from the favourites: not counted
+  gNavigationDirection = kNavigationForward;
+  gFavouritesDepth = 0;
+  Raise(RefPrompt(gCurrentFormPage, u"CPU Configuration")->Item, 9);
+  EXPECT_EQ(gFavouritesDepth, 1);
+  ASSERT_NE(GoToForm(PageIdOf(10602)), nullptr);
+  EXPECT_EQ(gFavouritesDepth, 2);
+  // The path starts at the favourites tab and holds the steps walked.
+  EXPECT_EQ(NodeText(SetupNodeFindById(gCurrentFormPage, kElementBackButton)), u"My Favorite\\DRAM Configuration");
+  Escape();
+  EXPECT_EQ(gFavouritesDepth, 1);
+  Escape();
+  EXPECT_EQ(FormPageFormId(gCurrentFormPage), kFormFavourites);
+  EXPECT_EQ(static_cast<FORM_TAB_PAYLOAD*>(FindTabByForm(kFormFavourites)->Item->Data)->LastPageId,
+            PageIdOf(kFormFavourites));
+}
+
+TEST_F(FormNavigation, TheHelpLineFollowsTheFocusAndThePointer) {
+  OnTabSelected(FindTabByForm(10009)->Item);
+  Settle();
+  EXPECT_EQ(HelpText(), u"Threads, cores, virtualisation and power states") << "the first row has the focus";
+  SETUP_NODE* Storage = RefPrompt(gCurrentFormPage, u"Storage Configuration");
+  App->SetFocus(SetupNodeView(Storage));
+  Settle();
+  EXPECT_EQ(HelpText(), u"The SATA controller, its mode and its ports");
+  // The pointer resting on a row shows its help; leaving it empties the line.
+  SETUP_NODE* CpuRow = RowByPrompt(gCurrentFormPage, u"CPU Configuration");
+  Raise(CpuRow->Item, 3);
+  EXPECT_EQ(HelpText(), u"Threads, cores, virtualisation and power states");
+  UINT32 Left = 3;
+  Raise(CpuRow->Item, 3, &Left);
+  EXPECT_EQ(HelpText(), u"");
+  // The row entered last is remembered in the page item and found again.
+  EXPECT_EQ(FindRememberedRow(gCurrentFormPage), CpuRow);
+  App->SetFocus(SetupNodeView(Storage));
+  EXPECT_EQ(FindRememberedRow(gCurrentFormPage), RowByPrompt(gCurrentFormPage, u"Storage Configuration"));
+  Raise(CpuRow->Item, 3);
+  EXPECT_EQ(FindRememberedRow(gCurrentFormPage), CpuRow);
+  // On the PCIe page the line shows the page's own help.
+  ASSERT_NE(GoToForm(PageIdOf(kFormPcie)), nullptr);
+  Raise(CpuRow->Item, 3, &Left);
+  CHAR16* Pcie = HiiFetchString(EngineHiiHandle, kStringPcieHelp, nullptr);
+  ASSERT_NE(Pcie, nullptr);
+  EXPECT_EQ(HelpText(), std::u16string(reinterpret_cast<const char16_t*>(Pcie)));
+  PoolFree(Pcie);
+}
+
+TEST_F(FormNavigation, ScreenshotOfASubFormWithItsBackRow) {
+  OnTabSelected(FindTabByForm(10009)->Item);
+  Raise(RefPrompt(gCurrentFormPage, u"CPU Configuration")->Item, 9);
+  Settle();
+  Screenshot("cpu_page");
+  SETUP_NODE* Back = SetupNodeFindById(gCurrentFormPage, kElementBackButton);
+  CView* View = SetupNodeView(Back);
+  ASSERT_NE(View, nullptr);
+  UINTN Accent = 0;
+  for (INT32 X = View->GetAbsX(); X < View->GetAbsX() + 200; X++)
+    for (INT32 Y = View->GetAbsY(); Y < View->GetAbsY() + 25; Y++) Accent += (Fb(X, Y) & 0xFF) > 0xC0 ? 1 : 0;
+  EXPECT_GT(Accent, 20u) << "the path of titles is drawn in the accent colour";
+}
+
+}  // namespace
