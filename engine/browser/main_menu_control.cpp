@@ -184,7 +184,10 @@ EFI_STATUS MenuDraw(CONTROL_OBJECT* Control) {
 EFI_STATUS MenuHandleAction(CONTROL_OBJECT* Control, ACTION_READER* Reader) {
   if (Control == nullptr || Reader == nullptr) return EFI_INVALID_PARAMETER;
   MAIN_MENU_CONTROL* self = AsMenu(Control);
-  if (Reader->Action.Kind != ACTION_KIND_KEY || TextCurrentPage() == nullptr) return EFI_UNSUPPORTED;
+  // While a control of the page holds an edit the arrows are its own (a
+  // numeric entry commits on them); the page stays.
+  if (Reader->Action.Kind != ACTION_KIND_KEY || TextCurrentPage() == nullptr || PageHasControlInEdit())
+    return EFI_UNSUPPORTED;
   PAGE_RECORD* page = nullptr;
   if (!EFI_ERROR(GetPageRecord(TextCurrentPageIndex(), &page)) && (page->Flags & kPageFlagModal) != 0)
     return EFI_UNSUPPORTED;

@@ -337,6 +337,7 @@ TEST_F(BrowserControls, NumericsShowAndStepWithinTheirRange) {
        "3000001000"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.Shown);
     Set(c.Offset, c.Start);
     Focus(c.Prompt);
     if (!c.Keys.empty()) M->Type(c.Keys);
@@ -344,6 +345,21 @@ TEST_F(BrowserControls, NumericsShowAndStepWithinTheirRange) {
     EXPECT_EQ(Get(c.Offset, c.Start.size()), c.Stored) << c.Shown;
     std::string row = RowWith(std::string(c.Prompt, c.Prompt + std::char_traits<char16_t>::length(c.Prompt)));
     EXPECT_NE(row.find(std::string(" ") + c.Shown), std::string::npos) << row;
+  }
+}
+
+TEST_F(BrowserControls, ArrowsCommitATypedNumberAndKeepThePage) {
+  struct Case {
+    Key Arrow;
+    uint8_t Stored;
+  } cases[] = {{Left(), 5}, {Right(), 6}, {Down(), 7}};
+  uint8_t digit = 5;
+  for (const Case& c : cases) {
+    Set(kOffSmall, {0});
+    Focus(u"Small");
+    M->Type({Char((char16_t)(u'0' + digit++)), c.Arrow});
+    EXPECT_EQ(Get(kOffSmall, 1), Bytes{c.Stored});
+    EXPECT_EQ(TextCurrentPageIndex(), Page) << "a tab switch never drops the entry";
   }
 }
 
