@@ -44,6 +44,9 @@ constexpr const char* kFormsGuidVfr = "{0x9A1C3E55, 0x7D20, 0x4B6F, {0x8E, 0x41,
 constexpr const char* kGlobalVfr = "{0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}}";
 constexpr const char* kMenuGuid = "2D5E7F90-1A3B-4C6D-8E9F-0A1B2C3D4E5F";
 constexpr const char* kMenuGuidVfr = "{0x2D5E7F90, 0x1A3B, 0x4C6D, {0x8E, 0x9F, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}}";
+constexpr const char* kDeviceGuid = "4C2A6E81-5B3D-4F70-9A1E-3D5F7B9C1E20";
+constexpr const char* kDeviceGuidVfr = "{0x4C2A6E81, 0x5B3D, 0x4F70, {0x9A, 0x1E, 0x3D, 0x5F, 0x7B, 0x9C, 0x1E, 0x20}}";
+constexpr EFI_GUID kDeviceEfiGuid = {0x4C2A6E81, 0x5B3D, 0x4F70, {0x9A, 0x1E, 0x3D, 0x5F, 0x7B, 0x9C, 0x1E, 0x20}};
 constexpr EFI_GUID kCountEfiGuid = {0x6F4B8D21, 0x3C5A, 0x4E97, {0xB1, 0xD0, 0x2A, 0x8C, 0x9E, 0x7F, 0x1B, 0x34}};
 constexpr EFI_GUID kFormsEfiGuid = {0x9A1C3E55, 0x7D20, 0x4B6F, {0x8E, 0x41, 0xC5, 0xD7, 0xF9, 0xA2, 0xB0, 0x63}};
 constexpr UINTN kBootOrder = 7;
@@ -64,6 +67,7 @@ std::string ListSource() {
          "  efivarstore COUNT, varid = 4, attribute = 0x3, name = DriverFormCount, guid = " + kFormsGuidVfr + ";\n"
          "  efivarstore DATA, varid = 5, attribute = 0x3, name = Data, guid = " + kFormsetGuidText + ";\n"
          "  efivarstore COUNT, varid = 6, attribute = 0x3, name = MenuKey, guid = " + kMenuGuidVfr + ";\n"
+         "  efivarstore COUNT, varid = 7, attribute = 0x3, name = BootDeviceCount, guid = " + kDeviceGuidVfr + ";\n"
          "  form formid = 1, title = STRING_TOKEN(STR_T);\n"
          "    suppressif TRUE;\n"
          "      numeric varid = BootOptionCount.Count, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H),\n"
@@ -71,6 +75,8 @@ std::string ListSource() {
          "      numeric varid = DriverFormCount.Count, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H),\n"
          "        flags = NUMERIC_SIZE_2, minimum = 0, maximum = 100, endnumeric;\n"
          "      numeric varid = MenuKey.Count, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H),\n"
+         "        flags = NUMERIC_SIZE_2, minimum = 0, maximum = 100, endnumeric;\n"
+         "      numeric varid = BootDeviceCount.Count, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H),\n"
          "        flags = NUMERIC_SIZE_2, minimum = 0, maximum = 100, endnumeric;\n"
          "    endif;\n"
          "    text help = STRING_TOKEN(STR_H), text = STRING_TOKEN(STR_BEFORE);\n"
@@ -83,6 +89,9 @@ std::string ListSource() {
          "    endif;\n"
          "    suppressif ideqval DriverFormCount.Count == 0xFFFF;\n"
          "      goto 2, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H);\n"
+         "    endif;\n"
+         "    suppressif ideqval BootDeviceCount.Count == 0xFFFF;\n"
+         "      goto 1, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H);\n"
          "    endif;\n"
          "    checkbox varid = Data.Flag, prompt = STRING_TOKEN(STR_T), help = STRING_TOKEN(STR_H), endcheckbox;\n"
          "    suppressif ideqval MenuKey.Count == 1;\n"
@@ -144,9 +153,10 @@ class ListRows : public PublishingTest {
          {kBootOptionCount, std::string("name=BootOptionCount guid=") + kCountGuid + " size=2 attributes=nv|bs"},
          {kDriverFormCount, std::string("name=DriverFormCount guid=") + kFormsGuid + " size=2 attributes=nv|bs"},
          {27, std::string("name=Data guid=") + kFormsetGuidTextPlain + " size=2 attributes=nv|bs"},
-         {28, std::string("name=MenuKey guid=") + kMenuGuid + " size=2 attributes=nv|bs"}});
+         {28, std::string("name=MenuKey guid=") + kMenuGuid + " size=2 attributes=nv|bs"},
+         {12, std::string("name=BootDeviceCount guid=") + kDeviceGuid + " size=2 attributes=nv|bs"}});
     std::string Specials = std::string("special 0 guid=") + kCountGuid + " kind=1\n" + "special 1 guid=" + kFormsGuid +
-                           " kind=14\n" + "special 2 guid=" + kMenuGuid + " flags=1 kind=2\n";
+                           " kind=14\n" + "special 2 guid=" + kMenuGuid + " flags=1 kind=2\n" + "special 3 guid=" + kDeviceGuid + " kind=1\n";
     ASSERT_EQ(LoadDescription(formstest::Description(Lines, "page 0 class=0\n" + Specials)), EFI_SUCCESS);
     SetVar(u"PlatformLang", formstest::kGlobalGuid, Bytes{'e', 'n', '-', 'U', 'S', 0});
     RefreshPlatformLangCache();
@@ -194,13 +204,14 @@ class ListRows : public PublishingTest {
     }
     return nullptr;
   }
-  CONTROL_RECORD* ControlOf(ControlType Type) const {
+  // The n-th control of Type on form 1.
+  CONTROL_RECORD* ControlOf(ControlType Type, size_t N = 0) const {
     PAGE_RECORD* Page = PageOf(1);
     UINTN Count = 0;
     EXPECT_EQ(GetPageControlCount(Page->PageId, &Count), EFI_SUCCESS);
     for (UINTN I = 0; I < Count; I++) {
       CONTROL_RECORD* C = nullptr;
-      if (!EFI_ERROR(GetPageControl(Page->PageId, I, &C)) && ControlTypeOf(C) == Type) return C;
+      if (!EFI_ERROR(GetPageControl(Page->PageId, I, &C)) && ControlTypeOf(C) == Type && N-- == 0) return C;
     }
     ADD_FAILURE() << "no control of type " << static_cast<int>(Type);
     return nullptr;
@@ -259,12 +270,17 @@ class ListRows : public PublishingTest {
     return Out;
   }
   // The rows whose control is an entry copy.
-  std::vector<SETUP_NODE*> EntryRows(ControlType Type) const {
+  std::vector<SETUP_NODE*> EntryRows(ControlType Type, const CONTROL_RECORD* Of = nullptr) const {
     std::vector<SETUP_NODE*> Out;
-    for (SETUP_NODE* Row : Rows())
-      if (IsExpandedControl(RowControl(Row)) && ControlTypeOf(RowControl(Row)) == Type) Out.push_back(Row);
+    for (SETUP_NODE* Row : Rows()) {
+      CONTROL_RECORD* C = RowControl(Row);
+      if (IsExpandedControl(C) && ControlTypeOf(C) == Type && (Of == nullptr || ExpandedControlSource(C) == Of))
+        Out.push_back(Row);
+    }
     return Out;
   }
+  // The n-th REF of form 1.
+  CONTROL_RECORD* RefOf(size_t N) const { return ControlOf(ControlType::Goto, N); }
   void FreeRows() {
     for (SETUP_NODE* Row = List.FirstChild; Row != nullptr;) {
       SETUP_NODE* Next = Row->Next;
@@ -545,7 +561,8 @@ TEST_F(ListRows, AnExitPageRefRunsTheMenuActionItNames) {
     ASSERT_EQ(GetPageControl(Page->PageId, I, &C), EFI_SUCCESS);
     if (ControlTypeOf(C) == ControlType::Goto) Refs.push_back(C);
   }
-  ASSERT_EQ(Refs.size(), 3u);  // the driver list, Save & Exit, an id of no row
+  ASSERT_EQ(Refs.size(), 4u);  // the driver list, the boot devices, Save & Exit, an id of no row
+  Refs.erase(Refs.begin() + 1);
   SETUP_NODE_ITEM Item = {};
   Item.Origin = kItemOriginEngine;
   SETUP_ROW_PAYLOAD* Ok = static_cast<SETUP_ROW_PAYLOAD*>(MessageBoxRow(kMessageRowOk)->Item->Data);
@@ -565,6 +582,29 @@ TEST_F(ListRows, AnExitPageRefRunsTheMenuActionItNames) {
   EXPECT_EQ(gSetupPlaceholderRuns.SpecialAction, Runs.SpecialAction + 1) << "it goes on to the other actions";
   ReleaseMessageBoxPage();
   SetupResetPageGlobals();
+}
+
+// A list of boot devices (kind 1 over the boot device count): one REF per
+// device, named after it, in the order of the cached BootOrder.
+TEST_F(ListRows, ABootDeviceListNamesItsDevicesInBootOrder) {
+  Load(0, 0);
+  BootOptions(4, {});
+  CHAR16 Names[4][8] = {u"Disk A", u"Disk B", u"Disk C", u"Disk D"};
+  for (UINTN I = 0; I < 4; I++) Options[I].Description = Names[I];
+  Bytes Order = formstest::U16s({3, 1, 2});
+  ASSERT_EQ(AccessVariableSlice(TRUE, gCurrentValues, kBootOrder, 0, Order.size(), Order.data()), EFI_SUCCESS);
+  SetVar(u"BootDeviceCount", kDeviceEfiGuid, formstest::U16s({3}));
+  ASSERT_EQ(RefreshCachedVariable(12), EFI_SUCCESS);
+  BuildPage();
+  std::vector<SETUP_NODE*> Devices = EntryRows(ControlType::Goto, RefOf(1));
+  ASSERT_EQ(Devices.size(), 3u);
+  const char16_t* Expected[] = {u"Disk C", u"Disk A", u"Disk B"};
+  for (size_t I = 0; I < Devices.size(); I++) {
+    EXPECT_EQ(Prompt(Devices[I]), Expected[I]) << I;
+    EXPECT_EQ(ControlConditionValue(RowControl(Devices[I]), nullptr), I) << "the device's index";
+  }
+  EXPECT_TRUE(EntryRows(ControlType::Goto, RefOf(0)).empty()) << "no driver forms listed";
+  for (UINTN I = 0; I < 4; I++) Options[I].Description = nullptr;
 }
 
 }  // namespace
