@@ -23,7 +23,7 @@
 #include "engine/post/boot_launch.h"
 #include "engine/post/flag_variable.h"
 #include "engine/post/setup_password_check.h"
-#include "engine/post/power_on_placeholders.h"
+#include "engine/boot/platform_languages.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/secure_erase_request.h"
 #include "engine/post/setup_entry.h"

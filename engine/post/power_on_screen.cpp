@@ -12,7 +12,7 @@
 #include "engine/core/post_flow_state.h"
 #include "engine/core/stub_routines.h"
 #include "engine/post/post_message_area.h"
-#include "engine/post/power_on_placeholders.h"
+#include "engine/boot/platform_languages.h"
 #include "engine/post/read_engine_setup_variable.h"
 #include "engine/post/text_screen_buffer.h"
 #include "uefi/protocol/device_path.h"

@@ -15,7 +15,7 @@
 #include "engine/core/hook_placeholders.h"
 #include "engine/core/post_manager_protocol.h"
 #include "engine/post/boot_logo_table.h"
-#include "engine/post/power_on_placeholders.h"
+#include "engine/boot/platform_languages.h"
 #include "engine/post/testing/engine_variable_test_support.h"
 #include "engine/post/testing/key_code_test_support.h"
 #include "engine/post/testing/text_screen_test_fixture.h"
@@ -35,13 +35,13 @@ class PowerOnScreenTest : public PostScreenTest {
     gHotKeyTimer = nullptr;
     EnterSetupFlag = 0;
     BootFlowValue = 0;
-    gPowerOnPlaceholders = {};
+    FreePlatformLanguages();
     HookPlaceholderResetRuns();
   }
   void TearDown() override {
     CloseEventAndClear(&gHotKeyTimer);
     ClearKeyOptions();
-    gPowerOnPlaceholders = {};
+    FreePlatformLanguages();
     gPostInputStarted = 0;
     EnterSetupFlag = 0;
     BootFlowValue = 0;
@@ -72,7 +72,8 @@ TEST_F(PowerOnScreenTest, PlainBootDrawsTheTextPostScreen) {
   PostMessageWrite(u"Early message", TRUE);
   InitPostScreen();
   EXPECT_EQ(gConsoleControl, P.consoles().ConsoleControl());
-  EXPECT_EQ(gPowerOnPlaceholders.LoadPlatformLanguages, 1u);
+  ASSERT_GT(EngineLanguageCount, 0u) << "the platform's languages are loaded";
+  EXPECT_NE(EngineLanguageList[0].WideCode, nullptr);
   EXPECT_EQ(gLogoScreenShown, 0);
   EXPECT_EQ(PostState, 1u);
   EXPECT_EQ(LogoHookRuns(), 0u);

@@ -2,6 +2,7 @@
 #include "engine/core/driver_start.h"
 
 #include "engine/boot/driver_health.h"
+#include "engine/boot/platform_languages.h"
 #include "engine/browser/message_box.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_hook_handlers.h"
@@ -230,6 +231,7 @@ EFI_STATUS DriverTearDown(EFI_STATUS Status) {
   HiiReleaseGlyphWidthCache();
   ReleaseDriverHealthControllers();
   ReleaseBoardHookState();
+  FreePlatformLanguages();
   if (gST->ConOut != nullptr) {
     gST->ConOut->Reset(gST->ConOut, FALSE);
     gST->ConOut->ClearScreen(gST->ConOut);
