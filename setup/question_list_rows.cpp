@@ -2,7 +2,7 @@
 // question_list_rows.h.
 #include "setup/question_list_rows.h"
 
-#include "engine/boot/option_list_placeholders.h"
+#include "engine/boot/option_lists.h"
 #include "engine/core/boot_option_record.h"
 #include "engine/core/engine_language_list.h"
 #include "engine/core/hii_utilities.h"

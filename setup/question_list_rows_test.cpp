@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/boot/option_list_placeholders.h"
+#include "engine/boot/option_lists.h"
 #include "engine/core/boot_option_record.h"
 #include "engine/core/engine_language_list.h"
 #include "engine/core/hii_protocols.h"
@@ -127,7 +127,6 @@ class ListRows : public PublishingTest {
     Language.WideCode = const_cast<CHAR16*>(u"en-US");
     EngineLanguageList = &Language;
     EngineLanguageCount = 1;
-    gOptionListPlaceholderRuns = {};
     gPageTransitionDone = 1;
     PageNode = {};
     List = {};
@@ -137,6 +136,7 @@ class ListRows : public PublishingTest {
   void TearDown() override {
     FreeRows();
     ReleaseExpandedControls();
+    FreeOptionStringCaches();
     gBootOptions = nullptr;
     gBootOptionCount = 0;
     EngineLanguageList = nullptr;
@@ -323,7 +323,6 @@ TEST_F(ListRows, ABootOrderGivesOneRowPerVisibleOptionInOrder) {
     SCOPED_TRACE(testing::Message() << C.Entries << " entries, " << C.Hidden.size() << " hidden");
     SetCounts(C.Entries, 0, /*InCache=*/true);
     BootOptions(C.Entries, C.Hidden);
-    gOptionListPlaceholderRuns = {};
     BuildPage();
     std::vector<SETUP_NODE*> Entries = EntryRows(ControlType::OneOf);
     ASSERT_EQ(Entries.size(), C.Offsets.size());
@@ -337,7 +336,21 @@ TEST_F(ListRows, ABootOrderGivesOneRowPerVisibleOptionInOrder) {
       EXPECT_EQ(Entries[I]->FirstChild->Next->Item->Data, Copy) << "the value node edits the copy";
       if (I > 0) EXPECT_EQ(Entries[I - 1]->Next, Entries[I]) << "the entries stand together";
     }
-    EXPECT_EQ(gOptionListPlaceholderRuns.BootOptionList, Entries.size()) << "each entry's options are built";
+    // Each entry's options are built: the visible options by number, the
+    // one of the entry's record index marked, then "Disabled".
+    for (size_t I = 0; I < Entries.size(); I++) {
+      const UINT8* Op = ControlOpcode(RowControl(Entries[I]));
+      std::vector<std::pair<UINT16, UINT8>> Options;
+      for (Op += Op[1] & 0x7F; Op[0] == 0x09; Op += Op[1] & 0x7F) Options.push_back({UINT16(Op[6] | Op[7] << 8), Op[4]});
+      EXPECT_EQ(Op[0], 0x29) << "the list ends with END";
+      std::vector<std::pair<UINT16, UINT8>> Want;
+      for (UINTN R = 0; R < C.Entries; R++) {
+        if (std::find(C.Hidden.begin(), C.Hidden.end(), R) != C.Hidden.end()) continue;
+        Want.push_back({UINT16(R + 1), UINT8(R == C.Offsets[I] / 2 ? 0x11 : 0x01)});
+      }
+      Want.push_back({gNextFreeBootOptionNumber, 0x01});
+      EXPECT_EQ(Options, Want) << "entry " << I;
+    }
     EXPECT_EQ(ControlConditionValue(ControlOf(ControlType::OneOf), nullptr), kListControlCondition)
         << "the page's own record is left as it was";
     if (!Entries.empty()) EXPECT_EQ(Prompt(Entries.front()->Prev), u"Before");

@@ -6,6 +6,7 @@
 #include "engine/boot/boot_order.h"
 #include "engine/boot/device_size_text.h"
 #include "engine/boot/key_options.h"
+#include "engine/boot/option_lists.h"
 #include "engine/boot/variable_name_walk.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/pool_memory.h"
@@ -256,6 +257,7 @@ VOID FreeLoadOptions() {
   gDriverOptionCount = 0;
   gNextFreeBootOptionNumber = 0xFFFF;
   gNextFreeDriverOptionNumber = 0xFFFF;
+  FreeOptionStringCaches();  // their ids are by record index
 }
 
 const CHAR16* GetBootOptionDisplayName(const BOOT_OPTION_RECORD* Record) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "emu/testing/driver_test_platform.h"
 #include "engine/boot/boot_options.h"
 #include "engine/boot/key_options.h"
+#include "engine/core/hii_languages.h"
+#include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/variable_cache.h"
 
@@ -86,6 +90,21 @@ inline std::u16string ToU16(const CHAR16* s) {
   std::u16string out;
   while (s != nullptr && *s != 0) out += (char16_t)*s++;
   return out;
+}
+
+// Registers the driver's own strings (kept in *Packages) as the engine's
+// package and makes "en-US" the platform language.
+inline void RegisterEngineStrings(emu::DriverTestPlatform& Platform, std::vector<char>* Packages) {
+  std::ifstream f(std::string(VELK_BINARY_DIR) + "/resources/velk_driver_code_strings.hii", std::ios::binary);
+  Packages->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(Packages->empty());
+  EFI_HII_DATABASE_PROTOCOL* db = &Platform.hii().DatabaseProtocol;
+  ASSERT_EQ(db->NewPackageList(db, (EFI_HII_PACKAGE_LIST_HEADER*)Packages->data(), nullptr, &EngineHiiHandle),
+            EFI_SUCCESS);
+  const char lang[] = "en-US";
+  ASSERT_EQ(Platform.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid, 6, std::vector<uint8_t>(lang, lang + 6)),
+            EFI_SUCCESS);
+  RefreshPlatformLangCache();
 }
 
 class BootTest : public ::testing::Test {
