@@ -85,10 +85,12 @@ EFI_STRING_ID DisabledString(EFI_HII_HANDLE Handle) {
   return id;
 }
 
-// The string ids of one kind of option names, by record index.
+// The string ids of one kind of option names, by record index (records
+// past the cache's size always get a new string).
+constexpr UINTN kCachedOptionNames = 256;
 struct OptionStringCache {
-  EFI_STRING_ID* Ids;
-  UINTN Count;
+  EFI_STRING_ID Ids[kCachedOptionNames];
+  BOOLEAN Used[kCachedOptionNames];
   EFI_HII_HANDLE Handle;
 };
 OptionStringCache gBootStrings;
@@ -96,22 +98,14 @@ OptionStringCache gDriverStrings;
 
 // The id of Name for record Index: the cached one (its text refreshed when
 // it differs) while the handle is the cached one and no value changed.
-EFI_STRING_ID CachedOptionString(OptionStringCache* Cache, EFI_HII_HANDLE Handle, UINTN Index, UINTN Records,
-                                 const CHAR16* Name) {
-  if (Cache->Count < Records) {
-    auto* ids = static_cast<EFI_STRING_ID*>(PoolAlloc(Records * sizeof(EFI_STRING_ID)));
-    if (ids == nullptr) return AddStringAllLanguages(Handle, Name);
-    for (UINTN i = 0; i < Records; i++) ids[i] = i < Cache->Count ? Cache->Ids[i] : (EFI_STRING_ID)0xFFFF;
-    PoolFree(Cache->Ids);
-    Cache->Ids = ids;
-    Cache->Count = Records;
-  }
+EFI_STRING_ID CachedOptionString(OptionStringCache* Cache, EFI_HII_HANDLE Handle, UINTN Index, const CHAR16* Name) {
+  if (Index >= kCachedOptionNames) return AddStringAllLanguages(Handle, Name);
   if (Cache->Handle != Handle) {
-    for (UINTN i = 0; i < Cache->Count; i++) Cache->Ids[i] = 0xFFFF;
+    *Cache = {};
     Cache->Handle = Handle;
   }
-  EFI_STRING_ID cached = Cache->Ids[Index];
-  if (cached != 0xFFFF && !gValuesChanged) {
+  if (Cache->Used[Index] && !gValuesChanged) {
+    EFI_STRING_ID cached = Cache->Ids[Index];
     CHAR16* shown = HiiFetchString(Handle, cached, nullptr);
     BOOLEAN same = shown != nullptr && CompareWide(shown, Name) == 0;
     PoolFree(shown);
@@ -119,6 +113,7 @@ EFI_STRING_ID CachedOptionString(OptionStringCache* Cache, EFI_HII_HANDLE Handle
   }
   EFI_STRING_ID id = AddStringAllLanguages(Handle, Name);
   Cache->Ids[Index] = id;
+  Cache->Used[Index] = id != 0xFFFF;
   return id;
 }
 
@@ -130,7 +125,7 @@ VOID BuildRecordList(CONTROL_RECORD* Control, UINTN Position, const BOOT_OPTION_
   for (UINTN i = 0; i < Count; i++) {
     if ((Records[i].Attributes & LOAD_OPTION_HIDDEN) != 0) continue;
     const CHAR16* name = Boot ? GetBootOptionDisplayName(&Records[i]) : Records[i].Description;
-    EFI_STRING_ID id = CachedOptionString(Cache, handle, i, Count, name != nullptr ? name : u"");
+    EFI_STRING_ID id = CachedOptionString(Cache, handle, i, name != nullptr ? name : u"");
     AddOption(&out, id, Records[i].OptionNumber, i == Position ? kOptionFlagDefault : kOptionFlagPlain);
   }
   AddOption(&out, DisabledString(handle), DisabledValue, kOptionFlagPlain);
@@ -199,8 +194,6 @@ VOID BuildLanguageOptionList(CONTROL_RECORD* Control) {
 }
 
 VOID FreeOptionStringCaches() {
-  PoolFree(gBootStrings.Ids);
-  PoolFree(gDriverStrings.Ids);
   gBootStrings = {};
   gDriverStrings = {};
 }

@@ -35,7 +35,8 @@ class PowerOnScreenTest : public PostScreenTest {
     gHotKeyTimer = nullptr;
     EnterSetupFlag = 0;
     BootFlowValue = 0;
-    FreePlatformLanguages();
+    EngineLanguageList = nullptr;  // an earlier platform's, if any
+    EngineLanguageCount = 0;
     HookPlaceholderResetRuns();
   }
   void TearDown() override {

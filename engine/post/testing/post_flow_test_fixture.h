@@ -15,6 +15,7 @@
 #include "emu/testing/driver_test_platform.h"
 #include "engine/boot/boot_flow_placeholders.h"
 #include "engine/boot/boot_options.h"
+#include "engine/boot/platform_languages.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/driver_start.h"
 #include "engine/core/hii_utilities.h"
@@ -132,6 +133,8 @@ inline void ResetFlowGlobals() {
   gBootOptions = gDriverOptions = nullptr;
   gBootOptionCount = gDriverOptionCount = 0;
   gNextFreeBootOptionNumber = gNextFreeDriverOptionNumber = 0xFFFF;
+  EngineLanguageList = nullptr;
+  EngineLanguageCount = 0;
   Launches().clear();
 }
 
@@ -149,6 +152,7 @@ class PostFlowTest : public ::testing::Test {
   void TearDown() override {
     if (P_ != nullptr) {
       FreeLoadOptions();
+      FreePlatformLanguages();
       SetupTablesRelease();
       SetupDataFree();
       FreeVariableCaches();
