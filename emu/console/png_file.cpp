@@ -38,6 +38,9 @@ bool EncodePng(FILE* f, uint32_t width, uint32_t height, const std::vector<png_b
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 3);
+  // One filter for every row (screens are flat areas and edges): trying all
+  // five per row costs more than the compression it buys.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
   png_write_image(png, const_cast<png_bytepp>(rows.data()));
   png_write_end(png, nullptr);

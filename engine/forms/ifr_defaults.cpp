@@ -81,7 +81,8 @@ VOID TakeDefault(QUESTION_WALK* W, const UINT8* Op) {
   UINTN Size = 0;
   if (Type == EFI_IFR_TYPE_BUFFER) Size = Length > 5 ? Length - 5 : 0;
   if (Type == EFI_IFR_TYPE_REF) Size = sizeof(EFI_HII_REF);
-  UINT8 Value[kDefaultBufferSize] = {};
+  // Only the Size bytes the value read writes are used: not cleared first.
+  UINT8 Value[kDefaultBufferSize];
   if (IfrOpScope(Op) && Type > EFI_IFR_TYPE_BUFFER && Type != EFI_IFR_TYPE_OTHER) {
     W->Out->Flags |= CONTROL_FLAG_DEFAULT_EXPRESSION;
   } else {

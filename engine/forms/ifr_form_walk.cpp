@@ -141,7 +141,10 @@ BOOLEAN MakeRecord(FORM_WALK* Walk, const UINT8* Op, UINT16 Type, const SCOPE_SC
   UINT8* Record = nullptr;
   if (Ok) Record = Size <= sizeof Local ? Local : static_cast<UINT8*>(PoolAlloc(Size));
   if (Record != nullptr) {
-    MemZero(Record, Size);
+    // The header, both defaults and (at a width of 1, 2, 4 or 8) every
+    // extra default are written below: only the extras of another width
+    // are cleared.
+    if (!(W == 1 || W == 2 || W == 4 || W == 8)) MemZero(Record + 64 + 2 * W, Size - 64 - 2 * W);
     MemCopy(Record, &H, sizeof H);
     MemCopy(Record + 64, Defaults->Mfg, W);
     MemCopy(Record + 64 + W, Defaults->Std, W);
