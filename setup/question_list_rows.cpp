@@ -25,6 +25,8 @@
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/page_container.h"
+#include "setup/form_page_builder.h"
+#include "setup/form_page_records.h"
 #include "setup/menu_actions.h"
 #include "setup/question_rows.h"
 #include "setup/setup_gui_session.h"
@@ -272,12 +274,17 @@ VOID BuildEntryOptions(CONTROL_RECORD* Copy, UINT32 Kind, UINT16 Value, UINTN En
   if (Again) ControlEvalConditions(Copy);
 }
 
-// The item of a row and its children point at Control.
+BOOLEAN IsEngineItem(const SETUP_NODE_ITEM* Item) {
+  return SetupItemPresent(Item) && Item->Origin == kItemOriginEngine;
+}
+
+// The engine items of a row and of its first three children point at
+// Control (the payloads of other items stay theirs).
 VOID PointRowAt(SETUP_NODE* Row, CONTROL_RECORD* Control) {
-  if (SetupItemPresent(Row->Item)) Row->Item->Data = Control;
+  if (IsEngineItem(Row->Item)) Row->Item->Data = Control;
   UINTN Children = 0;
   for (SETUP_NODE* Child = Row->FirstChild; Child != nullptr && Children < 3; Child = Child->Next, Children++) {
-    if (SetupItemPresent(Child->Item)) Child->Item->Data = Control;
+    if (IsEngineItem(Child->Item)) Child->Item->Data = Control;
   }
 }
 
@@ -657,8 +664,8 @@ VOID RebindPageQuestions(SETUP_NODE* PageNode, PAGE_RECORD* Page) {
   SETUP_NODE* Cursor = List->FirstChild;
   if (Cursor != nullptr && Cursor->ElementId == kElementHeaderList) {
     for (SETUP_NODE* Child = Cursor->FirstChild; Child != nullptr; Child = Child->Next) {
-      if (SetupItemPresent(Child->Item) && Child->Item->ItemKind == kItemPagePathPayload) {
-        Child->Item->Data = Page;
+      if (SetupItemPresent(Child->Item) && Child->Item->ItemKind == kItemPagePathPayload && Child->Item->Data != nullptr) {
+        static_cast<FORM_BACK_PAYLOAD*>(Child->Item->Data)->Page = Page;
       }
     }
     Cursor = Cursor->Next;
@@ -668,7 +675,7 @@ VOID RebindPageQuestions(SETUP_NODE* PageNode, PAGE_RECORD* Page) {
   for (UINTN Index = 0; Index < Count && Cursor != nullptr; Index++) {
     CONTROL_RECORD* Control = nullptr;
     if (EFI_ERROR(GetPageControl(Page->PageId, Index, &Control)) || Control == nullptr) continue;
-    while (Cursor != nullptr && !(SetupItemPresent(Cursor->Item) && Cursor->Item->ItemKind == kItemQuestionRow)) {
+    while (Cursor != nullptr && !(IsEngineItem(Cursor->Item) && Cursor->Item->ItemKind == kItemQuestionRow)) {
       Cursor = Cursor->Next;
     }
     if (Cursor == nullptr) return;
@@ -679,6 +686,15 @@ VOID RebindPageQuestions(SETUP_NODE* PageNode, PAGE_RECORD* Page) {
     }
     PointRowAt(Cursor, Control);
     Cursor = Cursor->Next;
+  }
+}
+
+VOID RebindFormQuestions(UINTN) {
+  for (UINTN Id = 0; gSetupPageTable != nullptr && Id < gSetupPageTable->Count; Id++) {
+    PAGE_RECORD* Page = nullptr;
+    if (EFI_ERROR(GetPageRecord(Id, &Page)) || Page == nullptr) continue;
+    if (Page->HiiHandle == kPageHandleNone || Page->HiiHandle == kPageHandleRemoved) continue;
+    RebindPageQuestions(FindFormPageNode(Page->PageId), Page);
   }
 }
 

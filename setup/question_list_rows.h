@@ -89,6 +89,11 @@ VOID RebuildPageControls(SETUP_NODE* PageNode, PAGE_RECORD* Page);
 // the record's controls keep their records.
 VOID RebindPageQuestions(SETUP_NODE* PageNode, PAGE_RECORD* Page);
 
+// After the engine reloaded its forms: the built form page of every page
+// record with an HII handle has its rows pointed at the new records
+// (RebindPageQuestions); records without a built page are left alone.
+VOID RebindFormQuestions(UINTN Ignored);
+
 // The page timer's pass over a subtree (pre-order): refresh countdowns,
 // the driver asked for questions that refresh, readouts marked, stored
 // values read again; *Changed is set when anything was refreshed.
