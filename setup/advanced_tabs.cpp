@@ -8,7 +8,10 @@
 #include "engine/forms/setup_pages.h"
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/draw/update_queue.h"
+#include "gui/runtime/control/property_list.h"
 #include "gui/runtime/view/view.h"
+#include "gui/widgets/widget_property_tags.h"
+#include "setup/advanced_main_frame.h"
 #include "setup/form_help_line.h"
 #include "setup/form_navigation.h"
 #include "setup/form_page_builder.h"
@@ -121,7 +124,19 @@ EFI_STATUS BuildTabBar() {
     SetupNodeAppendChild(Bar, Tab);
     KeepFormNode(Tab);
   }
-  ApplyStyleTable(Bar, FormTabStyleTable());
+  // The frame's own table styles the tabs inside the real frame (both its
+  // style sets); a frame without one gets the form area's.
+  const STYLE_TABLE_ENTRY* Styles = AdvancedFrameNode(kElementTabBar) == Bar ? AdvancedFrameStyleTable() : nullptr;
+  ApplyStyleTable(Bar, Styles != nullptr ? Styles : FormTabStyleTable());
+  // The bar opens the tab it focuses, so that Left and Right switch pages.
+  BOOLEAN Activates = FALSE;
+  for (PROPERTY_ENTRY* Entry = Bar->Properties; Entry != nullptr; Entry = Entry->Next) {
+    Activates = Activates || Entry->Tag == kPropActivateOnFocusList;
+  }
+  if (!Activates) {
+    UINT8 One = 1;
+    PropertyListAppend(&Bar->Properties, kPropActivateOnFocusList, sizeof One, &One);
+  }
   return Status;
 }
 
@@ -180,7 +195,7 @@ VOID OnTabSelected(SETUP_NODE_ITEM* Tab) {
   if (gCurrentFormId != FormBefore && !gSuppressPageTransition && SetupFlagIsClear()) {
     RunPageTransition();
   }
-  gAdvancedRememberedFocus = Tab;
+  gAdvancedFrameFocusItem = Tab;
 }
 
 VOID OnTabActivate(SETUP_NODE_ITEM* Tab, VOID*) { OnTabSelected(Tab); }

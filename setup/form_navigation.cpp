@@ -29,7 +29,6 @@ BOOLEAN gFormRestoreFocus = FALSE;
 BOOLEAN gFavouritesMode = FALSE;
 UINT8 gFavouritesDepth = 0;
 UINT8 gNavigationDirection = kNavigationForward;
-SETUP_NODE_ITEM* gAdvancedRememberedFocus = nullptr;
 BOOLEAN gSuppressPageTransition = FALSE;
 
 namespace {
@@ -460,7 +459,6 @@ VOID ForgetFormPages() {
   gFavouritesMode = FALSE;
   gFavouritesDepth = 0;
   gNavigationDirection = kNavigationForward;
-  gAdvancedRememberedFocus = nullptr;
   gSuppressPageTransition = FALSE;
 }
 

@@ -20,9 +20,6 @@ extern BOOLEAN gFormRestoreFocus;
 extern BOOLEAN gFavouritesMode;
 extern UINT8 gFavouritesDepth;
 extern UINT8 gNavigationDirection;
-// The Advanced frame's remembered focus item: the tab or row last
-// activated in the form area.
-extern SETUP_NODE_ITEM* gAdvancedRememberedFocus;
 // Set while SelectTabByForm focuses a tab: the page change runs without
 // its transition.
 extern BOOLEAN gSuppressPageTransition;

@@ -45,8 +45,7 @@ constexpr EFI_GUID kFont = gSetupFontFileGuids[0];
 // button): no face of its own, the label at the left.
 #define TEXT_BUTTON(E, W, COLOUR)                                                                                  \
   StyleNumber(E, kPropWidth, W), StyleNumber(E, kPropHeight, 25), TEXT(E, COLOUR, 14),                           \
-      StyleNumber(E, kPropLabelHAlign, 0), StyleNumber(E, kPropLabelX, 0), StyleNumber(E, kPropPartWidth, W),    \
-      StyleRunEnd(E)
+      StyleNumber(E, kPropLabelHAlign, 0), StyleNumber(E, kPropLabelX, 0), StyleRunEnd(E)
 
 const STYLE_TABLE_ENTRY kFormPageStyles[] = {
     BOX(kElementFormPage, 0, 0, 837, 466), StyleRunEnd(kElementFormPage),
