@@ -24,6 +24,8 @@ EFI_STATUS CountingEditor(CONTROL_OBJECT*, ACTION_READER*) {
 class TextModeControls : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A graphical-setup start earlier in this process may have patched them.
+    UnpatchTextModeControls();
     Date = gDateControlMethods;
     Time = gTimeControlMethods;
     Numeric = gNumericControlMethods;

@@ -20,7 +20,9 @@
 
 #include "emu/forms/form_drivers.h"
 #include "emu/testing/driver_test_platform.h"
+#include "engine/browser/date_time_control.h"
 #include "engine/browser/engine_application.h"
+#include "engine/browser/numeric_control.h"
 #include "engine/browser/text_page.h"
 #include "engine/browser/text_screen_layout.h"
 #include "engine/core/driver_start.h"
@@ -97,6 +99,13 @@ inline emu::FormPackageList CompileTestForms(const TestForms& forms) {
   return emu::FormPackageList{forms.Name, ok ? compiler.PackageList(forms.Guid) : std::vector<uint8_t>{}};
 }
 
+// The date, time and numeric control tables as the engine builds them (read
+// before any test runs): a graphical-setup start earlier in this process may
+// have patched them to draw nothing.
+inline const CONTROL_METHODS kBuiltDateMethods = gDateControlMethods;
+inline const CONTROL_METHODS kBuiltTimeMethods = gTimeControlMethods;
+inline const CONTROL_METHODS kBuiltNumericMethods = gNumericControlMethods;
+
 // One power-on of the reference board with the driver started and the
 // text-mode application over its forms.
 class Machine {
@@ -104,6 +113,9 @@ class Machine {
   Machine(const std::string& nvram, bool seed, UINTN columns, const std::vector<TestForms>& extra = {})
       : Platform_(Options(nvram)) {
     ResetDriverStartGlobals();
+    gDateControlMethods = kBuiltDateMethods;
+    gTimeControlMethods = kBuiltTimeMethods;
+    gNumericControlMethods = kBuiltNumericMethods;
     if (seed) {
       EXPECT_TRUE(Platform_.runtime().SeedFromFile(std::string(VELK_SOURCE_DIR) + "/boards/reference/nvram_seed.txt"));
     }
@@ -139,6 +151,12 @@ class Machine {
   ~Machine() {
     ApplicationDestroy(App_, TRUE);
     DriverTearDown(EFI_SUCCESS);
+    // The tear-down keeps the setup database and the default caches (the
+    // driver keeps them for its life); their pool goes with this platform.
+    SetupDataFree();
+    FreeVariableCaches();
+    FreePoolAndClear(&gStoredLanguageCopy);
+    gStoredLanguageCopySize = 0;
     gCurrentLayoutTable = gFrameLayout80;
   }
 

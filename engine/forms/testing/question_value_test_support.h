@@ -22,6 +22,7 @@
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/forms/default_images.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/forms/driver_callbacks.h"
 #include "engine/forms/ifr_expression_stack.h"
@@ -266,6 +267,7 @@ class QuestionWorld : public ::testing::Test {
     ReleaseRefreshEvents();
     ReleaseSavedOldValues();
     FreeVariableCaches();
+    FreePoolAndClear(&gStoredLanguageCopy);
     SetupDataFree();
     gFormsets = nullptr;
     gFormsetCount = 0;
@@ -294,6 +296,9 @@ class QuestionWorld : public ::testing::Test {
     gOrderedListEntryCount = 0;
     gCurrentBrowserAction = 0;
     ClearPendingRefreshes();
+    // A language copy an earlier test left lives in a pool that is gone.
+    gStoredLanguageCopy = nullptr;
+    gStoredLanguageCopySize = 0;
   }
 
   void InstallDriver() {
