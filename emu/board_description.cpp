@@ -212,6 +212,9 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
       if (!ParseUnsigned(value, &n) || n > 0xFF) return fail("bad number");
       d.SetupRequestHob = (uint8_t)n;
       d.HasSetupRequestHob = true;
+    } else if (key == "legacy_bios") {
+      if (value != "yes" && value != "no") return fail("legacy_bios is yes or no");
+      d.LegacyBios = value == "yes";
     } else if (key == "pointer_driver") {
       if (value != "yes" && value != "no") return fail("expected yes or no");
       d.PointerDriver = value == "yes";

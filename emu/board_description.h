@@ -5,6 +5,9 @@
 //
 // `pointer_driver = no` leaves the platform's pointer driver out (yes by
 // default).
+// `legacy_bios = yes` gives the board a compatibility BIOS whose BBS table
+// lists the SATA drive, the USB stick and an embedded network device as
+// legacy boot devices (emu/devices/legacy_bios_device.h).
 // `driver_health = STATE STATE STATE dir=DIR [messages=N] [repair=fails]`
 // adds the RAID controller whose driver reports its health (the states of
 // the controller and its two member disks: healthy, repair, config, failed,
@@ -45,6 +48,7 @@ struct BoardDescription {
   uint64_t TscHz = 3000000000ULL;
   uint32_t BootMode = 0;  // HOB hand-off boot mode
   bool PointerDriver = true;  // the platform's pointer driver is installed
+  bool LegacyBios = false;    // a compatibility BIOS with the drives as legacy devices
   std::vector<DriveConfig> Drives;
   // "atapi = PORT [model=TEXT]": packet devices on the chipset's SATA ports.
   std::vector<AtapiConfig> AtapiDevices;

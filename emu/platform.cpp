@@ -17,6 +17,7 @@
 #include "emu/devices/boot_devices.h"
 #include "emu/devices/driver_health_device.h"
 #include "emu/devices/hdd_security_drivers.h"
+#include "emu/devices/legacy_bios_device.h"
 #include "emu/devices/pci_root_bridge.h"
 #include "emu/devices/security_services.h"
 #include "emu/devices/simulated_boot_images.h"
@@ -199,6 +200,8 @@ BootEnd Platform::RunOneBoot() {
   SecurityServices security(core, board, Cfg_.BoardDesc.TpmState);
   std::unique_ptr<DriverHealthDevice> health;
   if (Cfg_.BoardDesc.HasDriverHealth) health = std::make_unique<DriverHealthDevice>(core, Cfg_.BoardDesc.DriverHealth);
+  std::unique_ptr<LegacyBiosDevice> legacyBios;
+  if (Cfg_.BoardDesc.LegacyBios) legacyBios = std::make_unique<LegacyBiosDevice>(core, &board, BoardLegacyDevices(devices));
   BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices, &formDrivers};
   consoles.SetPlatformCommands([&formDrivers](const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "hii") formDrivers.Command(args);

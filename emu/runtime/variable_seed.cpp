@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "emu/core/crc32.h"
 #include "emu/core/recorder.h"
 
 namespace emu {
@@ -160,10 +161,11 @@ void PutLittleEndian(uint64_t v, unsigned width, std::vector<uint8_t>* out) {
 }
 
 // One VALUE part: kind:payload, appended to *data.
-bool ParsePart(LineParser& p, std::vector<uint8_t>* data, std::string* error) {
+bool ParsePart(LineParser& p, const std::vector<SeedVariable>& earlier, std::vector<uint8_t>* data,
+               std::string* error) {
   std::string kind = p.Word(":+#");
   if (!p.Take(':')) {
-    *error = "value part \"" + kind + "\" needs a kind (hex:, utf16:, ascii:, u8: .. u64:)";
+    *error = "value part \"" + kind + "\" needs a kind (hex:, utf16:, ascii:, u8: .. u64:, crc32:)";
     return false;
   }
   if (kind == "utf16" || kind == "ascii") {
@@ -179,6 +181,18 @@ bool ParsePart(LineParser& p, std::vector<uint8_t>* data, std::string* error) {
     return true;
   }
   std::string payload = p.Word("+#");
+  if (kind == "crc32") {
+    // The CRC-32 of the last earlier variable of that name under the global
+    // GUID (a Key#### option names its boot option's CRC this way).
+    std::u16string name = Utf8ToUtf16(payload);
+    for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) {
+      if (it->Name != name || std::memcmp(&it->Guid, &gEfiGlobalVariableGuid, sizeof(EFI_GUID)) != 0) continue;
+      PutLittleEndian(Crc32(it->Data.data(), it->Data.size()), 4, data);
+      return true;
+    }
+    *error = "crc32: \"" + payload + "\" is no earlier global variable of the seed";
+    return false;
+  }
   if (kind == "hex") {
     if (payload.empty() || payload.size() % 2 != 0) {
       *error = "hex: needs an even, non-zero count of hex digits";
@@ -219,7 +233,8 @@ bool ParsePart(LineParser& p, std::vector<uint8_t>* data, std::string* error) {
   return true;
 }
 
-bool ParseLine(const std::string& line, SeedVariable* v, std::string* error) {
+bool ParseLine(const std::string& line, const std::vector<SeedVariable>& earlier, SeedVariable* v,
+               std::string* error) {
   LineParser p(line);
   std::string name;
   if (p.PeekQuote()) {
@@ -247,7 +262,7 @@ bool ParseLine(const std::string& line, SeedVariable* v, std::string* error) {
   }
   do {
     p.SkipSpace();
-    if (!ParsePart(p, &v->Data, error)) return false;
+    if (!ParsePart(p, earlier, &v->Data, error)) return false;
     p.SkipSpace();
   } while (p.Take('+'));
   if (!p.AtEnd()) {
@@ -270,7 +285,7 @@ bool ParseVariableSeed(const std::string& text, std::vector<SeedVariable>* varia
     if (blank.AtEnd()) continue;
     SeedVariable v;
     std::string error;
-    if (!ParseLine(line, &v, &error)) {
+    if (!ParseLine(line, *variables, &v, &error)) {
       errors->push_back("line " + std::to_string(n) + ": " + error);
       ok = false;
       continue;

@@ -12,6 +12,8 @@
 //            utf16:"text"        UTF-16LE with the terminating NUL
 //            ascii:"text"        the bytes as written, no NUL added (write \0)
 //            u8:N,N  u16:N,N  u32:N,N  u64:N,N   little-endian numbers
+//            crc32:NAME          the u32 CRC-32 of the data of an earlier
+//                                variable NAME of the seed (global GUID)
 //          Quoted text knows \" \\ \n \t \0 and \xHH.
 //
 // Example:

@@ -112,6 +112,8 @@ TEST(VariableSeedTest, BadLinesAreReported) {
       {"X global 7 ascii:\"\\q\"", "unknown escape"},
       {"X global 7 ascii:\"\\x4\"", "two hex digits"},
       {"X global 7 u8:1 extra", "unexpected text"},
+      {"X global 7 crc32:Missing", "no earlier global variable"},
+      {"X global 7 crc32:AlsoGood", "no earlier global variable"},  // a later one
       {"X global 7 u8:1 +", "needs a kind"},
       {"\"\" global 7 u8:1", "name is empty"},
       {"\"A\\0B\" global 7 u8:1", "holds a NUL"},
@@ -128,6 +130,19 @@ TEST(VariableSeedTest, BadLinesAreReported) {
     ASSERT_EQ(vars.size(), 2u);  // the good lines around it still parse
     EXPECT_EQ(vars[1].Line, 3u);
   }
+}
+
+TEST(VariableSeedTest, Crc32NamesAnEarlierGlobalVariable) {
+  const std::string text =
+      "Boot0003 global 7 ascii:\"123456789\"\n"
+      "Boot0003 8BE4DF61-93CA-11D2-AA0D-00E098032B8D 7 u8:1\n"  // another GUID: not taken
+      "Key0000 global 7 u32:0x200+crc32:Boot0003+u16:3\n";
+  std::vector<SeedVariable> vars;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(ParseVariableSeed(text, &vars, &errors)) << (errors.empty() ? "" : errors[0]);
+  ASSERT_EQ(vars.size(), 3u);
+  // The standard check value of CRC-32 over "123456789" is CBF43926.
+  EXPECT_EQ(vars[2].Data, (std::vector<uint8_t>{0x00, 0x02, 0, 0, 0x26, 0x39, 0xF4, 0xCB, 3, 0}));
 }
 
 }  // namespace

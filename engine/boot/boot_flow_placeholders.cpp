@@ -4,14 +4,3 @@
 BOOT_FLOW_PLACEHOLDER_RUNS gBootFlowPlaceholderRuns = {};
 
 VOID ShowBootFlowMessage(const BOOT_FLOW_ENTRY*) { ++gBootFlowPlaceholderRuns.ShowBootFlowMessage; }
-
-
-EFI_STATUS LocateLegacyBios() {
-  ++gBootFlowPlaceholderRuns.LocateLegacyBios;
-  return EFI_NOT_FOUND;
-}
-
-EFI_STATUS LegacyBootDefault() {
-  ++gBootFlowPlaceholderRuns.LegacyBootDefault;
-  return EFI_UNSUPPORTED;
-}

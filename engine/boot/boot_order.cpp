@@ -2,6 +2,8 @@
 // stored orders.
 #include "engine/boot/boot_order.h"
 
+#include "engine/boot/legacy_order_sync.h"
+
 #include "engine/boot/boot_devices.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/pool_memory.h"
@@ -108,6 +110,7 @@ VOID SinkHiddenOptions(BOOLEAN Driver, UINT16* Order, UINTN Count) {
 VOID RebuildBootOrder() {
   if (gRT == nullptr) return;
   RebuildOrder(EFI_BOOT_ORDER_VARIABLE_NAME, gBootOptions, gBootOptionCount);
+  SyncLegacyDevOrder();
   RefreshIfCached(kVarBootOrder);
   RefreshIfCached(kVarLegacyDevOrder);
   WriteCount(u"BootManager", gBootManagerVariableGuid, (UINT16)gBootOptionCount);

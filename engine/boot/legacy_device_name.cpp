@@ -53,9 +53,10 @@ BOOLEAN IsSataDrive(UINT16 BbsIndex, const HDD_INFO* HddInfo, UINTN HddCount) {
   if (HddInfo == nullptr || BbsIndex == 0) return FALSE;
   UINTN record = (UINTN)(BbsIndex - 1) / 2;
   if (record >= HddCount) return FALSE;
-  const UINT16* identify = HddInfo[record].IdentifyDrive[(BbsIndex & 1) != 0 ? 0 : 1];
-  UINT16 word76;
-  MemCopy(&word76, &identify[76], sizeof(word76));
+  // The packed record's words are not aligned: read by bytes.
+  const UINT8* identify = reinterpret_cast<const UINT8*>(&HddInfo[record]) + offsetof(HDD_INFO, IdentifyDrive) +
+                          ((BbsIndex & 1) != 0 ? 0 : 512);
+  UINT16 word76 = (UINT16)(identify[2 * 76] | (identify[2 * 76 + 1] << 8));
   return word76 != 0xFFFF && (word76 & 0x6) != 0;
 }
 

@@ -88,8 +88,11 @@ TEST_F(LegacyDeviceNameTest, TheLastMessagingNodeNamesTheDevice) {
 TEST_F(LegacyDeviceNameTest, AtapiDrivesAreNamedByIdentifyDataWithinTheArray) {
   std::vector<HDD_INFO> hdd(2);
   memset(hdd.data(), 0, hdd.size() * sizeof(HDD_INFO));
-  hdd[1].IdentifyDrive[0][76] = 0x0006;  // channel 1 master: a SATA drive
-  hdd[1].IdentifyDrive[1][76] = 0xFFFF;  // channel 1 slave: no answer
+  // Word 76 of channel 1's master says SATA; its slave answers all ones.
+  // The packed records' words are not aligned: written byte by byte.
+  uint8_t* channel1 = reinterpret_cast<uint8_t*>(&hdd[1]) + offsetof(HDD_INFO, IdentifyDrive);
+  channel1[2 * 76] = 0x06;
+  channel1[512 + 2 * 76] = channel1[512 + 2 * 76 + 1] = 0xFF;
   Bytes secondaryMaster = Cat({Pci(0x1F, 2), Atapi(1, 0), EndNode()});
   Bytes secondarySlave = Cat({Pci(0x1F, 2), Atapi(1, 1), EndNode()});
   Bytes primarySlave = Cat({Pci(0x1F, 2), Atapi(0, 1), EndNode()});

@@ -15,13 +15,8 @@
 // The boot and driver option records, their arrays and the free numbers.
 #include "engine/core/boot_option_record.h"
 
-// The edit of one entry of the current legacy group: a new image of the
-// whole LegacyDevOrder in *Image (the caller frees it) with *Size, *Offset
-// set to 0. Not built yet: EFI_UNSUPPORTED, nothing written.
+// The edit of one entry of the current legacy group (engine/boot): a new
+// image of the whole LegacyDevOrder in *Image (the caller frees it) with
+// *Size, *Offset set to 0; EFI_UNSUPPORTED, nothing written, without a
+// current group.
 EFI_STATUS OrderedListMove(UINT16 Value, UINTN* Offset, UINTN* Size, VOID** Image);
-
-// Calls of the routine above since the last reset (tests).
-struct PENDING_LINK_CALLS {
-  UINTN OrderedListMove;
-};
-extern PENDING_LINK_CALLS gPendingLinkCalls;

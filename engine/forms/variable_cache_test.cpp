@@ -315,12 +315,11 @@ TEST_F(VariableCacheTest, DisabledLegacyMembersAreShownAsThePlaceholder) {
   }
 }
 
-TEST_F(VariableCacheTest, LegacyOrderEditWaitsForItsOwnCode) {
+TEST_F(VariableCacheTest, LegacyOrderEditWithoutAGroupWritesTheValue) {
   SetVar(u"LegacyDevOrder", kLegacyGuid, {2, 0, 0, 0, 4, 0, 1, 0});
   ASSERT_EQ(LoadVariableCache(nullptr), EFI_SUCCESS);
   uint16_t v = 5;
-  EXPECT_EQ(WriteVariableSlice(8, 6, 2, &v), EFI_SUCCESS) << "without the edit the value is written as given";
-  EXPECT_EQ(gPendingLinkCalls.OrderedListMove, 1u);
+  EXPECT_EQ(WriteVariableSlice(8, 6, 2, &v), EFI_SUCCESS) << "with no group chosen the value is written as given";
   EXPECT_EQ(Cached(8), Bytes({2, 0, 0, 0, 4, 0, 5, 0}));
 }
 

@@ -11,7 +11,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/stub_routines.h"
-#include "engine/post/boot_launch_placeholders.h"
+#include "engine/boot/bbs_priorities.h"
 #include "uefi/protocol/firmware_volume2.h"
 #include "uefi/protocol/simple_file_system.h"
 

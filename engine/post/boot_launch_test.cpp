@@ -34,6 +34,8 @@ TEST_F(BootLaunchTest, AnOptionRunsWithBootCurrentItsOptionsAndTheBootState) {
   launchtest::Disk& disk = AddDisk(Cat({PciNode(1), EndNode()}), false);
   disk.Fs.Add("\\EFI\\app.efi", SimulatedImage("app"));
   AddBootOption(0x0005, Cat({PciNode(1), FileNode(u"\\EFI\\app.efi"), EndNode()}), {0xAA, 0xBB, 0xCC});
+  emu::LegacyBiosDevice& bios = InstallLegacyBios({{emu::LegacyBbsDeviceConfig{}}});
+  bios.Table()[9].BootPriority = 5;
   ASSERT_EQ(EnumerateLoadOptions(), EFI_SUCCESS);
   EXPECT_EQ(LaunchBootOption(0x0005, nullptr, 0), EFI_SUCCESS);
   ASSERT_EQ(RunsOf("app"), 1);
@@ -44,7 +46,7 @@ TEST_F(BootLaunchTest, AnOptionRunsWithBootCurrentItsOptionsAndTheBootState) {
   EXPECT_FALSE(BootCurrentExists());
   EXPECT_EQ(PostState, 3u);
   EXPECT_NE(gLastStartedImage, nullptr);
-  EXPECT_EQ(gBootLaunchPlaceholders.PrepareLegacyBootPriorities, 1u);
+  EXPECT_EQ(UINT16(bios.Table()[9].BootPriority), BBS_UNPRIORITIZED_ENTRY) << "the BBS priorities were prepared";
   EXPECT_EQ(disk.BlockReads, 0);  // no fallback
   EXPECT_EQ(gBootLogoTable->Status, 0);  // success: the logo is no longer shown
   EXPECT_EQ(LaunchBootOption(0x0006, nullptr, 0), EFI_NOT_FOUND);
@@ -240,10 +242,12 @@ TEST_F(BootLaunchTest, FileSystemAndFirmwareFileLaunchersDoNotWriteBootCurrent) 
   launchtest::Disk& empty = AddDisk(Cat({PciNode(1), EndNode()}), false);
   launchtest::Disk& holder = AddDisk(Cat({PciNode(2), EndNode()}), false);
   holder.Fs.Add("\\EFI\\tool.efi", SimulatedImage("tool"));
+  emu::LegacyBiosDevice& bios = InstallLegacyBios({{emu::LegacyBbsDeviceConfig{}}});
+  bios.Table()[9].BootPriority = 5;
   EXPECT_EQ(LaunchFileFromFileSystems(u"\\EFI\\tool.efi"), EFI_SUCCESS);
   EXPECT_EQ(RunsOf("tool"), 1);
   EXPECT_FALSE(Runs["tool"].BootCurrentPresent);
-  EXPECT_EQ(gBootLaunchPlaceholders.PrepareLegacyBootPriorities, 0u);
+  EXPECT_EQ(UINT16(bios.Table()[9].BootPriority), 5) << "no BBS priorities for a file";
   (void)empty;
   EXPECT_NE(LaunchFileFromFileSystems(u"\\EFI\\absent.efi"), EFI_SUCCESS);
   // No firmware volume has the file (the platform has none with a path here).
@@ -361,15 +365,20 @@ TEST_F(BootLaunchTest, ALegacyOptionCountsOnceForEveryMember) {
   records[1].DevicePath = efiPath.data();
   UseBootRecords(records);
   SetCached(kVarBootOrder, boottest::U16s({0x0003, 0x0008}));
-  EXPECT_EQ(LaunchBootDevice(1), EFI_NOT_FOUND);  // the second member, through the (absent) legacy BIOS
-  EXPECT_EQ(gBootLaunchPlaceholders.PrioritizeLegacyMember, 1u);
-  EXPECT_EQ(gBootLaunchPlaceholders.LegacyBootDevicePath, 1u);
+  emu::LegacyBbsDeviceConfig slot1, slot4;
+  slot1.IdeSlot = 1;
+  slot4.IdeSlot = 4;
+  emu::LegacyBiosDevice& bios = InstallLegacyBios({{slot1, slot4}});
+  bios.ReturnFromBoot(EFI_NOT_FOUND);
+  EXPECT_EQ(LaunchBootDevice(1), EFI_NOT_FOUND);  // the second member, through the legacy BIOS that fails
+  EXPECT_EQ(UINT16(bios.Table()[4].BootPriority), 0) << "the chosen member first";
+  EXPECT_EQ(bios.Boots(), std::vector<int>{4});
   EXPECT_EQ(LaunchBootDevice(2), EFI_SUCCESS);
   EXPECT_EQ(RunsOf("efi"), 1);
   EXPECT_EQ(Runs["efi"].BootCurrent, 0x0008);
-  gBootLaunchPlaceholders.PrioritiesResult = EFI_NOT_FOUND;
+  ForgetLegacyBios();
+  LegacyBios_.reset();  // without the legacy BIOS no member is launched
   EXPECT_EQ(LaunchBootDevice(0), EFI_UNSUPPORTED);
-  EXPECT_EQ(gBootLaunchPlaceholders.LegacyBootDevicePath, 1u);  // nothing launched
   EXPECT_FALSE(BootCurrentExists());
 }
 
@@ -446,9 +455,11 @@ TEST_F(BootLaunchTest, BootFlowSevenHandsTheBootToThePlatformService) {
 TEST_F(BootLaunchTest, ALegacyPathGoesToTheLegacyBios) {
   Bytes path = boottest::BbsPath(2);
   overridetest::MessageBoxOverride boxes(P().bs());
-  gBootLaunchPlaceholders.LegacyBootResult = EFI_SECURITY_VIOLATION;
+  emu::LegacyBiosDevice& bios = InstallLegacyBios({{emu::LegacyBbsDeviceConfig{}}});
+  bios.ReturnFromBoot(EFI_SECURITY_VIOLATION);
+  bios.Table()[9].BootPriority = 0;
   EXPECT_EQ(LaunchDevicePath(DevPath(path), nullptr, 0, TRUE), EFI_SECURITY_VIOLATION);
-  EXPECT_EQ(gBootLaunchPlaceholders.LegacyBootDevicePath, 1u);
+  EXPECT_EQ(bios.Boots(), std::vector<int>{9});
   EXPECT_EQ(overridetest::MessageBoxOverride::Boxes().size(), 1u) << "the legacy refusal's box";
   EXPECT_EQ(PostState, 3u);
 }

@@ -15,7 +15,7 @@
 #include "engine/core/post_flow_state.h"
 #include "engine/core/stub_routines.h"
 #include "engine/post/boot_launch.h"
-#include "engine/post/boot_launch_placeholders.h"
+#include "engine/boot/bbs_priorities.h"
 #include "engine/post/hdd_security.h"
 #include "engine/post/secure_boot_violation.h"
 #include "engine/post/graphics_screen.h"

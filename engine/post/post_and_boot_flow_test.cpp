@@ -1,6 +1,7 @@
 // The POST and boot flow on the reference driver: the time-out and its
 // wait, BootNext, the BootOrder candidates, setup entry, the access level,
 // nested calls, first boot, the stored boot flow 7 and the caller's TPL.
+#include "emu/devices/legacy_bios_device.h"
 #include "engine/post/post_and_boot_flow.h"
 
 #include "emu/forms/form_drivers.h"
@@ -132,12 +133,17 @@ TEST_F(PostFlowTest, UserAccessKeepsSetupClosedAndTriesALegacyBoot) {
     SetUp();
     SeedBootable(1);
     if (c.UpdateFlag) SetVar(kEnterVyUpdateVariableName, gEnterVyUpdateVariableGuid, {1});
+    auto bios = std::make_unique<emu::LegacyBiosDevice>(P_->core(), &P_->board(),
+                                                        emu::LegacyBiosConfig{{emu::LegacyBbsDeviceConfig{}}});
+    bios->ReturnFromBoot(EFI_NOT_FOUND);
     StartDriver();
     AccessLevel = c.Access;
     StopAt(Now() + 500 * kMs);
     RunFlow();
     EXPECT_EQ(gSetupGuiSessionPlaceholderRuns > 0, c.Setup) << (int)c.Access << c.UpdateFlag;
-    if (c.Legacy) { EXPECT_GT(gBootFlowPlaceholderRuns.LocateLegacyBios, 0u); }
+    EXPECT_EQ(!bios->Boots().empty(), c.Legacy) << "a legacy boot of the default device";
+    ForgetLegacyBios();
+    bios.reset();
     if (c.Setup) { EXPECT_TRUE(Launches().empty()) << "setup waits for ESC before any boot"; }
     if (!c.Setup) { EXPECT_GT(Launches().size(), 1u) << "the boot order is tried again and again"; }
     TearDown();
@@ -262,10 +268,16 @@ TEST_F(PostFlowTest, LegacyOptionWithItsFirstDeviceDisabledIsSkipped) {
     Put16(&group, 4);
     Put16(&group, c.FirstDevice);
     SetVar(u"LegacyDevOrder", gLegacyDevOrderVariableGuid, group);
+    emu::LegacyBbsDeviceConfig slot3;
+    slot3.IdeSlot = 3;
+    auto bios = std::make_unique<emu::LegacyBiosDevice>(P_->core(), &P_->board(), emu::LegacyBiosConfig{{slot3}});
+    bios->ReturnFromBoot(EFI_NOT_FOUND);
     StartDriver();
     StopAt(Now() + 500 * kMs);
     RunFlow();
-    EXPECT_EQ(gBootLaunchPlaceholders.LegacyBootDevicePath > 0 ? 1u : 0u, c.Launches) << std::hex << c.FirstDevice;
+    EXPECT_EQ(bios->Boots().size(), c.Launches) << std::hex << c.FirstDevice;
+    ForgetLegacyBios();
+    bios.reset();
     EXPECT_EQ(gSetupGuiSessionPlaceholderRuns, 1u) << "no candidate booted: setup";
     TearDown();
   }

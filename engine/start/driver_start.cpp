@@ -2,6 +2,7 @@
 #include "engine/core/driver_start.h"
 
 #include "engine/boot/driver_health.h"
+#include "engine/boot/legacy_bios.h"
 #include "engine/boot/option_lists.h"
 #include "engine/boot/platform_languages.h"
 #include "engine/browser/message_box.h"
@@ -234,6 +235,7 @@ EFI_STATUS DriverTearDown(EFI_STATUS Status) {
   ReleaseBoardHookState();
   FreePlatformLanguages();
   FreeOptionStringCaches();
+  ForgetLegacyBios();
   if (gST->ConOut != nullptr) {
     gST->ConOut->Reset(gST->ConOut, FALSE);
     gST->ConOut->ClearScreen(gST->ConOut);

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "emu/devices/legacy_bios_device.h"
 #include "emu/testing/driver_test_platform.h"
 #include "engine/boot/boot_options.h"
 #include "engine/boot/key_options.h"
+#include "engine/boot/legacy_bios.h"
 #include "engine/core/hii_languages.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
@@ -118,6 +120,7 @@ class BootTest : public ::testing::Test {
     gHotKeyOptions = nullptr;
     gHotKeyOptionCount = 0;
     ClearKeyOptions();
+    ForgetLegacyBios();
   }
   void TearDown() override {
     // Records a test placed itself are not pool memory.
@@ -128,6 +131,8 @@ class BootTest : public ::testing::Test {
     FreeLoadOptions();
     ClearKeyOptions();
     FreeVariableCaches();
+    ForgetLegacyBios();
+    LegacyBios_.reset();
     Platform_.reset();
   }
 
@@ -171,7 +176,16 @@ class BootTest : public ::testing::Test {
     gBootOptionCount = Records_.size();
   }
 
+  // Gives the platform a compatibility BIOS whose LegacyBoot records the
+  // boot and returns EFI_DEVICE_ERROR (the test goes on).
+  emu::LegacyBiosDevice& InstallLegacyBios(const emu::LegacyBiosConfig& Config) {
+    LegacyBios_ = std::make_unique<emu::LegacyBiosDevice>(Platform_->core(), &Platform_->board(), Config);
+    LegacyBios_->ReturnFromBoot(EFI_DEVICE_ERROR);
+    return *LegacyBios_;
+  }
+
   std::unique_ptr<emu::DriverTestPlatform> Platform_;
+  std::unique_ptr<emu::LegacyBiosDevice> LegacyBios_;
   std::vector<BOOT_OPTION_RECORD> Records_;
 };
 

@@ -99,7 +99,6 @@ class FormsTest : public ::testing::Test {
     gBootOptions = gDriverOptions = nullptr;
     gBootOptionCount = gDriverOptionCount = 0;
     gNextFreeBootOptionNumber = gNextFreeDriverOptionNumber = 0xFFFF;
-    gPendingLinkCalls = {};
     gSetupDynamicUpdate = FALSE;
     ForgetSetupSessionState();
     gFatalSetupErrorCount = 0;

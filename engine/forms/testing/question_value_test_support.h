@@ -283,7 +283,6 @@ class QuestionWorld : public ::testing::Test {
     AccessLevel = 0;
     EngineLanguageList = nullptr;
     EngineLanguageCount = 0;
-    gPendingLinkCalls = {};
     CallbackContextReset();
     ForgetSetupSessionState();
     gGuiCurrentPageId = 0;

@@ -14,7 +14,7 @@
 #include "engine/core/driver_globals.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/post/boot_launch.h"
-#include "engine/post/boot_launch_placeholders.h"
+#include "engine/boot/bbs_priorities.h"
 #include "engine/post/graphics_screen.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/shell_watch.h"
@@ -143,8 +143,7 @@ class LaunchTest : public boottest::BootTest {
     gPendingScreen = gShownScreen = nullptr;
     AllocateScreenBuffers(0);
     gDirtyFirstRow = gDirtyLastRow = TEXT_SCREEN_NO_DIRTY_ROW;
-    ResetBootLaunchPlaceholders();
-    // A boot-logo table marked as shown (no ACPI protocol: only the engine's copy changes).
+      // A boot-logo table marked as shown (no ACPI protocol: only the engine's copy changes).
     gBootLogoTable = (EFI_ACPI_BOOT_GRAPHICS_RESOURCE_TABLE*)PoolAllocZeroed(sizeof *gBootLogoTable);
     gBootLogoTable->Status = 1;
   }

@@ -15,6 +15,7 @@
 #include "emu/testing/driver_test_platform.h"
 #include "engine/boot/boot_flow_placeholders.h"
 #include "engine/boot/boot_options.h"
+#include "engine/boot/legacy_bios.h"
 #include "engine/boot/platform_languages.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/driver_start.h"
@@ -26,7 +27,7 @@
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/post/boot_flow_table.h"
-#include "engine/post/boot_launch_placeholders.h"
+#include "engine/boot/bbs_priorities.h"
 #include "engine/post/flag_variable.h"
 #include "engine/post/post_and_boot_flow.h"
 #include "engine/post/post_hot_keys.h"
@@ -125,7 +126,6 @@ inline void ResetFlowGlobals() {
   // driver, fonts or image service for the graphical one.
   gSetupGuiSessionRoutine = TextSetupSession;
   gBootFlowPlaceholderRuns = {};
-  ResetBootLaunchPlaceholders();
   gHotKeyBootOptionNumber = -1;
   BootFlowPageIndex = 0;
   gTextRows = 31;
@@ -135,6 +135,7 @@ inline void ResetFlowGlobals() {
   gNextFreeBootOptionNumber = gNextFreeDriverOptionNumber = 0xFFFF;
   EngineLanguageList = nullptr;
   EngineLanguageCount = 0;
+  ForgetLegacyBios();
   Launches().clear();
 }
 
