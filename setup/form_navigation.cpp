@@ -18,6 +18,7 @@
 #include "setup/form_page_records.h"
 #include "setup/menu_actions.h"
 #include "setup/message_box.h"
+#include "setup/question_list_rows.h"
 #include "setup/question_rows.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
@@ -25,7 +26,6 @@
 SETUP_NODE* gCurrentFormPage = nullptr;
 SETUP_NODE* gPreviousFormPage = nullptr;
 UINT16 gCurrentFormId = 0;
-BOOLEAN gFormRestoreFocus = FALSE;
 BOOLEAN gFavouritesMode = FALSE;
 UINT8 gFavouritesDepth = 0;
 UINT8 gNavigationDirection = kNavigationForward;
@@ -121,11 +121,11 @@ VOID FocusOpenedPage(SETUP_NODE* Page) {
   CGuiApplication* App = GetGuiApplication();
   CView* PageView = SetupNodeView(Page);
   if (App == nullptr || PageView == nullptr) {
-    gFormRestoreFocus = FALSE;
+    gRestoreFocusAfterRebuild = FALSE;
     return;
   }
-  SETUP_NODE* Row = gFormRestoreFocus ? FindRememberedRow(Page) : nullptr;
-  gFormRestoreFocus = FALSE;
+  SETUP_NODE* Row = gRestoreFocusAfterRebuild ? FindRememberedRow(Page) : nullptr;
+  gRestoreFocusAfterRebuild = FALSE;
   CView* RowView = SetupNodeView(Row);
   if (RowView != nullptr) {
     App->SetFocus(RowView);
@@ -246,6 +246,10 @@ SETUP_NODE* OpenFormPage(UINT16 PageId) {
     }
   }
   SetupNodeRefreshTexts(Page);
+  // Lists that grew or shrank since the page was last shown get their rows
+  // anew (the page's widgets are then rebuilt and the focus restored).
+  RebuildPageControls(Page, Record);
+  UseFormRowHelp(Page);
   if (SetupNodeView(Page) == nullptr) {
     SetupNodeCreateWidgets(Page);
     SetupNodeBindWidgets(Page, 1);
@@ -455,7 +459,7 @@ VOID ForgetFormPages() {
   gCurrentFormPage = nullptr;
   gPreviousFormPage = nullptr;
   gCurrentFormId = 0;
-  gFormRestoreFocus = FALSE;
+  gRestoreFocusAfterRebuild = FALSE;
   gFavouritesMode = FALSE;
   gFavouritesDepth = 0;
   gNavigationDirection = kNavigationForward;

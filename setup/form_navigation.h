@@ -12,9 +12,6 @@ extern SETUP_NODE* gCurrentFormPage;
 extern SETUP_NODE* gPreviousFormPage;
 // The form id of the page shown (the engine's current form).
 extern UINT16 gCurrentFormId;
-// Set when a page's list-type rows were rebuilt: the next opening focuses
-// the row remembered in the page item instead of the first one.
-extern BOOLEAN gFormRestoreFocus;
 // Favourites mode: pages opened from the favourites tab; the depth counts
 // the forward moves from it, the direction is that of the last move.
 extern BOOLEAN gFavouritesMode;

@@ -15,6 +15,7 @@
 #include "setup/form_page_records.h"
 #include "setup/form_page_styles.h"
 #include "setup/form_navigation.h"
+#include "setup/question_list_rows.h"
 #include "setup/question_rows.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
@@ -247,9 +248,9 @@ BOOLEAN BuildOnePage(SETUP_NODE* Container, PAGE_RECORD* Page) {
     }
     SETUP_NODE* Row = nullptr;
     if (ControlConditionValue(Control, nullptr) == kListTypeCondition) {
-      // A list-type question: one row per entry once the list expansion
-      // is in; until then the question's own row.
-      Row = SetupNodeBuildQuestionRow(List, Control);
+      // A list-type question: one row per entry of its list (maybe none).
+      ExpandQuestionControls(List, Control, nullptr, TRUE);
+      continue;
     } else {
       Row = BuildFormQuestionRow(List, Control, Page->FormId);
     }
@@ -258,6 +259,7 @@ BOOLEAN BuildOnePage(SETUP_NODE* Container, PAGE_RECORD* Page) {
     }
   }
   ApplyStyleTable(Node, FormPageStyleTable());
+  UseFormRowHelp(Node);
   return Complete;
 }
 
@@ -415,6 +417,15 @@ SETUP_NODE* BuildFormQuestionRow(SETUP_NODE* List, CONTROL_RECORD* Control, UINT
   return Row;
 }
 
+VOID UseFormRowHelp(SETUP_NODE* Page) {
+  SETUP_NODE* List = SetupNodeFindById(Page, kElementQuestionList);
+  for (SETUP_NODE* Row = List != nullptr ? List->FirstChild : nullptr; Row != nullptr; Row = Row->Next) {
+    if (SetupItemPresent(Row->Item) && Row->Item->ItemKind == kItemQuestionRow && Row->Item->Callback != nullptr) {
+      Row->Item->Callback = &ShowFormRowHelp;
+    }
+  }
+}
+
 VOID ReleaseFormPages() {
   SETUP_NODE* Container = FormPagesContainer();
   while (Container != nullptr && Container->FirstChild != nullptr) {
@@ -487,6 +498,14 @@ VOID FreeFormNodeTree(SETUP_NODE* Node) {
   }
   FreePropertyList(Node->Properties);
   Node->Properties = nullptr;
+  // A row of a list entry owns its copy of the question.
+  CONTROL_RECORD* Copy = SetupItemPresent(Node->Item) && Node->Item->Origin == kItemOriginEngine &&
+                                 Node->Item->ItemKind == kItemQuestionRow
+                             ? static_cast<CONTROL_RECORD*>(Node->Item->Data)
+                             : nullptr;
   SetupItemFree(&Node->Item);
+  if (Copy != nullptr && IsExpandedControl(Copy)) {
+    FreeExpandedControl(Copy);
+  }
   PoolFree(Node);
 }
