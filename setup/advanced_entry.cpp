@@ -10,8 +10,10 @@
 #include "engine/forms/driver_callbacks.h"
 #include "engine/forms/form_browser_actions.h"
 #include "engine/forms/formset_loader.h"
+#include "engine/forms/ifr_parse_state.h"
 #include "engine/forms/message_template.h"
 #include "engine/forms/page_record.h"
+#include "engine/forms/setup_database.h"
 #include "engine/forms/setup_extension_protocol.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/variable_slice.h"
@@ -132,23 +134,51 @@ VOID ClearResetMarker() {
   }
 }
 
+// True when a page has the HII handle of a parsed formset.
+BOOLEAN FormsParsed() {
+  UINTN Count = gSetupPageTable != nullptr ? gSetupPageTable->Count : 0;
+  for (UINTN Id = 1; Id < Count; Id++) {
+    PAGE_RECORD* Page = nullptr;
+    if (!EFI_ERROR(GetPageRecord(Id, &Page)) && Page != nullptr && Page->HiiHandle != kPageHandleNone &&
+        Page->HiiHandle != kPageHandleRemoved) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 // The first entry's work; FALSE when the forms or the caches could not be
 // loaded (the entry stops on the blank page).
 BOOLEAN LoadAdvancedPages() {
   gAdvancedEntryLoads++;
   EnterSetupFlag = 0;
   SetupEntrySignal();
-  if (EFI_ERROR(SetupDataLoad())) {
+  // The setup database's pages stand for the formsets it was built from:
+  // the forms are parsed when no page has them yet, and always for
+  // SendForm, whose own handles alone are shown; the drivers then hear
+  // that their forms open.
+  BOOLEAN Parse = gSendFormRunning || !FormsParsed();
+  if (EFI_ERROR(gSendFormRunning ? SetupDataLoad() : SetupDataLoadOnce())) {
     return FALSE;
   }
-  SetupInvokeCallbacksAll(kEngineActionFormOpen);
-  if (EFI_ERROR(LoadDefaultImages()) || EFI_ERROR(LoadVariableCache(nullptr))) {
+  Parse = Parse && FormsParsed();
+  if (Parse) {
+    SetupInvokeCallbacksAll(kEngineActionFormOpen);
+  }
+  // The caches start-up built hold what drivers changed through the
+  // browser since; they are built here only when none exist (after the
+  // teardown of an earlier visit).
+  if (gCurrentValues == nullptr &&
+      (EFI_ERROR(LoadDefaultImages()) || EFI_ERROR(LoadVariableCache(nullptr)))) {
     FreeNvramVariableCopy();
     return FALSE;
   }
-  SetupInvokeCallbacksAll(kEngineActionRetrieve);
+  // No retrieve pass here: the drivers' retrieve callbacks leave the
+  // network device formset's store changed in the cache, where no save can
+  // write it (every save would then fail).
   TakeEntrySnapshot();
-  FreeNvramVariableCopy();
+  // The NVRAM copy stays: a save compares a refused write (a store of live
+  // readings) with what was read from the store.
   CallHook(ENGINE_HOOK_SETUP_PAGES_READY, &FixupSetupPages);
   CallHook(ENGINE_HOOK_SETUP_GUI_START, nullptr);
   ClearResetMarker();

@@ -86,10 +86,12 @@ class Entry : public dialogtest::DialogTest {
     State[kAdminField] = 'a';
     ASSERT_EQ(Platform->SetVariable(u"VIRERIDivev", formstest::kTestGuid, 3, State), EFI_SUCCESS);
   }
-  // A fresh visit: the next entry is a first one again.
+  // A fresh visit, after the teardown of the last: the next entry is a
+  // first one again and builds the caches from the stores.
   static VOID NewVisit() {
     ReleaseAdvancedFrame();
     ReleaseEntryValues();
+    FreeVariableCaches();
     gAdvancedPagesBuilt = 0;
     gSetupPlaceholderRuns = {};
   }

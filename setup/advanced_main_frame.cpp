@@ -69,7 +69,8 @@ struct FRAME_PALETTE {
   UINT32 Monitor;        // the hardware-monitor panel
   UINT32 BottomBar;
   UINT32 Text;
-  UINT32 DimText;        // the version banner and the help line
+  UINT32 DimText;        // the help line
+  UINT32 BannerText;     // the version banner
   UINT32 Accent;         // focused buttons
   UINT32 Hover;          // buttons under the pointer
   UINT32 ButtonFace;     // bottom-bar buttons
@@ -81,10 +82,10 @@ struct FRAME_PALETTE {
 // The first set: slate with a blue accent; the second ("Setup" byte 671
 // not 0): the alternate colour theme, charcoal with an amber accent.
 constexpr FRAME_PALETTE kPalettes[2] = {
-    {0xFF0B121B, 0xFF121C28, 0xFF0E1720, 0xFF101A25, 0xFFFFFFFF, 0xFFA9B4C0, 0xFF2F7FD0, 0xFF26405E, 0xFF1B2938,
-     kImageBackdrop, kImageTopGlow, kImageContentPanel},
-    {0xFF141210, 0xFF1E1A16, 0xFF15120E, 0xFF1B1711, 0xFFFFFFFF, 0xFFC2B8A8, 0xFFC8841E, 0xFF5A4222, 0xFF2C251C,
-     kImageBackdropAlternate, kImageTopGlowAlternate, kImageContentPanelAlternate},
+    {0xFF0B121B, 0xFF121C28, 0xFF0E1720, 0xFF101A25, 0xFFFFFFFF, 0xFFA9B4C0, 0xFFD0DCE8, 0xFF2F7FD0, 0xFF26405E,
+     0xFF1B2938, kImageBackdrop, kImageTopGlow, kImageContentPanel},
+    {0xFF141210, 0xFF1E1A16, 0xFF15120E, 0xFF1B1711, 0xFFFFFFFF, 0xFFC2B8A8, 0xFFE0D8CC, 0xFFC8841E, 0xFF5A4222,
+     0xFF2C251C, kImageBackdropAlternate, kImageTopGlowAlternate, kImageContentPanelAlternate},
 };
 
 // Monitor readouts, in the Part's colours.
@@ -194,7 +195,7 @@ STYLE_TABLE_ENTRY* BuildFrameStyles(UINT8 StyleSet) {
   AddPanel(S, 30725, 0, 700, 1024, 68, P.BottomBar);
   S.End(30725);
   S.Box(kFrameElementBanner, 0, 738, 1024, 24);
-  S.Add(kFrameElementBanner, kPropTextColour, P.DimText);
+  S.Add(kFrameElementBanner, kPropTextColour, P.BannerText);
   S.Add(kFrameElementBanner, kPropLabelHAlign, 1);
   AddFont(S, kFrameElementBanner, 14);
   S.End(kFrameElementBanner);
