@@ -220,6 +220,9 @@ EFI_STATUS FillRootRefs(UINTN* Slots, UINTN* SlotCount) {
 
 EFI_STATUS AppendDatabaseVariablesAndClasses() {
   const SETUP_DATA_LIST* Vars = gSetupDatabase.VariableList;
+  // Room ahead for the database's records (only a hint: the appends grow
+  // the tables themselves when it is refused).
+  if (Vars != nullptr) ReserveVariableRecords(Vars->Count);
   for (UINTN I = 0; Vars != nullptr && I < Vars->Count; I++) {
     const VARIABLE_RECORD* V =
         reinterpret_cast<const VARIABLE_RECORD*>(reinterpret_cast<const UINT8*>(Vars) + SetupListEntry(Vars, I));
@@ -464,6 +467,9 @@ EFI_STATUS LoadDatabasePages() {
     for (UINTN I = 0; I < P.Page->ControlCount; I++) Bytes += ControlRecordSlot(ControlRecordSize(DbControl(P.Page, I)));
   }
   if (!EFI_ERROR(Status) && Bytes <= kMaxControlReserve) ReserveControlRecords(static_cast<UINTN>(Bytes));
+  UINT64 PageBytes = 0;
+  for (UINTN J = 1; J < Pages; J++) PageBytes += PageRecordSize(DbPage(J).Page->ControlCount);
+  if (!EFI_ERROR(Status) && PageBytes <= kMaxPageReserveBytes) ReservePageRecords(static_cast<UINTN>(PageBytes));
   for (UINTN J = 0; J < Pages && !EFI_ERROR(Status); J++) Status = LoadDatabasePage(J, Slots, SlotCount);
   PoolFree(Slots);
   return Status;

@@ -140,6 +140,20 @@ EFI_STATUS ReserveControlRecords(UINTN Bytes) {
   return GrowTo(&gControlTable, Used + Bytes + 1, 4096);
 }
 
+EFI_STATUS ReserveVariableRecords(UINTN Count) {
+  if (Count > kMaxVariableReserve) return EFI_OUT_OF_RESOURCES;
+  EFI_STATUS Status = OpenList(&gVariableList, kListFirst, 0);
+  if (!EFI_ERROR(Status)) Status = GrowTo(&gVariableList, gVariableList.Used + 4 * Count, kListStep);
+  if (!EFI_ERROR(Status)) Status = GrowTo(&gVariableBlock, gVariableBlock.Used + sizeof(VARIABLE_RECORD) * Count + 1, 256);
+  return Status;
+}
+
+EFI_STATUS ReservePageRecords(UINTN Bytes) {
+  if (Bytes > kMaxPageReserveBytes) return EFI_OUT_OF_RESOURCES;
+  if (gPageBlock.Used + Bytes <= gPageBlock.Allocated) return EFI_SUCCESS;
+  return GrowTo(&gPageBlock, gPageBlock.Used + Bytes, 4096);
+}
+
 EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size) {
   if (Record == nullptr || Size < kPageRecordHeaderSize) return EFI_INVALID_PARAMETER;
   EFI_STATUS Status = OpenList(&gPageList, kPageListFirst, 1);

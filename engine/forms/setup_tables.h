@@ -35,6 +35,9 @@ extern UINTN gFatalSetupErrorCount;
 // Limits that are reported, not enforced.
 constexpr UINTN kMaxSupportedVariables = 299;
 constexpr UINTN kMaxSupportedControls = 65533;
+// Bounds of what the reserves above take ahead of the appends.
+constexpr UINTN kMaxVariableReserve = 65536;
+constexpr UINTN kMaxPageReserveBytes = 64u << 20;
 
 // The count of a list table (0 before its first append).
 UINT32 SetupTableListCount(const SETUP_TABLE& List);
@@ -48,6 +51,15 @@ EFI_STATUS AppendControlRecord(const CONTROL_RECORD* Record, UINTN Size, UINT32*
 // the appends of a known set of records copy it at most once.
 // @retval EFI_OUT_OF_RESOURCES  No pool (the table is as it was).
 EFI_STATUS ReserveControlRecords(UINTN Bytes);
+// Grows the variable block and list ahead to hold Count more records (at
+// most kMaxVariableReserve), so that a known set of appends copies them at
+// most once.
+// @retval EFI_OUT_OF_RESOURCES  Count too large or no pool (the tables hold what they held).
+EFI_STATUS ReserveVariableRecords(UINTN Count);
+// Grows the page block ahead to hold Bytes more (at most
+// kMaxPageReserveBytes); the page list is left as it is.
+// @retval EFI_OUT_OF_RESOURCES  Too large or no pool (the block holds what it held).
+EFI_STATUS ReservePageRecords(UINTN Bytes);
 // Appends a page record (Size bytes) to the page block and its offset to
 // the page list (which starts with slot 0 for the root page).
 EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size);

@@ -152,5 +152,39 @@ TEST_F(SetupTablesTest, ClassRecordsAreListed) {
   EXPECT_EQ(r29->Class, 29);
 }
 
+// A reserve made ahead holds the appends it was made for without moving
+// the tables; one past the bound is refused and leaves them as they were.
+TEST_F(SetupTablesTest, ReservesHoldTheirAppendsWithoutMovingTheTables) {
+  VARIABLE_RECORD record{};
+  ASSERT_EQ(AppendVariableRecord(&record), EFI_SUCCESS);
+  ASSERT_EQ(ReserveVariableRecords(40), EFI_SUCCESS);
+  const UINT8* block = gVariableBlock.Base;
+  const UINT8* list = gVariableList.Base;
+  for (UINT32 i = 0; i < 40; i++) {
+    record.Attributes = i;
+    ASSERT_EQ(AppendVariableRecord(&record), EFI_SUCCESS);
+  }
+  EXPECT_EQ(gVariableBlock.Base, block);
+  EXPECT_EQ(gVariableList.Base, list);
+  EXPECT_EQ(SetupTableListCount(gVariableList), 41u);
+  VARIABLE_RECORD last{};
+  memcpy(&last, gVariableBlock.Base + 40 * sizeof last, sizeof last);
+  EXPECT_EQ(last.Attributes, 39u);
+  UINTN allocated = gVariableBlock.Allocated;
+  EXPECT_EQ(ReserveVariableRecords(kMaxVariableReserve + 1), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(gVariableBlock.Base, block);
+  EXPECT_EQ(gVariableBlock.Allocated, allocated);
+
+  Bytes page(kPageRecordHeaderSize, 0x11);
+  ASSERT_EQ(ReservePageRecords(20 * page.size()), EFI_SUCCESS);
+  const UINT8* pages = gPageBlock.Base;
+  for (int i = 0; i < 20; i++)
+    ASSERT_EQ(AppendPageRecord(reinterpret_cast<PAGE_RECORD*>(page.data()), page.size()), EFI_SUCCESS);
+  EXPECT_EQ(gPageBlock.Base, pages);
+  EXPECT_EQ(gPageBlock.Used, 20 * page.size());
+  EXPECT_EQ(ReservePageRecords(kMaxPageReserveBytes + 1), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(gPageBlock.Base, pages);
+}
+
 }  // namespace
 }  // namespace formstest
