@@ -1,7 +1,7 @@
 // The tabs and form pages inside the real Advanced frame over the reference
 // board's forms: the frame built at entry finds its tab bar filled with
 // the board's tabs and its form-page container holding the pages it builds
-// ahead; the first tab's page is drawn in the frame's form area with the
+// ahead (a frame built again frees the old ones); the first tab's page is drawn in the frame's form area with the
 // help line, at 1024 x 768 and scaled at 1920 x 1080 (screenshots).
 #include <gtest/gtest.h>
 
@@ -72,6 +72,24 @@ TEST_F(FrameTabs, TheFrameShowsTheBoardsTabsAndTheFirstTabsPage) {
   Screenshot("frame_cpu_1024");
   LeaveCurrentForm();
   EXPECT_EQ(FormPageFormId(gCurrentFormPage), 10009);
+}
+
+TEST_F(FrameTabs, AFrameBuiltAgainFreesTheOldFormAreaAndBuildsANewOne) {
+  SETUP_NODE* OldMain = FindPageNodeByIndex(10003);
+  ASSERT_NE(OldMain, nullptr);
+  PushHistory(PageIdOf(10009), PageIdOf(10601));
+  // The frame unlinks the old tabs and pages and hands them to the
+  // navigation's reset, which frees them (the sanitizer sees any slip).
+  ASSERT_EQ(BuildAdvancedFrame(), EFI_SUCCESS);
+  EXPECT_EQ(FormHistoryHead(), nullptr);
+  EXPECT_EQ(gCurrentFormPage, nullptr);
+  EXPECT_EQ(AdvancedTabCount(), 8u);
+  ASSERT_NE(FindPageNodeByIndex(10003), nullptr);
+  gCurrentPageNode = gAdvancedMainPage;
+  SetupNodeShowPage(gAdvancedMainPage, nullptr);
+  OnTabSelected(FindTabByForm(10003)->Item);
+  EXPECT_EQ(FormPageFormId(gCurrentFormPage), 10003);
+  EXPECT_EQ(gCurrentFormPage->Parent, AdvancedFrameNode(kFrameElementFormPages));
 }
 
 TEST_F(FrameTabs, ScreenshotAt1024x768) {
