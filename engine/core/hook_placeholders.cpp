@@ -7,10 +7,6 @@ namespace {
 enum PlaceholderIndex : UINTN {
   kDrawPostLogoScreen,
   kDrawUhdHintImage,
-  kDrawOcBadge,
-  kDrawOcTensDigit,
-  kDrawOcOnesDigit,
-  kDrawOcPercentSign,
   kSignalConsoleReady,
   kRetryLegacyGroupBoot,
   kShowGraphicalBootPopup,
@@ -32,14 +28,6 @@ UINTN DrawPostLogoScreen() { return CountRun(kDrawPostLogoScreen, EFI_SUCCESS); 
 
 UINTN DrawUhdHintImage() { return CountRun(kDrawUhdHintImage, EFI_SUCCESS); }
 
-UINTN DrawOcBadge() { return CountRun(kDrawOcBadge, EFI_SUCCESS); }
-
-UINTN DrawOcTensDigit() { return CountRun(kDrawOcTensDigit, EFI_SUCCESS); }
-
-UINTN DrawOcOnesDigit() { return CountRun(kDrawOcOnesDigit, EFI_SUCCESS); }
-
-UINTN DrawOcPercentSign() { return CountRun(kDrawOcPercentSign, EFI_SUCCESS); }
-
 UINTN SignalConsoleReady() { return CountRun(kSignalConsoleReady, EFI_SUCCESS); }
 
 
@@ -56,10 +44,6 @@ namespace {
 const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"DrawPostLogoScreen", ENGINE_HOOK_WORD(&DrawPostLogoScreen)},
     {"DrawUhdHintImage", ENGINE_HOOK_WORD(&DrawUhdHintImage)},
-    {"DrawOcBadge", ENGINE_HOOK_WORD(&DrawOcBadge)},
-    {"DrawOcTensDigit", ENGINE_HOOK_WORD(&DrawOcTensDigit)},
-    {"DrawOcOnesDigit", ENGINE_HOOK_WORD(&DrawOcOnesDigit)},
-    {"DrawOcPercentSign", ENGINE_HOOK_WORD(&DrawOcPercentSign)},
     {"SignalConsoleReady", ENGINE_HOOK_WORD(&SignalConsoleReady)},
     {"RetryLegacyGroupBoot", ENGINE_HOOK_WORD(&RetryLegacyGroupBoot)},
     {"ShowGraphicalBootPopup", ENGINE_HOOK_WORD(&ShowGraphicalBootPopup)},

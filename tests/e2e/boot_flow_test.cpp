@@ -30,15 +30,6 @@ e2e::EmuRun Boot(const std::string& name, const std::string& seed, const std::st
   return e2e::RunEmu(dir, script, args);
 }
 
-// The board seed's line of variable `name` (its first word), with newline.
-std::string BoardSeedLine(const std::string& name) {
-  std::ifstream f(std::string(VELK_SOURCE_DIR) + "/boards/reference/nvram_seed.txt");
-  for (std::string line; std::getline(f, line);)
-    if (line.compare(0, name.size() + 1, name + " ") == 0) return line + "\n";
-  ADD_FAILURE() << "no " << name << " in the board's seed";
-  return "";
-}
-
 // The time of the platform's call into the driver.
 long BdsCallMs(const e2e::EmuRun& run) {
   std::vector<std::string> calls = run.Events("bds_call");
@@ -235,7 +226,7 @@ TEST(BootFlow, EveryCandidateFailingOpensSetup) {
 }
 
 TEST(BootFlow, FirstBootWithEmptyNvramInitialisesTheSetupVariablesAndBoots) {
-  std::string seed = BoardSeedLine("Boot0000") + "BootOrder global NV|BS|RT u16:0\n";
+  std::string seed = e2e::BoardSeedLine("Boot0000") + "BootOrder global NV|BS|RT u16:0\n";
   e2e::EmuRun run = Boot("first-boot", seed, "", {"--no-board-seed"});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   BdsCallMs(run);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "emu/runtime/nvram_image.h"
+#include "gtest/gtest.h"
 
 namespace e2e {
 
@@ -82,6 +83,14 @@ bool StoredVariable(const EmuRun& run, const std::u16string& name, std::vector<u
       return true;
     }
   return false;
+}
+
+std::string BoardSeedLine(const std::string& name) {
+  std::ifstream f(std::string(VELK_SOURCE_DIR) + "/boards/reference/nvram_seed.txt");
+  for (std::string line; std::getline(f, line);)
+    if (line.compare(0, name.size() + 1, name + " ") == 0) return line + "\n";
+  ADD_FAILURE() << "no " << name << " in the board's seed";
+  return "";
 }
 
 std::string JsonField(const std::string& line, const std::string& key) {

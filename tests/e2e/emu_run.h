@@ -33,6 +33,10 @@ EmuRun RunEmu(const std::string& dir, const std::string& script, const std::vect
 // false when it is not there or the file cannot be read.
 bool StoredVariable(const EmuRun& run, const std::u16string& name, std::vector<uint8_t>* data);
 
+// The reference board seed's line of variable `name` (its first word), with
+// its newline; empty (and a test failure) when the seed has none.
+std::string BoardSeedLine(const std::string& name);
+
 // The value of "key" in a flat JSON object line: the string without quotes,
 // or the raw number/literal; empty when absent.
 std::string JsonField(const std::string& line, const std::string& key);
