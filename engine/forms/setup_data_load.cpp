@@ -389,11 +389,10 @@ BOOLEAN IsSpecialPage(const PAGE_RECORD* Page) {
   return FALSE;
 }
 
-// Copies database page J with its controls into the working tables.
-EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount) {
+// Copies database page J with its controls into the working tables;
+// Copy is a buffer of at least the page record's size.
+EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_RECORD* Copy) {
   DB_PAGE P = DbPage(J);
-  PAGE_RECORD* Copy = static_cast<PAGE_RECORD*>(PoolAlloc(P.Size));
-  if (Copy == nullptr) return EFI_OUT_OF_RESOURCES;
   MemCopy(Copy, P.Page, P.Size);
   UINTN F = PageFormset(J, P.Page);
   BOOLEAN Own = F != RootIndex() && FormsetUnchanged(F);
@@ -445,7 +444,6 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount) {
     Status = RootPageAddLink(Copy->HiiHandle, static_cast<UINT16>(J), reinterpret_cast<UINT64>(Ref),
                              Copy->TitleStringId);
   }
-  PoolFree(Copy);
   return Status;
 }
 
@@ -468,9 +466,18 @@ EFI_STATUS LoadDatabasePages() {
   }
   if (!EFI_ERROR(Status) && Bytes <= kMaxControlReserve) ReserveControlRecords(static_cast<UINTN>(Bytes));
   UINT64 PageBytes = 0;
-  for (UINTN J = 1; J < Pages; J++) PageBytes += PageRecordSize(DbPage(J).Page->ControlCount);
+  UINTN Largest = 0;
+  for (UINTN J = 0; J < Pages; J++) {
+    UINTN Size = DbPage(J).Size;
+    if (J != 0) PageBytes += Size;
+    if (Size > Largest) Largest = Size;
+  }
   if (!EFI_ERROR(Status) && PageBytes <= kMaxPageReserveBytes) ReservePageRecords(static_cast<UINTN>(PageBytes));
-  for (UINTN J = 0; J < Pages && !EFI_ERROR(Status); J++) Status = LoadDatabasePage(J, Slots, SlotCount);
+  // One buffer for the copy of every page in turn.
+  PAGE_RECORD* Copy = static_cast<PAGE_RECORD*>(PoolAlloc(Largest));
+  if (Copy == nullptr && !EFI_ERROR(Status)) Status = EFI_OUT_OF_RESOURCES;
+  for (UINTN J = 0; J < Pages && !EFI_ERROR(Status); J++) Status = LoadDatabasePage(J, Slots, SlotCount, Copy);
+  PoolFree(Copy);
   PoolFree(Slots);
   return Status;
 }
