@@ -244,11 +244,16 @@ TEST(BoardDescription, DriverHealthAndTpmLines) {
   EXPECT_EQ(d.TpmState[24], 0x15);
   EXPECT_FALSE(BoardDescription().HasDriverHealth);
   EXPECT_TRUE(BoardDescription().TpmState.empty()) << "no TPM by default";
+  EXPECT_FALSE(BoardDescription().LegacyBios) << "no compatibility BIOS by default";
+  BoardDescription legacy;
+  ASSERT_TRUE(ParseBoardDescription("legacy_bios = yes\n", "", &legacy, &error)) << error;
+  EXPECT_TRUE(legacy.LegacyBios);
   const char* bad[] = {
       "driver_health = repair healthy dir=d\n",          "driver_health = repair healthy broken dir=d\n",
       "driver_health = repair healthy healthy\n",        "driver_health = healthy healthy healthy dir=d messages=21\n",
       "driver_health = healthy healthy healthy dir=d x=1\n", "tpm_state = 0001\n",
       "tpm_state = 0G0102030405060708090A0B0C0D0E0F101112131415161715000000\n",
+      "legacy_bios = on\n",
   };
   for (const char* text : bad) {
     BoardDescription untouched;
