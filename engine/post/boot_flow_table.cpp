@@ -1,7 +1,6 @@
 // The board's boot-flow table: see boot_flow_table.h.
 #include "engine/post/boot_flow_table.h"
 
-#include "engine/boot/boot_flow_placeholders.h"
 #include "engine/boot/boot_options.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/driver_start.h"
@@ -14,6 +13,7 @@
 #include "engine/forms/setup_pages.h"
 #include "engine/post/boot_launch.h"
 #include "engine/post/boot_flow_image.h"
+#include "engine/post/boot_flow_message.h"
 #include "engine/post/platform_hot_keys.h"
 #include "engine/post/post_hot_keys.h"
 

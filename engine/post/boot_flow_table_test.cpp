@@ -3,6 +3,8 @@
 // handlers that set the flow or launch a hot key's option.
 #include "engine/post/boot_flow_table.h"
 
+#include "engine/post/boot_flow_message.h"
+
 #include "engine/post/testing/post_flow_test_fixture.h"
 
 namespace postflowtest {
@@ -66,9 +68,18 @@ TEST_F(BootFlowTableTest, RowWithAMessageShowsItAndAHandlerRunsFirst) {
                            ++handlerRuns;
                            return EFI_ABORTED;
                          }};
+  static EFI_STRING_ID shown;
+  shown = 0;
+  const BOOT_FLOW_MESSAGE_BOX_OPS saved = gBootFlowMessageBoxOps;
+  gBootFlowMessageBoxOps = {[](EFI_STRING_ID Id) -> VOID* {
+                              shown = Id;
+                              return nullptr;
+                            },
+                            nullptr};
   EXPECT_EQ(ApplyBootFlowRow(&row), EFI_ABORTED) << "a handled row returns its handler's status";
   EXPECT_EQ(handlerRuns, 1u);
-  EXPECT_EQ(gBootFlowPlaceholderRuns.ShowBootFlowMessage, 1u);
+  EXPECT_EQ(shown, 0x12);
+  gBootFlowMessageBoxOps = saved;
   row.Handled = 0;
   EXPECT_EQ(ApplyBootFlowRow(&row), EFI_UNSUPPORTED) << "whatever the handler returned";
   EXPECT_EQ(ApplyBootFlowRow(nullptr), EFI_SUCCESS);

@@ -10,6 +10,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
+#include "engine/post/boot_flow_message.h"
 #include "engine/post/setup_extension.h"
 #include "engine/post/variable_hooks.h"
 #include "uefi/protocol/legacy_region_placement.h"
@@ -181,4 +182,5 @@ VOID ReleaseBoardHookState() {
   if (gBS != nullptr) CloseEventAndClear(&gCsmGuiStart.SaveEvent);
   gCsmGuiStart = {1, FALSE, nullptr};
   SetSetupExtensionGuiServices(nullptr);
+  CloseBootFlowMessage(nullptr, nullptr);
 }

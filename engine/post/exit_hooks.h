@@ -39,5 +39,6 @@ constexpr UINT32 kAmdSetupResetType = 0x80;
 
 // What the board's hooks keep between calls, released at the driver's
 // tear-down: the "AmdSetup" snapshot, the placed RSDP copy's address, the
-// pending CSM save notification and the setup extension's GUI services.
+// pending CSM save notification, the setup extension's GUI services and a
+// boot-flow message still shown.
 VOID ReleaseBoardHookState();

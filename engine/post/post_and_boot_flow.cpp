@@ -1,7 +1,6 @@
 // POST and boot: see post_and_boot_flow.h.
 #include "engine/post/post_and_boot_flow.h"
 
-#include "engine/boot/boot_flow_placeholders.h"
 #include "engine/boot/legacy_bios.h"
 #include "engine/boot/boot_options.h"
 #include "engine/core/driver_globals.h"

@@ -5,6 +5,7 @@
 #include "engine/boot/legacy_bios.h"
 #include "engine/boot/option_lists.h"
 #include "engine/boot/platform_languages.h"
+#include "engine/browser/boot_flow_message_box.h"
 #include "engine/browser/message_box.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_hook_handlers.h"
@@ -25,6 +26,7 @@
 #include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
+#include "engine/post/boot_flow_message.h"
 #include "engine/post/boot_logo_state_protocol.h"
 #include "engine/post/setup_password_check.h"
 #include "engine/post/power_on_screen.h"
@@ -118,6 +120,8 @@ EFI_STATUS DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
   // The engine's own confirmations (save, discard, defaults) ask through
   // its text-mode message box.
   gExitActionMessageBox = &RunMessageBox;
+  // The boot flow's timed message goes through the same box.
+  gBootFlowMessageBoxOps = {&ShowBootFlowMessageBox, &CloseBootFlowMessageBox};
 
   PostState = 0;
   gPostManager.TextRows = gTextRows;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "emu/testing/driver_test_platform.h"
-#include "engine/boot/boot_flow_placeholders.h"
 #include "engine/boot/boot_options.h"
 #include "engine/boot/legacy_bios.h"
 #include "engine/boot/platform_languages.h"
@@ -125,7 +124,6 @@ inline void ResetFlowGlobals() {
   // The flow's setup is the text session: these platforms have no pointer
   // driver, fonts or image service for the graphical one.
   gSetupGuiSessionRoutine = TextSetupSession;
-  gBootFlowPlaceholderRuns = {};
   gHotKeyBootOptionNumber = -1;
   BootFlowPageIndex = 0;
   gTextRows = 31;
