@@ -9,9 +9,6 @@ enum PlaceholderIndex : UINTN {
   kDrawUhdHintImage,
   kSignalConsoleReady,
   kRetryLegacyGroupBoot,
-  kShowGraphicalBootPopup,
-  kShowTextBootPopup,
-  kLaunchBootPopupSelection,
   kPlaceholderCount
 };
 
@@ -33,11 +30,6 @@ UINTN SignalConsoleReady() { return CountRun(kSignalConsoleReady, EFI_SUCCESS); 
 
 UINTN RetryLegacyGroupBoot() { return CountRun(kRetryLegacyGroupBoot, EFI_SUCCESS); }
 
-UINTN ShowGraphicalBootPopup() { return CountRun(kShowGraphicalBootPopup, EFI_SUCCESS); }
-
-UINTN ShowTextBootPopup() { return CountRun(kShowTextBootPopup, EFI_SUCCESS); }
-
-UINTN LaunchBootPopupSelection() { return CountRun(kLaunchBootPopupSelection, EFI_SUCCESS); }
 
 namespace {
 
@@ -46,9 +38,6 @@ const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"DrawUhdHintImage", ENGINE_HOOK_WORD(&DrawUhdHintImage)},
     {"SignalConsoleReady", ENGINE_HOOK_WORD(&SignalConsoleReady)},
     {"RetryLegacyGroupBoot", ENGINE_HOOK_WORD(&RetryLegacyGroupBoot)},
-    {"ShowGraphicalBootPopup", ENGINE_HOOK_WORD(&ShowGraphicalBootPopup)},
-    {"ShowTextBootPopup", ENGINE_HOOK_WORD(&ShowTextBootPopup)},
-    {"LaunchBootPopupSelection", ENGINE_HOOK_WORD(&LaunchBootPopupSelection)},
 };
 
 }  // namespace
