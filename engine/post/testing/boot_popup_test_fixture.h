@@ -20,18 +20,9 @@ inline constexpr uint16_t kScanUp = 1, kScanDown = 2, kScanEsc = 0x17;
 
 // Boot#### with Description and the file \devN.
 inline Bytes NamedOption(uint32_t Attributes, uint16_t Number, const std::u16string& Description) {
-  std::u16string file = u"\\dev" + std::u16string(1, (char16_t)(Number < 10 ? u'0' + Number : u'A' + Number - 10));
-  Bytes path = {4, 4};
-  Put16(&path, (uint16_t)(4 + 2 * (file.size() + 1)));
-  for (char16_t c : file) Put16(&path, (uint16_t)c);
-  Put16(&path, 0);
-  path.insert(path.end(), {0x7F, 0xFF, 4, 0});
-  Bytes b = U32(Attributes);
-  Put16(&b, (uint16_t)path.size());
-  for (char16_t c : Description) Put16(&b, (uint16_t)c);
-  Put16(&b, 0);
-  b.insert(b.end(), path.begin(), path.end());
-  return b;
+  return FileOptionNamed(Attributes,
+                         u"\\dev" + std::u16string(1, (char16_t)(Number < 10 ? u'0' + Number : u'A' + Number - 10)),
+                         Description);
 }
 
 inline std::u16string OptionName(uint16_t Number) {

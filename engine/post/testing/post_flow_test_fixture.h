@@ -66,8 +66,8 @@ inline Bytes U16s(std::initializer_list<uint16_t> values) {
 inline Bytes U32(uint32_t v) { return {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)}; }
 
 // A load option whose path is one file-path node naming "\opt<number>".
-inline Bytes FileOption(uint32_t attributes, uint16_t number) {
-  std::u16string file = u"\\opt" + std::u16string(1, (char16_t)(u'0' + number % 10));
+// A load option with Description whose path is the file-path node File.
+inline Bytes FileOptionNamed(uint32_t attributes, const std::u16string& file, const std::u16string& description) {
   Bytes path = {4, 4};
   Put16(&path, (uint16_t)(4 + 2 * (file.size() + 1)));
   for (char16_t c : file) Put16(&path, (uint16_t)c);
@@ -75,10 +75,13 @@ inline Bytes FileOption(uint32_t attributes, uint16_t number) {
   path.insert(path.end(), {0x7F, 0xFF, 4, 0});
   Bytes b = U32(attributes);
   Put16(&b, (uint16_t)path.size());
-  for (char16_t c : std::u16string(u"Option")) Put16(&b, (uint16_t)c);
+  for (char16_t c : description) Put16(&b, (uint16_t)c);
   Put16(&b, 0);
   b.insert(b.end(), path.begin(), path.end());
   return b;
+}
+inline Bytes FileOption(uint32_t attributes, uint16_t number) {
+  return FileOptionNamed(attributes, u"\\opt" + std::u16string(1, (char16_t)(u'0' + number % 10)), u"Option");
 }
 
 // One LoadImage the flow's launches asked for: the file it named and when.
