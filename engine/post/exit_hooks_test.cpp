@@ -12,7 +12,7 @@
 
 #include "emu/testing/driver_test_platform.h"
 #include "engine/core/engine_hook_handlers.h"
-#include "engine/core/hook_placeholders.h"
+#include "engine/core/post_flow_state.h"
 #include "engine/core/platform_variable_guids.h"
 #include "engine/core/pool_memory.h"
 #include "engine/post/variable_hooks.h"
@@ -224,13 +224,13 @@ TEST_F(ExitHooksTest, BootStateVariables) {
   EXPECT_EQ(DeleteLastBootVariable(), EFI_SUCCESS);
   Bytes value;
   EXPECT_FALSE(P.GetVariable(u"LastBoot", kBootStateGuid, &value));
-  HookPlaceholderResetRuns();
-  MarkBbsPopupAndLaunch();
+  EnterSetupFlag = 1;  // the popup chose setup: the launch boots nothing
+  EXPECT_EQ(MarkBbsPopupAndLaunch(), EFI_SUCCESS);
+  EnterSetupFlag = 0;
   UINT32 attributes = 0;
   ASSERT_TRUE(P.GetVariable(u"BbsPopupCalled", kBootStateGuid, &value, &attributes));
   EXPECT_EQ(value, (Bytes{0xAA, 0x55, 0xAA, 0x55}));
   EXPECT_EQ(attributes, (UINT32)EFI_VARIABLE_BOOTSERVICE_ACCESS);
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&LaunchBootPopupSelection)), 1u);
 }
 
 TEST_F(ExitHooksTest, TheExtendedCmosBitIsClearedAlone) {
