@@ -21,7 +21,9 @@
 #include "engine/forms/variable_store.h"
 #include "engine/post/boot_flow_table.h"
 #include "engine/post/boot_launch.h"
+#include "engine/post/boot_popup.h"
 #include "engine/post/flag_variable.h"
+#include "engine/post/post_hot_keys.h"
 #include "engine/post/setup_password_check.h"
 #include "engine/boot/platform_languages.h"
 #include "engine/post/power_on_screen.h"
@@ -236,6 +238,23 @@ EFI_STATUS ReadUpdateRequest() {
   return status;
 }
 
+// The boot menu the boot-menu key asked for (boot flow 6): the popup over
+// the boot devices, then the chosen device and every other enabled one.
+// The graphical setup's own boot-menu screen is not there yet, so the
+// engine shows its popup in place of the setup session. TRUE when the
+// popup ran and setup was not chosen in it.
+BOOLEAN RunBootMenuRequest() {
+  if (BootFlowValue != kBootFlowBootMenu) return FALSE;
+  if (EFI_ERROR(BuildBootPopupList())) return FALSE;
+  EnterSetupFlag = 0;
+  CallHook(ENGINE_HOOK_BOOT_POPUP_MENU, &ShowTextBootPopup);
+  BootFlowValue = 0;
+  if (EnterSetupFlag == 1) return FALSE;
+  PostState = 3;
+  CallHook(ENGINE_HOOK_BOOT_POPUP_LAUNCH, &LaunchBootPopupSelection);
+  return TRUE;
+}
+
 // Step 20.2.
 EFI_STATUS RunSetupSession() {
   gPostMessagesEnabled = 0;
@@ -395,7 +414,7 @@ EFI_STATUS SetupOrBootLoop() {
   BOOLEAN launched = FALSE;
   for (;;) {
     EFI_STATUS status = ReadUpdateRequest();
-    if (EnterSetupFlag) status = RunSetupSession();
+    if (!RunBootMenuRequest() && EnterSetupFlag) status = RunSetupSession();
     if (gStayInSetup) {
       EnterSetupFlag = 1;
       continue;
