@@ -79,9 +79,9 @@ TEST_F(BootFlowTableTest, RowWithAMessageShowsItAndAHandlerRunsFirst) {
   EXPECT_EQ(ApplyBootFlowRow(&row), EFI_ABORTED) << "a handled row returns its handler's status";
   EXPECT_EQ(handlerRuns, 1u);
   EXPECT_EQ(shown, 0x12);
-  gBootFlowMessageBoxOps = saved;
   row.Handled = 0;
   EXPECT_EQ(ApplyBootFlowRow(&row), EFI_UNSUPPORTED) << "whatever the handler returned";
+  gBootFlowMessageBoxOps = saved;
   EXPECT_EQ(ApplyBootFlowRow(nullptr), EFI_SUCCESS);
   EXPECT_EQ(ApplyBootFlowRowOnBootFailure(nullptr), EFI_SUCCESS);
 }

@@ -300,15 +300,19 @@ TEST_F(PostFlowTest, HotKeyFlowDuringTheWaitIsStoredAndApplied) {
   SetVar(u"Setup", {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}}, setup);
   StartDriver();
   uint64_t start = Now();
-  KeyAt(start + 300 * kMs, 0x12);  // F8
+  KeyAt(start + 300 * kMs, 0x12);  // F8: the wait ends and the boot popup opens
+  KeyAt(start + 700 * kMs, 0, u'\r');
   StopAt(start + 2000 * kMs);
   RunFlow();
+  // The flow was stored at the key (6), and the popup that served it put
+  // it back to 0.
+  EXPECT_GE(VariableSets("BootFlow"), 2u);
   Bytes flow;
   ASSERT_TRUE(GetVar(kBootFlowVariableName, gBootFlowVariableGuid, &flow));
-  EXPECT_EQ(flow, U32(6));
+  EXPECT_EQ(flow, U32(0));
   ASSERT_FALSE(Launches().empty());
-  EXPECT_GE(Launches()[0].AtNs - start, 300 * kMs);
-  EXPECT_LT(Launches()[0].AtNs - start, 800 * kMs) << "the wait did not end at the key";
+  EXPECT_GE(Launches()[0].AtNs - start, 700 * kMs) << "the chosen device boots after the popup's Enter";
+  EXPECT_LT(Launches()[0].AtNs - start, 1200 * kMs) << "the wait did not end at the key";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "engine/forms/formset_loader.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
+#include "engine/post/boot_flow_message.h"
 #include "engine/post/boot_flow_table.h"
 #include "engine/boot/bbs_priorities.h"
 #include "engine/post/flag_variable.h"
@@ -127,6 +128,8 @@ inline void ResetFlowGlobals() {
   // The flow's setup is the text session: these platforms have no pointer
   // driver, fonts or image service for the graphical one.
   gSetupGuiSessionRoutine = TextSetupSession;
+  gBootFlowMessageBox = nullptr;  // it lived in an earlier platform's pool
+  gBootFlowMessageTimer = nullptr;
   gHotKeyBootOptionNumber = -1;
   BootFlowPageIndex = 0;
   gTextRows = 31;
