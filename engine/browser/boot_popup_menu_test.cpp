@@ -39,6 +39,13 @@ TEST_F(BootPopupTest, TheMenuHidesDisabledDevicesAndEnterSetupBootsNothing) {
   ASSERT_EQ(BuildBootPopupList(), EFI_SUCCESS);
   POST_MANAGER_PROTOCOL* post = nullptr;
   ASSERT_EQ(P_->bs()->LocateProtocol(GuidPtr(gPostManagerProtocolGuid), nullptr, (VOID**)&post), EFI_SUCCESS);
+  // The driver's own protocol record: its entry is put back however the
+  // test ends.
+  struct Restore {
+    POST_MANAGER_PROTOCOL* Post;
+    POST_MENU Menu;
+    ~Restore() { Post->PostMenu = Menu; }
+  } restore{post, post->PostMenu};
   post->PostMenu = &MenuAnswer::Menu;
   struct Case {
     const char* Name;

@@ -126,8 +126,7 @@ EFI_STATUS BuildBootPopupList() {
       size != sizeof count) {
     count = kDefaultPopupCount;
   }
-  FreePoolAndClear(&gBootPopupEntries);
-  gBootPopupCount = 0;
+  ReleaseBootPopupList();
   if (count == 0) return EFI_SUCCESS;
   gBootPopupEntries = static_cast<BOOT_POPUP_ENTRY*>(PoolAllocZeroed(sizeof(BOOT_POPUP_ENTRY) * count));
   if (gBootPopupEntries == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -137,6 +136,11 @@ EFI_STATUS BuildBootPopupList() {
   }
   gBootPopupCount = count;
   return EFI_SUCCESS;
+}
+
+VOID ReleaseBootPopupList() {
+  FreePoolAndClear(&gBootPopupEntries);
+  gBootPopupCount = 0;
 }
 
 VOID ShortenBootPopupNames() {

@@ -46,6 +46,9 @@ constexpr UINTN kBootPopupNameKeep = 25;
 // @retval the error of loading the variable cache (no entries then).
 EFI_STATUS BuildBootPopupList();
 
+// Frees the entry array (the names belong to the boot option records).
+VOID ReleaseBootPopupList();
+
 // Cuts every entry name longer than 28 characters to its first 25 and
 // "..." in place (the string belongs to the boot option record).
 VOID ShortenBootPopupNames();

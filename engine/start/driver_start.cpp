@@ -28,6 +28,7 @@
 #include "engine/forms/variable_cache.h"
 #include "engine/post/boot_flow_message.h"
 #include "engine/post/boot_logo_state_protocol.h"
+#include "engine/post/boot_popup.h"
 #include "engine/post/setup_password_check.h"
 #include "engine/post/power_on_screen.h"
 #include "engine/post/text_screen_buffer.h"
@@ -236,6 +237,7 @@ EFI_STATUS DriverTearDown(EFI_STATUS Status) {
   SetupTablesRelease();  // the loader's tables, then the database's own
   HiiReleaseGlyphWidthCache();
   ReleaseDriverHealthControllers();
+  ReleaseBootPopupList();
   ReleaseBoardHookState();
   FreePlatformLanguages();
   FreeOptionStringCaches();

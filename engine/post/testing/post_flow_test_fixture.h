@@ -26,6 +26,7 @@
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/post/boot_flow_message.h"
+#include "engine/post/boot_popup.h"
 #include "engine/post/boot_flow_table.h"
 #include "engine/boot/bbs_priorities.h"
 #include "engine/post/flag_variable.h"
@@ -130,6 +131,9 @@ inline void ResetFlowGlobals() {
   gSetupGuiSessionRoutine = TextSetupSession;
   gBootFlowMessageBox = nullptr;  // it lived in an earlier platform's pool
   gBootFlowMessageTimer = nullptr;
+  gBootPopupEntries = nullptr;  // so was the popup's list
+  gBootPopupCount = 0;
+  gBootPopupSelection = 0;
   gHotKeyBootOptionNumber = -1;
   BootFlowPageIndex = 0;
   gTextRows = 31;
