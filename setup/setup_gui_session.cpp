@@ -29,7 +29,8 @@
 #include "gui/runtime/view/gui_scale.h"
 #include "gui/runtime/view/root_window.h"
 #include "gui/runtime/view/view.h"
-#include "setup/advanced_placeholder_page.h"
+#include "setup/advanced_entry.h"
+#include "setup/advanced_main_frame.h"
 #include "setup/dialog_hand_over.h"
 #include "setup/setup_extension_services.h"
 #include "setup/setup_node_tree.h"
@@ -257,7 +258,7 @@ VOID SetupGuiMain() {
   if (BootMode == kBootModeFlashUpdate || BootMode == kBootModeRecovery) {
     RunVyFlash();
   } else {
-    RunAdvancedPlaceholderPage();
+    EnterAdvancedSetupGui();
   }
   UINT8 Update = 0;
   if (!EFI_ERROR(ReadFlagVariable(kEnterVyUpdateVariableName, &gEnterVyUpdateVariableGuid, &Update)) && Update == 1) {
@@ -272,8 +273,9 @@ VOID SetupGuiMain() {
   gSetupLeaveRequested = FALSE;
   RestorePostEntries();
   RemoveDialogHandOver();
+  // The frame's widgets go before the root views that hold them.
+  ReleaseAdvancedFrame();
   ReleaseRootViews();
-  ReleaseAdvancedPlaceholderPage();
 }
 
 EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
@@ -328,6 +330,7 @@ EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable
   GfxGlyphCache::Purge();
   GetScreenBuffer()->Close();
   if (gAdvancedPagesBuilt) {
+    ReleaseEntryValues();
     DriverTearDown(EFI_SUCCESS);
     gAdvancedPagesBuilt = 0;
   }

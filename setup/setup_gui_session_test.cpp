@@ -17,7 +17,7 @@
 #include "engine/forms/setup_session_flags.h"
 #include "gui/runtime/app/testing/gui_application_test_support.h"
 #include "gui/runtime/view/gui_scale.h"
-#include "setup/advanced_placeholder_page.h"
+#include "setup/advanced_main_frame.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
 
@@ -143,7 +143,7 @@ TEST_F(Session, PostManagerEntriesAreHandedOverDuringTheLoopAndPutBackAfterIt) {
   EXPECT_EQ(gSetupPointerDriver, nullptr) << "released";
   EXPECT_TRUE(Platform->consoles().PointerDriver().Stopped());
   EXPECT_EQ(App->PointerDevice, nullptr);
-  EXPECT_EQ(AdvancedPlaceholderPage(), nullptr);
+  EXPECT_EQ(gAdvancedMainPage, nullptr) << "the frame released";
   // The screen is black again.
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL P = Platform->consoles().Fb().At(500, 300);
   EXPECT_EQ(P.Red | P.Green | P.Blue, 0);
@@ -173,7 +173,7 @@ TEST_F(Session, ADriversRequestToLeaveEndsTheMainLoop) {
   EXPECT_GE(Request.Runs, 1u);
   EXPECT_LE(Request.Runs, LeaveRequest::kGiveUpRuns) << "the loop ended on the request";
   EXPECT_FALSE(gSetupLeaveRequested) << "taken by the session";
-  EXPECT_EQ(AdvancedPlaceholderPage(), nullptr) << "the session ended";
+  EXPECT_EQ(gAdvancedMainPage, nullptr) << "the session ended";
   App->ForgetPeriodic(&Request);
   PostState = 0;
 }

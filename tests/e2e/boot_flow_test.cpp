@@ -107,18 +107,19 @@ TEST(BootFlow, DeleteDuringTheWaitEntersSetupAndEscapeGoesOnToBoot) {
   std::vector<long> sessions = SetupSessions(run);
   ASSERT_EQ(sessions.size(), 1u) << run.Output;
   EXPECT_GE(sessions[0], 2000) << "setup opened on DEL";
-  // The Advanced page with its title, the version line, a button for each
-  // of the board's three formsets' top-level pages (Setup, Storage
-  // Security, Network Device) and Exit.
+  // The Advanced frame with its title, the version line, the tab bar with
+  // the forms' titles, the first tab's page, the hardware monitor and the
+  // bottom bar.
   e2e::SetupScreen shot = e2e::ReadSetupScreen(run.Dir + "/setup.png");
   ASSERT_TRUE(shot.Read) << run.Dir;
   EXPECT_TRUE(shot.AdvancedPage);
   EXPECT_FALSE(shot.MessageBox);
   EXPECT_TRUE(shot.TitleDrawn);
   EXPECT_TRUE(shot.VersionDrawn);
-  EXPECT_EQ(shot.PageButtons, 3);
-  EXPECT_EQ(shot.FocusedPageButton, 0) << "the first page has the focus";
-  EXPECT_TRUE(shot.ExitButton);
+  EXPECT_TRUE(shot.TabBarDrawn);
+  EXPECT_TRUE(shot.FormPageDrawn) << "the first tab's questions";
+  EXPECT_TRUE(shot.MonitorPanel);
+  EXPECT_TRUE(shot.BottomBar);
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
   EXPECT_GE(Ms(loaders[0]) - bds, 3500) << "booted before leaving setup";

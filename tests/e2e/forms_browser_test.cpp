@@ -56,7 +56,7 @@ TEST(FormsBrowser, SendFormBeforeThePostEntersSetupAndReturns) {
   EXPECT_GE(std::stol(e2e::JsonField(own, "t_ms")), 2000) << "after ESC and Yes";
   e2e::SetupScreen shot = e2e::ReadSetupScreen(dir + "/setup.png");
   EXPECT_TRUE(shot.AdvancedPage);
-  EXPECT_EQ(shot.PageButtons, 1) << "only the caller's formset";
+  EXPECT_TRUE(shot.TabBarDrawn);
   // Then the POST goes on.
   std::vector<std::string> bds = run.Events("bds_call");
   ASSERT_EQ(bds.size(), 1u);
@@ -86,7 +86,7 @@ TEST(FormsBrowser, SendFormWhileSetupRunsIsRefusedInTheSetupsOwnMessageBox) {
   e2e::SetupScreen after = e2e::ReadSetupScreen(dir + "/setup.png");
   EXPECT_FALSE(after.MessageBox);
   EXPECT_TRUE(after.AdvancedPage) << "then the setup screen";
-  EXPECT_EQ(after.PageButtons, 3);
+  EXPECT_TRUE(after.TabBarDrawn);
 }
 
 TEST(FormsBrowser, BrowserCallbackChangeIsWhatTheNextSaveWrites) {
@@ -125,7 +125,7 @@ TEST(FormsBrowser, BrowserCallbackChangeIsWhatTheNextSaveWrites) {
 }
 
 // The page ids themselves are the engine's (its unit tests follow them);
-// here the setup screen shows the pages in page-id order, one button each.
+// here the setup screen follows the changes and keeps its tabs.
 TEST(FormsBrowser, FormsPublishedWhileSetupRunsGetTheNextPageIdAndLeaveWhenRemoved) {
   std::string dir = e2e::MakeScratchDir("dynamic-forms");
   e2e::EmuRun run = e2e::RunEmu(dir, e2e::EnterSetup(2000) + "screenshot s0.png\nhii add " + kProbeDriver +
@@ -138,27 +138,16 @@ TEST(FormsBrowser, FormsPublishedWhileSetupRunsGetTheNextPageIdAndLeaveWhenRemov
   ASSERT_EQ(run.Events("hii_add").size(), 2u);
   ASSERT_EQ(run.Events("hii_remove").size(), 2u);
   e2e::Image image[4];
-  int buttons[4];
   for (int i = 0; i < 4; i++) {
     std::string png = dir + "/s" + std::to_string(i) + ".png";
     ASSERT_TRUE(e2e::ReadPng(png, &image[i])) << png;
     e2e::SetupScreen shot = e2e::ReadSetupScreen(png);
     EXPECT_TRUE(shot.AdvancedPage) << i;
-    buttons[i] = shot.PageButtons;
+    EXPECT_TRUE(shot.TabBarDrawn) << i;
   }
-  ASSERT_EQ(buttons[0], 3);
-  // Added: its page comes after the others (the next page id), which keep
-  // their places.
-  EXPECT_EQ(buttons[1], 4);
-  for (int b = 0; b < 3; b++)
-    EXPECT_EQ(e2e::PageButtonPixels(image[1], b), e2e::PageButtonPixels(image[0], b)) << "button " << b;
-  EXPECT_NE(e2e::PageButtonPixels(image[1], 3), e2e::PageButtonPixels(image[0], 3));
-  // Removed: gone from the screen; the screen is the first one again.
-  EXPECT_EQ(buttons[2], 3);
-  EXPECT_EQ(image[2].Pixels, image[0].Pixels);
-  // Published and removed again between two passes: nothing changes.
-  EXPECT_EQ(buttons[3], 3);
-  EXPECT_EQ(image[3].Pixels, image[0].Pixels);
+  // The drivers' formsets are not tabs: a formset published and removed
+  // while the frame is shown leaves the tab bar as it was.
+  for (int i = 1; i < 4; i++) EXPECT_EQ(e2e::TabBarPixels(image[i]), e2e::TabBarPixels(image[0])) << i;
   // "DynamicPageCount" is stored at the load, the add and the removal.
   size_t writes = 0;
   for (const std::string& line : run.Events("variable_set")) writes += line.find("\"DynamicPageCount\"") != std::string::npos;

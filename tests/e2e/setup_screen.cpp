@@ -9,15 +9,16 @@ namespace e2e {
 
 namespace {
 
-// The temporary Advanced page at 1024 x 768: its background, the faces of
-// its page buttons (two columns from (40, 100), 440 x 48, a row every 64)
-// and of its Exit button at (40, 690), 200 x 44.
-constexpr uint32_t kPageBackground = 0x1B2A3A;
-constexpr uint32_t kButtonFace = 0x2C4660;
-constexpr uint32_t kButtonFocused = 0x3D7AB8;
-constexpr uint32_t kExitFace = 0x8A2C2C;
-constexpr uint32_t kExitFocused = 0xB83D3D;
-constexpr int kPageButtonSlots = 12;
+// The Advanced frame at 1024 x 768 (its first style set): the top bar's
+// colour right of the title, the hardware monitor's below its readouts,
+// the band of the tab bar (y 81 to 110 left of the monitor), the form area
+// under it, and the face of the bottom bar's first button (150 x 26 at
+// (150, 708)).
+constexpr uint32_t kTopBar = 0x121C28;
+constexpr uint32_t kMonitor = 0x0E1720;
+constexpr uint32_t kButtonFace = 0x1B2938;
+constexpr uint32_t kButtonFocused = 0x2F7FD0;
+constexpr int kTabBarTop = 81, kTabBarBottom = 110, kFormAreaRight = 837;
 // The message box: its band from y 229, 350 high, and its buttons (130 x 35
 // at y 534; Ok at x 480 alone or 520 beside Cancel at 660).
 constexpr uint32_t kBoxBand = 0x2B2C2D;
@@ -43,8 +44,6 @@ bool Is(uint32_t pixel, uint32_t colour, bool shaded) { return Near(pixel, shade
 struct Point {
   int X, Y;
 };
-// A point of page button `index` right of its text, near its lower edge.
-Point PageButtonPoint(int index) { return {40 + (index % 2) * 480 + 400, 100 + (index / 2) * 64 + 42}; }
 
 std::string Wait(int ms) { return "wait " + std::to_string(ms) + "\n"; }
 
@@ -82,10 +81,11 @@ std::string PressFocused() { return "key ENTER\n" + Wait(500); }
 std::string LeaveSetupWithoutSaving() { return OpenExitBox() + AnswerYes(); }
 std::string SaveAndLeaveSetup() { return OpenSaveBox() + AnswerYes(); }
 
-std::string ClickExit(int Width, int Height) {
-  int x = (40 + 100) * Width / 1024, y = (690 + 22) * Height / 768;
-  return "pointer move " + std::to_string(x) + " " + std::to_string(y) + "\n" + Wait(200) + "pointer down\n" +
-         Wait(200) + "pointer up\n" + Wait(500);
+std::string ClickLeave(int Width, int Height) {
+  // The box's first button: 130 x 35 at (520, 534) beside Cancel.
+  int x = (520 + 65) * Width / 1024, y = (534 + 17) * Height / 768;
+  return OpenExitBox() + "pointer move " + std::to_string(x) + " " + std::to_string(y) + "\n" + Wait(200) +
+         "pointer down\n" + Wait(200) + "pointer up\n" + Wait(500);
 }
 
 SetupScreen ReadSetupScreen(const std::string& png) {
@@ -107,33 +107,41 @@ SetupScreen ReadSetupScreen(const std::string& png) {
     if (s.TwoButtons && Is(second, kBoxButtonFocused, false)) s.FocusedBoxButton = 1;
   }
   bool shaded = s.MessageBox;
-  s.AdvancedPage = Is(at(900, 650), kPageBackground, shaded) && Is(at(1000, 20), kPageBackground, shaded);
+  s.AdvancedPage = Is(at(1000, 20), kTopBar, shaded) && Is(at(1000, 650), kMonitor, shaded);
   if (!s.AdvancedPage) return s;
-  s.TitleDrawn = !shaded && bright(24, 72) > 300;
-  s.VersionDrawn = !shaded && bright(72, 96) > 50;
-  for (int i = 0; i < kPageButtonSlots; i++) {
-    Point p = PageButtonPoint(i);
-    if (s.MessageBox && p.Y >= 229) break;  // under the band
-    uint32_t pixel = at(p.X, p.Y);
-    if (Is(pixel, kButtonFocused, shaded)) {
-      s.FocusedPageButton = i;
-    } else if (!Is(pixel, kButtonFace, shaded)) {
-      break;
+  s.TitleDrawn = !shaded && bright(8, 34) > 300;
+  s.VersionDrawn = !shaded && bright(740, 760) > 50;
+  // Text in the tab bar (the forms' titles) and in the form area (the
+  // first tab's questions), left of the monitor.
+  auto text = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = 0; x < kFormAreaRight; x++) n += (at(x, y) & 0xFF) > 0xC0 && (at(x, y) >> 16 & 0xFF) > 0xC0;
+    return n;
+  };
+  s.TabBarDrawn = text(kTabBarTop, kTabBarBottom) > 200;
+  s.FormPageDrawn = !shaded && text(kTabBarBottom + 10, 560) > 500;
+  // The "CPU" heading: cyan text (its colour, or the anti-aliased edges of
+  // it, green and blue well above red).
+  int heading = 0;
+  for (int y = 110; y < 140; y++)
+    for (int x = 850; x < 900; x++) {
+      uint32_t p = at(x, y);
+      int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+      heading += g > r + 60 && b > r + 60;
     }
-    s.PageButtons++;
-  }
-  uint32_t exit = at(220, 730);
-  s.ExitButton = Is(exit, kExitFace, shaded) || Is(exit, kExitFocused, shaded);
-  s.ExitButtonFocused = Is(exit, kExitFocused, shaded);
-  s.BackgroundRightOfExit = Is(at(250, 712), kPageBackground, shaded);
+  s.MonitorPanel = heading > 20;
+  s.MonitorEdgeScaled = Is(at(846, 650), kMonitor, shaded) && !Is(at(840, 650), kMonitor, shaded);
+  uint32_t bottom = at(154, 712);
+  s.BottomBar = Is(bottom, kButtonFace, shaded) || Is(bottom, kButtonFocused, shaded);
   return s;
 }
 
-std::vector<uint32_t> PageButtonPixels(const Image& image, int index) {
+std::vector<uint32_t> TabBarPixels(const Image& image) {
   std::vector<uint32_t> out;
-  int x0 = 40 + (index % 2) * 480, y0 = 100 + (index / 2) * 64;
-  for (int y = y0; y < y0 + 48 && y < image.Height; y++)
-    for (int x = x0; x < x0 + 440 && x < image.Width; x++) out.push_back(image.At(x, y));
+  const double sx = image.Width / 1024.0, sy = image.Height / 768.0;
+  for (int y = int(kTabBarTop * sy); y < int(kTabBarBottom * sy) && y < image.Height; y++)
+    for (int x = 0; x < int(kFormAreaRight * sx) && x < image.Width; x++) out.push_back(image.At(x, y));
   return out;
 }
 

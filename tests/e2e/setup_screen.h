@@ -1,8 +1,8 @@
 // The setup screen as the end-to-end tests drive and read it: the key
 // sequences that enter setup, open its boxes and answer them, and what a
-// screenshot shows (the Advanced page, its page buttons, a message box and
+// screenshot shows (the Advanced frame, its tabs, a message box and
 // which of its buttons has the focus). These are the only places that know
-// the screen's layout, so that a new Advanced page changes only this file.
+// the screen's layout, so that a new layout changes only this file.
 #pragma once
 
 #include <cstdint>
@@ -41,22 +41,22 @@ std::string PressFocused();
 std::string LeaveSetupWithoutSaving();
 // F10, then Yes: saved, setup left (and the machine reset).
 std::string SaveAndLeaveSetup();
-// A left click at the centre of the Exit button of the Advanced page on a
-// screen of Width x Height.
-std::string ClickExit(int Width = 1024, int Height = 768);
+// ESC, then a left click on the first button (Ok) of the "Exit Without
+// Saving" box on a screen of Width x Height: setup left by the pointer.
+std::string ClickLeave(int Width = 1024, int Height = 768);
 
 // What a screenshot of the setup shows, at any screen size (the page is
 // scaled); all false when it cannot be read.
 struct SetupScreen {
   bool Read = false;
-  bool AdvancedPage = false;  // the Advanced page (under a box or not)
+  bool AdvancedPage = false;  // the Advanced frame (under a box or not)
   bool TitleDrawn = false;    // its title line holds text
   bool VersionDrawn = false;  // its version line holds text
-  int PageButtons = 0;        // one per top-level page of the engine
-  int FocusedPageButton = -1; // the page button with the focus, or -1
-  bool ExitButton = false;    // the Exit button
-  bool ExitButtonFocused = false;
-  bool BackgroundRightOfExit = false;  // where the (scaled) Exit button ends
+  bool TabBarDrawn = false;   // the tab bar holds the forms' titles
+  bool FormPageDrawn = false; // the form area shows a page's questions
+  bool MonitorPanel = false;  // the hardware monitor with its headings
+  bool MonitorEdgeScaled = false;  // the monitor's left edge where the scale puts it
+  bool BottomBar = false;     // the bottom bar's buttons
   bool MessageBox = false;    // a message box over it
   bool TitleOfBoxDrawn = false;
   bool TwoButtons = false;    // the box has a second button
@@ -64,8 +64,7 @@ struct SetupScreen {
 };
 SetupScreen ReadSetupScreen(const std::string& png);
 
-// The region of page button `index` as pixels of a 1024 x 768 screenshot
-// (to compare buttons between shots).
-std::vector<uint32_t> PageButtonPixels(const Image& image, int index);
+// The band of the tab bar as pixels (to compare it between shots).
+std::vector<uint32_t> TabBarPixels(const Image& image);
 
 }  // namespace e2e

@@ -1,10 +1,10 @@
 // The graphical setup session on velk-emu: DEL at POST switches to the
 // 1024-wide mode, registers the image set, reads the three fonts and draws
-// the Advanced page with them; a click on its Exit button ends the session
-// and the machine boots. A board without the pointer driver boots on
-// without the session, boot mode 0x12 runs the flash utility's entry
-// instead of the Advanced page, and a board without a 1024-wide mode keeps
-// its mode and scales the page.
+// the Advanced frame with them; a click on the Ok of its "Exit Without
+// Saving" box ends the session and the machine boots. A board without the
+// pointer driver boots on without the session, boot mode 0x12 runs the
+// flash utility's entry instead of the Advanced frame, and a board without
+// a 1024-wide mode keeps its mode and scales the frame.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -51,7 +51,7 @@ TEST(SetupSession, DeleteStartsTheGraphicalSessionAndExitBoots) {
   std::string dir = e2e::MakeScratchDir("session-del");
   // The board starts in 1280 x 1024: the session switches to 1024 x 768.
   std::string board = BoardWith(dir, {"display_start = 1280x1024"});
-  e2e::EmuRun run = e2e::RunEmu(dir, kEnterSetup + e2e::ClickExit(), {"--board", board});
+  e2e::EmuRun run = e2e::RunEmu(dir, kEnterSetup + e2e::ClickLeave(), {"--board", board});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   std::vector<std::string> sets = run.Events("image_set");
   ASSERT_EQ(sets.size(), 2u) << run.Output;
@@ -69,13 +69,14 @@ TEST(SetupSession, DeleteStartsTheGraphicalSessionAndExitBoots) {
   for (const char* font : kFonts) EXPECT_EQ(e2e::EventsWith(run, "fv_section_read", "file", font).size(), 1u) << font;
   EXPECT_EQ(e2e::EventsWith(run, "pointer_driver", "call", "stop").size(), 1u) << "stopped at the end";
   EXPECT_EQ(e2e::EventsWith(run, "pointer_driver", "call", "pointer_mode").size(), 1u);
-  // The page, drawn with the real fonts: the title is text on the page's
-  // background, the Exit button in its colour.
+  // The frame, drawn with the real fonts: the title is text on the top
+  // bar, the hardware monitor shows its headings.
   e2e::SetupScreen shot = e2e::ReadSetupScreen(dir + "/setup.png");
   ASSERT_TRUE(shot.Read) << dir;
   EXPECT_TRUE(shot.AdvancedPage);
   EXPECT_TRUE(shot.TitleDrawn) << "the title line";
-  EXPECT_TRUE(shot.ExitButton);
+  EXPECT_TRUE(shot.MonitorPanel);
+  EXPECT_TRUE(shot.BottomBar);
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
   long sessionEnd = std::stol(e2e::JsonField(sets[1], "t_ms"));
@@ -111,7 +112,7 @@ TEST(SetupSession, FlashBootModeRunsTheFlashEntryInsteadOfTheAdvancedPage) {
 TEST(SetupSession, BoardWithoutA1024WideModeKeepsItsModeAndScalesThePage) {
   std::string dir = e2e::MakeScratchDir("session-1080");
   std::string board = BoardWith(dir, {"display_modes = 1920x1080", "display_start = 1920x1080"});
-  e2e::EmuRun run = e2e::RunEmu(dir, kEnterSetup + e2e::ClickExit(1920, 1080), {"--board", board});
+  e2e::EmuRun run = e2e::RunEmu(dir, kEnterSetup + e2e::ClickLeave(1920, 1080), {"--board", board});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   for (const std::string& mode : run.Events("gop_set_mode")) EXPECT_EQ(e2e::JsonField(mode, "width"), "1920") << mode;
   e2e::Image image;
@@ -119,11 +120,12 @@ TEST(SetupSession, BoardWithoutA1024WideModeKeepsItsModeAndScalesThePage) {
   ASSERT_EQ(image.Width, 1920);
   ASSERT_EQ(image.Height, 1080);
   e2e::SetupScreen shot = e2e::ReadSetupScreen(dir + "/setup.png");
-  EXPECT_TRUE(shot.AdvancedPage) << "the page fills the screen";
-  EXPECT_TRUE(shot.ExitButton) << "the Exit button, scaled";
-  EXPECT_TRUE(shot.BackgroundRightOfExit) << "right of the scaled button";
+  EXPECT_TRUE(shot.AdvancedPage) << "the frame fills the screen";
+  EXPECT_TRUE(shot.MonitorPanel) << "the monitor's headings, scaled";
+  EXPECT_TRUE(shot.MonitorEdgeScaled) << "the monitor's left edge, scaled";
+  EXPECT_TRUE(shot.TabBarDrawn) << "the tabs, scaled";
   EXPECT_TRUE(shot.TitleDrawn) << "the title line";
-  EXPECT_EQ(run.Events("os_loader_started").size(), 1u) << "the click on the scaled button left setup";
+  EXPECT_EQ(run.Events("os_loader_started").size(), 1u) << "the click on the scaled box button left setup";
 }
 
 }  // namespace
