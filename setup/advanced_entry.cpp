@@ -23,6 +23,7 @@
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/view/view.h"
 #include "setup/advanced_main_frame.h"
+#include "setup/advanced_tabs.h"
 #include "setup/message_box.h"
 #include "setup/question_rows.h"
 #include "setup/setup_gui_session.h"
@@ -197,25 +198,41 @@ BOOLEAN LoadAdvancedPages() {
   return TRUE;
 }
 
+// The form of the first tab: the Main form's, else the bar's first (under
+// SendForm only the caller's formsets have tabs).
+UINT16 FirstTabForm() {
+  if (FindTabByForm(kAdvancedFirstTabForm) != nullptr) {
+    return kAdvancedFirstTabForm;
+  }
+  SETUP_NODE* Bar = AdvancedTabBar();
+  for (SETUP_NODE* Tab = Bar != nullptr ? Bar->FirstChild : nullptr; Tab != nullptr; Tab = Tab->Next) {
+    if (SetupItemPresent(Tab->Item) && Tab->Item->ItemKind == kItemFormTitle && Tab->Item->Data != nullptr) {
+      return static_cast<const FORM_TAB_PAYLOAD*>(Tab->Item->Data)->FormId;
+    }
+  }
+  return kAdvancedFirstTabForm;
+}
+
 // The frame on its first tab, with the focus on the tab page's first
 // focusable view.
 VOID ShowFirstTab() {
   gCurrentPageNode = gAdvancedMainPage;
   gCurrentFocusItem = gAdvancedMainPage != nullptr ? gAdvancedMainPage->Item : nullptr;
-  SETUP_NODE* Tab = FindPageNodeByIndex(kAdvancedFirstTabForm);
+  const UINT16 FirstForm = FirstTabForm();
+  SETUP_NODE* Tab = FindPageNodeByIndex(FirstForm);
   gCurrentTabPageNode = Tab;
   if (Tab != nullptr && SetupItemPresent(Tab->Item)) {
     gGuiCurrentPageId = Tab->Item->PageId;
   }
   SetupNodeShowPage(gAdvancedMainPage, nullptr);
   HideAllFormPages();
-  SelectTabByForm(kAdvancedFirstTabForm);
+  SelectTabByForm(FirstForm);
   CView* TabView = SetupNodeView(Tab);
   if (TabView != nullptr) {
     TabView->SetVisible(TRUE);
     TabView->BringToFront();
   }
-  SetCurrentFormId(kAdvancedFirstTabForm);
+  SetCurrentFormId(FirstForm);
   CView* First = TabView != nullptr ? TabView->FindNextFocusable(TabView->GetFirstChild()) : nullptr;
   if (First != nullptr) {
     GetGuiApplication()->SetFocus(First);

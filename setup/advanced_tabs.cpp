@@ -3,6 +3,7 @@
 
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
+#include "engine/forms/ifr_parse_state.h"
 #include "engine/forms/page_formset_class.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_pages.h"
@@ -40,8 +41,10 @@ BOOLEAN IsTopLevel(const PAGE_RECORD* Page) {
 }
 
 BOOLEAN IsTabPage(PAGE_RECORD* Page) {
-  // FormPageIsShown records the root page id when it meets the root.
-  return FormPageIsShown(Page) && IsTopLevel(Page) && (Page->Flags & kNotATab) == 0;
+  // FormPageIsShown records the root page id when it meets the root. Under
+  // SendForm only the caller's formsets are loaded, which the database does
+  // not list: their top-level pages are the tabs.
+  return FormPageIsShown(Page) && IsTopLevel(Page) && ((Page->Flags & kNotATab) == 0 || gSendFormRunning);
 }
 
 FORM_TAB_PAYLOAD* PayloadOf(const SETUP_NODE* Tab) {

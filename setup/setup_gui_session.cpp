@@ -1,6 +1,8 @@
 // One graphical setup session: see setup_gui_session.h.
+#include "setup/question_list_rows.h"
 #include "setup/setup_gui_session.h"
 
+#include "engine/forms/formset_dynamic.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/driver_start.h"
 #include "engine/core/engine_hooks.h"
@@ -254,6 +256,9 @@ VOID SetupGuiMain() {
   ReplacePostEntries();
   gSetupLeaveRequested = FALSE;
   PostState = 5;
+  // Forms drivers add while the frame is shown move the engine's page
+  // records: the frame's pages are pointed at the new ones.
+  gGuiRebindFormQuestions = &RebindFormQuestions;
   UINT32 BootMode = SetupHandOffBootMode();
   if (BootMode == kBootModeFlashUpdate || BootMode == kBootModeRecovery) {
     RunVyFlash();
@@ -271,6 +276,7 @@ VOID SetupGuiMain() {
     GetGuiApplication()->ClearPeriodic(LeaveSlot);
   }
   gSetupLeaveRequested = FALSE;
+  gGuiRebindFormQuestions = nullptr;
   RestorePostEntries();
   RemoveDialogHandOver();
   // The frame's widgets go before the root views that hold them.

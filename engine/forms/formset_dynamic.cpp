@@ -20,6 +20,7 @@
 #include "engine/forms/form_browser_actions.h"
 
 BOOLEAN gGuiCurrentPageGone;
+VOID (*gGuiRebindFormQuestions)(UINTN OldPageTable) = nullptr;
 UINT16 gGuiCurrentPageGoneFormId;
 UINT64 gGuiCurrentPageGoneHandle;
 
@@ -165,9 +166,12 @@ EFI_STATUS SetupDataRebuild(FORMSET_RECORD* Formset) {
   EFI_STATUS Status = SetupTablesSplit();
   if (EFI_ERROR(Status)) return Status;
   EFI_STATUS Parsed = FormsetParse(Formset);
+  const UINTN OldPageTable = reinterpret_cast<UINTN>(gSetupPageTable);
   Status = MergeFormsetClassTables();
   if (!EFI_ERROR(Status)) Status = MergeVariableTables();
   if (!EFI_ERROR(Status)) Status = MergePageTables();
+  // The pages the interface shows point into the old page table.
+  if (!EFI_ERROR(Status) && gGuiRebindFormQuestions != nullptr) gGuiRebindFormQuestions(OldPageTable);
   return EFI_ERROR(Status) ? Status : Parsed;
 }
 

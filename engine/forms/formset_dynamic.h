@@ -10,6 +10,9 @@
 extern BOOLEAN gGuiCurrentPageGone;
 extern UINT16 gGuiCurrentPageGoneFormId;
 extern UINT64 gGuiCurrentPageGoneHandle;
+// The user interface's re-binding of its pages after a rebuild moved the
+// page records (null: no interface to tell); it gets the old page table.
+extern VOID (*gGuiRebindFormQuestions)(UINTN OldPageTable);
 
 // Adds the formset of Handle: Package (a pool copy whose ownership passes
 // here) or, when null, the list's exported forms. Its pages get the next

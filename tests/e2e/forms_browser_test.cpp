@@ -56,7 +56,7 @@ TEST(FormsBrowser, SendFormBeforeThePostEntersSetupAndReturns) {
   EXPECT_GE(std::stol(e2e::JsonField(own, "t_ms")), 2000) << "after ESC and Yes";
   e2e::SetupScreen shot = e2e::ReadSetupScreen(dir + "/setup.png");
   EXPECT_TRUE(shot.AdvancedPage);
-  EXPECT_TRUE(shot.TabBarDrawn);
+  EXPECT_TRUE(shot.FormPageDrawn) << "the caller's form, on the only tab";
   // Then the POST goes on.
   std::vector<std::string> bds = run.Events("bds_call");
   ASSERT_EQ(bds.size(), 1u);
