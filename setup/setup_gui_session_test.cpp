@@ -20,6 +20,7 @@
 #include "setup/advanced_main_frame.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
+#include "setup/system_info.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ class Session : public guiapptest::AppFixture {
   void TearDown() override {
     GuiScaleX = GuiScaleY = 1.0f;
     gResetOnExit = FALSE;
+    // The drive slots and providers a session found live in this platform.
+    SystemInfoReset();
     AppFixture::TearDown();
   }
 };

@@ -6,6 +6,7 @@
 
 #include "engine/core/driver_globals.h"
 #include "engine/core/driver_start.h"
+#include "engine/core/engine_language_list.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/post_manager_protocol.h"
@@ -25,6 +26,9 @@ inline void ResetDriverStartGlobals() {
     r.Interface = nullptr;
   }
   gConsoleArrivalMask = 0;
+  // The language list an earlier start built lives in a pool that is gone.
+  EngineLanguageList = nullptr;
+  EngineLanguageCount = 0;
   HddForgetState();
   gPostInputStarted = 0;
   gConsoleControl = nullptr;
