@@ -52,23 +52,6 @@ BOOLEAN IsSubtitleOpcode(CONTROL_RECORD* Control) {
   return Opcode != nullptr && Opcode[0] == kOpSubtitle;
 }
 
-// A zeroed node with an engine item of ItemKind over Data, Dirty 4.
-SETUP_NODE* NewEngineNode(UINT32 ItemKind, VOID* Data) {
-  SETUP_NODE* Node = static_cast<SETUP_NODE*>(PoolAllocZeroed(sizeof(SETUP_NODE)));
-  SETUP_NODE_ITEM* Item = static_cast<SETUP_NODE_ITEM*>(PoolAllocZeroed(sizeof(SETUP_NODE_ITEM)));
-  if (Node == nullptr || Item == nullptr) {
-    PoolFree(Node);
-    PoolFree(Item);
-    return nullptr;
-  }
-  Item->Origin = kItemOriginEngine;
-  Item->ItemKind = ItemKind;
-  Item->Data = Data;
-  Node->Item = Item;
-  Node->Dirty = kDirtyValue;
-  return Node;
-}
-
 // A zeroed node of Kind and ElementId without an item.
 SETUP_NODE* NewPlainNode(UINT32 Kind, UINT32 ElementId) {
   SETUP_NODE* Node = static_cast<SETUP_NODE*>(PoolAllocZeroed(sizeof(SETUP_NODE)));
@@ -174,7 +157,7 @@ VOID SetRefreshCount(SETUP_NODE_ITEM* Item, CONTROL_RECORD* Control, UINT16 Form
 // The back row of a page below a tab: an arrow and the button whose text
 // is the path of the page's titles.
 BOOLEAN AppendBackRow(SETUP_NODE* List, PAGE_RECORD* Page) {
-  SETUP_NODE* Row = NewEngineNode(kItemQuestionRow, nullptr);
+  SETUP_NODE* Row = SetupNewEngineNode(kItemQuestionRow, nullptr);
   SETUP_NODE* Arrow = NewPlainNode(kKindStateLabel, kElementBackArrow);
   SETUP_NODE* Button = NewPlainNode(kKindButton, kElementBackButton);
   SETUP_NODE_ITEM* Item = static_cast<SETUP_NODE_ITEM*>(PoolAllocZeroed(sizeof(SETUP_NODE_ITEM)));
@@ -213,9 +196,9 @@ BOOLEAN AppendBackRow(SETUP_NODE* List, PAGE_RECORD* Page) {
 // Builds one page node under Container; FALSE when memory ran out (the
 // page keeps the rows built so far).
 BOOLEAN BuildOnePage(SETUP_NODE* Container, PAGE_RECORD* Page) {
-  SETUP_NODE* Node = NewEngineNode(kItemSearchedPage, Page);
+  SETUP_NODE* Node = SetupNewEngineNode(kItemSearchedPage, Page);
   SETUP_NODE* Background = NewPlainNode(kKindStateLabel, kElementFormBackground);
-  SETUP_NODE* List = NewEngineNode(kItemQuestionList, Page);
+  SETUP_NODE* List = SetupNewEngineNode(kItemQuestionList, Page);
   if (Node == nullptr || Background == nullptr || List == nullptr) {
     FreeFormNodeTree(Node);
     FreeFormNodeTree(Background);
@@ -368,11 +351,11 @@ SETUP_NODE* BuildFormQuestionRow(SETUP_NODE* List, CONTROL_RECORD* Control, UINT
   BOOLEAN Separator = IsSeparatorText(Control);
   BOOLEAN Ref = Type == ControlType::Goto;
   BOOLEAN ButtonPrompt = Ref || Type == ControlType::Password || Type == ControlType::Action;
-  SETUP_NODE* Row = NewEngineNode(kItemQuestionRow, Control);
-  SETUP_NODE* Arrow = Ref ? NewEngineNode(0, Control) : nullptr;
-  SETUP_NODE* Prompt = NewEngineNode(kItemPrompt, Control);
+  SETUP_NODE* Row = SetupNewEngineNode(kItemQuestionRow, Control);
+  SETUP_NODE* Arrow = Ref ? SetupNewEngineNode(0, Control) : nullptr;
+  SETUP_NODE* Prompt = SetupNewEngineNode(kItemPrompt, Control);
   BOOLEAN WithValue = !Subtitle && !Separator && !Ref && Type != ControlType::Password;
-  SETUP_NODE* Value = WithValue ? NewEngineNode(kItemValue, Control) : nullptr;
+  SETUP_NODE* Value = WithValue ? SetupNewEngineNode(kItemValue, Control) : nullptr;
   if (Row == nullptr || Prompt == nullptr || (Ref && Arrow == nullptr) || (WithValue && Value == nullptr)) {
     FreeFormNodeTree(Row);
     FreeFormNodeTree(Arrow);

@@ -24,31 +24,11 @@ constexpr UINTN kSnapshotSize = 20;
 CHAR8 gEntrySnapshot[kSnapshotSize] = {};
 BOOLEAN gEntrySnapshotTaken = FALSE;
 
-const UINT8* OpcodeOf(CONTROL_RECORD* Control) {
-  return Control->Opcode != 0 ? reinterpret_cast<const UINT8*>(static_cast<UINTN>(Control->Opcode)) : nullptr;
-}
-
-SETUP_NODE* NewNode(UINT32 ItemKind, CONTROL_RECORD* Control) {
-  SETUP_NODE* Node = static_cast<SETUP_NODE*>(PoolAllocZeroed(sizeof(SETUP_NODE)));
-  SETUP_NODE_ITEM* Item = static_cast<SETUP_NODE_ITEM*>(PoolAllocZeroed(sizeof(SETUP_NODE_ITEM)));
-  if (Node == nullptr || Item == nullptr) {
-    PoolFree(Node);
-    PoolFree(Item);
-    return nullptr;
-  }
-  Item->Origin = kItemOriginEngine;
-  Item->ItemKind = ItemKind;
-  Item->Data = Control;
-  Node->Item = Item;
-  Node->Dirty = kDirtyValue;
-  return Node;
-}
-
 // A numeric question: the value kind and holder kind by its width and its
 // display flags (a question whose opcode is not NUMERIC counts as
 // hexadecimal).
 VOID NumericKinds(CONTROL_RECORD* Control, UINT32* Format, UINT32* Source) {
-  const UINT8* Opcode = OpcodeOf(Control);
+  const UINT8* Opcode = ControlOpcode(Control);
   UINT8 SizeCode = 3;
   UINT8 Display = 2;
   if (Opcode != nullptr && Opcode[0] == kOpNumeric && (Opcode[1] & 0x7F) > kNumericFlagsOffset) {
@@ -68,7 +48,7 @@ VOID NumericKinds(CONTROL_RECORD* Control, UINT32* Format, UINT32* Source) {
 }
 
 UINT32 PromptElement(CONTROL_RECORD* Control) {
-  const UINT8* Opcode = OpcodeOf(Control);
+  const UINT8* Opcode = ControlOpcode(Control);
   if (Opcode != nullptr && Opcode[0] == kOpSubtitle) return kElementSubtitle;
   switch (ControlTypeOf(Control)) {
     case ControlType::Goto:
@@ -96,6 +76,22 @@ VOID FreeRow(SETUP_NODE* Row) {
 }
 
 }  // namespace
+
+SETUP_NODE* SetupNewEngineNode(UINT32 ItemKind, VOID* Data) {
+  SETUP_NODE* Node = static_cast<SETUP_NODE*>(PoolAllocZeroed(sizeof(SETUP_NODE)));
+  SETUP_NODE_ITEM* Item = static_cast<SETUP_NODE_ITEM*>(PoolAllocZeroed(sizeof(SETUP_NODE_ITEM)));
+  if (Node == nullptr || Item == nullptr) {
+    PoolFree(Node);
+    PoolFree(Item);
+    return nullptr;
+  }
+  Item->Origin = kItemOriginEngine;
+  Item->ItemKind = ItemKind;
+  Item->Data = Data;
+  Node->Item = Item;
+  Node->Dirty = kDirtyValue;
+  return Node;
+}
 
 VOID ShowQuestionHelp(SETUP_NODE_ITEM*, VOID*) {}
 
@@ -153,8 +149,8 @@ VOID SetWidgetTypeForQuestion(SETUP_NODE* Value, CONTROL_RECORD* Control) {
 
 SETUP_NODE* SetupNodeBuildQuestionRow(SETUP_NODE* List, CONTROL_RECORD* Control) {
   if (List == nullptr || Control == nullptr) return nullptr;
-  SETUP_NODE* Row = NewNode(kItemQuestionRow, Control);
-  SETUP_NODE* Prompt = NewNode(kItemPrompt, Control);
+  SETUP_NODE* Row = SetupNewEngineNode(kItemQuestionRow, Control);
+  SETUP_NODE* Prompt = SetupNewEngineNode(kItemPrompt, Control);
   if (Row == nullptr || Prompt == nullptr) {
     if (Row != nullptr) FreeRow(Row);
     if (Prompt != nullptr) FreeRow(Prompt);
@@ -171,9 +167,9 @@ SETUP_NODE* SetupNodeBuildQuestionRow(SETUP_NODE* List, CONTROL_RECORD* Control)
   Prompt->ValueSource = 201;
   Prompt->HasCallback = IsRef ? 1 : 0;
   SetupNodeAppendChild(Row, Prompt);
-  const UINT8* Opcode = OpcodeOf(Control);
+  const UINT8* Opcode = ControlOpcode(Control);
   if (!IsRef && !(Opcode != nullptr && Opcode[0] == kOpSubtitle)) {
-    SETUP_NODE* Value = NewNode(kItemValue, Control);
+    SETUP_NODE* Value = SetupNewEngineNode(kItemValue, Control);
     if (Value == nullptr) {
       FreeRow(Row);
       return nullptr;

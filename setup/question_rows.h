@@ -27,6 +27,10 @@ VOID ShowQuestionHelp(SETUP_NODE_ITEM* Item, VOID* Data);
 // vector). Unknown control types leave the node as it is.
 VOID SetWidgetTypeForQuestion(SETUP_NODE* Value, CONTROL_RECORD* Control);
 
+// A zeroed node with an engine item of ItemKind over Data, Dirty 4; null
+// without pool.
+SETUP_NODE* SetupNewEngineNode(UINT32 ItemKind, VOID* Data);
+
 // Appends the row of Control to List: the row, its prompt and (not for a
 // REF or a subtitle) its value node. The new row, or null without memory
 // (nothing is appended then).
