@@ -1,6 +1,7 @@
 // A device path as short text: see device_path_text.h.
 #include "engine/boot/device_path_text.h"
 
+#include "engine/core/little_endian.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_format.h"
 
@@ -9,8 +10,7 @@ namespace {
 // Beyond this many bytes a path without an end node is taken as ended.
 constexpr UINTN kMaxDevicePathBytes = 64 * 1024;
 
-UINT16 U16At(const UINT8* At) { return (UINT16)(At[0] | (At[1] << 8)); }
-UINT32 U32At(const UINT8* At) { return (UINT32)U16At(At) | ((UINT32)U16At(At + 2) << 16); }
+UINT32 U32At(const UINT8* At) { return (UINT32)ReadLe16(At) | ((UINT32)ReadLe16(At + 2) << 16); }
 
 // Appends one node's text at *Used of Buffer; FALSE once the buffer is full.
 BOOLEAN AppendNodeText(CHAR16* Buffer, UINTN* Used, const UINT8* Node, UINT16 Length) {
@@ -32,7 +32,7 @@ BOOLEAN AppendNodeText(CHAR16* Buffer, UINTN* Used, const UINT8* Node, UINT16 Le
   } else if (type == MESSAGING_DEVICE_PATH && subType == MSG_ATAPI_DP && Length >= 6) {
     written = FormatWideString(at, room, u"ATA(%s,%s)\\", Node[4] != 0 ? u"Sec" : u"Pri", Node[5] != 0 ? u"Sl" : u"Ma");
   } else if (type == MESSAGING_DEVICE_PATH && subType == MSG_SCSI_DP && Length >= 8) {
-    written = FormatWideString(at, room, u"SCSI(%x,%x)\\", U16At(Node + 4), U16At(Node + 6));
+    written = FormatWideString(at, room, u"SCSI(%x,%x)\\", ReadLe16(Node + 4), ReadLe16(Node + 6));
   } else if (type == MESSAGING_DEVICE_PATH && subType == MSG_USB_DP && Length >= 6) {
     written = FormatWideString(at, room, u"USB(%x,%x)\\", Node[4], Node[5]);
   } else if (type == MESSAGING_DEVICE_PATH && subType == MSG_VENDOR_DP && hasGuid) {

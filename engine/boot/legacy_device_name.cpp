@@ -1,6 +1,7 @@
 // Legacy device names: see legacy_device_name.h.
 #include "engine/boot/legacy_device_name.h"
 
+#include "engine/core/little_endian.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
@@ -33,8 +34,7 @@ constexpr UINTN kMaxNodes = 1024;
 constexpr UINT8 kMsg1394 = 4, kMsgFibre = 3, kMsgI2o = 6, kMsgInfiniBand = 9, kMsgIpv6 = 13, kMsgUart = 14,
                 kMsgLogicalUnit = 17, kMsgIscsi = 19;
 
-UINT16 Read16(const UINT8* At) { return (UINT16)(At[0] | (At[1] << 8)); }
-UINT32 Read32(const UINT8* At) { return (UINT32)Read16(At) | ((UINT32)Read16(At + 2) << 16); }
+UINT32 Read32(const UINT8* At) { return (UINT32)ReadLe16(At) | ((UINT32)ReadLe16(At + 2) << 16); }
 UINT64 Read64(const UINT8* At) { return (UINT64)Read32(At) | ((UINT64)Read32(At + 4) << 32); }
 
 // The engine's string Id formatted with the arguments into Name.
@@ -101,7 +101,7 @@ VOID NodeName(CHAR16* Name, const UINT8* Node, UINTN Length, UINT16 BbsIndex, co
       }
       break;
     }
-    case MSG_SCSI_DP: NameFrom(Name, kStrScsi, (UINT32)Read16(Node + 4), (UINT32)Read16(Node + 6)); break;
+    case MSG_SCSI_DP: NameFrom(Name, kStrScsi, (UINT32)ReadLe16(Node + 4), (UINT32)ReadLe16(Node + 6)); break;
     case kMsgFibre: NameFrom(Name, kStrFibreChannel, Read64(Node + 8), Read64(Node + 16)); break;
     case kMsg1394: NameFrom(Name, kStr1394); break;
     case MSG_USB_DP: NameFrom(Name, kStrUsb, (UINT32)Node[4]); break;
@@ -109,8 +109,8 @@ VOID NodeName(CHAR16* Name, const UINT8* Node, UINTN Length, UINT16 BbsIndex, co
     case kMsgInfiniBand: NameFrom(Name, kStrInfiniBand, Read64(Node + 40)); break;
     case MSG_VENDOR_DP: NameFrom(Name, kStrVendor); break;
     case MSG_MAC_ADDR_DP: MacName(Name, Node, Length); break;
-    case MSG_IPv4_DP: NameFrom(Name, kStrIpv4, (UINT32)Read16(Node + 12)); break;
-    case kMsgIpv6: NameFrom(Name, kStrIpv6, (UINT32)Read16(Node + 36)); break;
+    case MSG_IPv4_DP: NameFrom(Name, kStrIpv4, (UINT32)ReadLe16(Node + 12)); break;
+    case kMsgIpv6: NameFrom(Name, kStrIpv6, (UINT32)ReadLe16(Node + 36)); break;
     case kMsgUart: NameFrom(Name, kStrUart, Read64(Node + 8)); break;
     case MSG_USB_CLASS_DP: {
       UINT8 deviceClass = Node[8];
@@ -119,7 +119,7 @@ VOID NodeName(CHAR16* Name, const UINT8* Node, UINTN Length, UINT16 BbsIndex, co
       break;
     }
     case kMsgLogicalUnit: NameFrom(Name, kStrUsbLogical, (UINT32)Node[4]); break;
-    case MSG_SATA_DP: NameFrom(Name, kStrUsbSata, (UINT32)Read16(Node + 4)); break;
+    case MSG_SATA_DP: NameFrom(Name, kStrUsbSata, (UINT32)ReadLe16(Node + 4)); break;
     case kMsgIscsi: NameFrom(Name, kStrUsbIscsi, Read64(Node + 8)); break;
     default: break;
   }
@@ -133,7 +133,7 @@ CHAR16* LegacyDevicePathName(const EFI_DEVICE_PATH_PROTOCOL* Path, UINT16 BbsInd
   CHAR16 name[kLegacyDeviceNameMax + 1] = {};
   const UINT8* node = reinterpret_cast<const UINT8*>(Path);
   for (UINTN n = 0; n < kMaxNodes; n++) {
-    UINTN length = Read16(node + 2);
+    UINTN length = ReadLe16(node + 2);
     if (length < sizeof(EFI_DEVICE_PATH_PROTOCOL)) break;
     if ((node[0] & 0x7F) == END_DEVICE_PATH_TYPE && node[1] == END_ENTIRE_DEVICE_PATH_SUBTYPE) break;
     if ((node[0] & 0x7F) == MESSAGING_DEVICE_PATH) {

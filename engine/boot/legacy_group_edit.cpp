@@ -1,6 +1,7 @@
 // The edits of one legacy group: see legacy_group_edit.h.
 #include "engine/boot/legacy_group_edit.h"
 
+#include "engine/core/little_endian.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/legacy_dev_order.h"
 #include "engine/core/pool_memory.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr EFI_STRING_ID kStrDisabledInBbsOrder = 0x02D9;
 
-UINT16 Get16(const UINT8* At) { return (UINT16)(At[0] | (At[1] << 8)); }
 VOID Put16(UINT8* At, UINT16 Value) {
   At[0] = (UINT8)Value;
   At[1] = (UINT8)(Value >> 8);
@@ -73,7 +73,7 @@ CHAR16* GetLegacyGroupDisplayName(const BOOT_OPTION_RECORD* Option) {
   if (!CopyGroup(Option, &group)) return nullptr;
   CHAR16* name = nullptr;
   if (group.Count > 0) {
-    UINT16 first = Get16(group.Entries);
+    UINT16 first = ReadLe16(group.Entries);
     if (first == gNextFreeBootOptionNumber) {
       name = HiiFetchString(EngineHiiHandle, kStrDisabledInBbsOrder, nullptr);
     } else {
@@ -95,13 +95,13 @@ EFI_STATUS OrderedListNeighbour(const CONTROL_RECORD* Control, BOOLEAN Up, UINT1
   if (p >= group.Count) {
     status = EFI_NOT_FOUND;
   } else {
-    UINT16 own = Get16(group.Entries + 2 * p);
+    UINT16 own = ReadLe16(group.Entries + 2 * p);
     if (own == gNextFreeBootOptionNumber) {
       *Value = own;
     } else if (Up) {
-      *Value = Get16(group.Entries + 2 * (p > 0 ? p - 1 : p));
+      *Value = ReadLe16(group.Entries + 2 * (p > 0 ? p - 1 : p));
     } else {
-      UINT16 next = p + 1 < group.Count ? Get16(group.Entries + 2 * (p + 1)) : gNextFreeBootOptionNumber;
+      UINT16 next = p + 1 < group.Count ? ReadLe16(group.Entries + 2 * (p + 1)) : gNextFreeBootOptionNumber;
       *Value = next != gNextFreeBootOptionNumber ? next : own;
     }
   }
@@ -121,24 +121,24 @@ EFI_STATUS OrderedListMove(UINT16 Value, UINTN* Offset, UINTN* Size, VOID** Imag
   const UINT16 placeholder = gNextFreeBootOptionNumber;
   UINT8* e = group.Entries;
   const UINTN n = group.Count;
-  UINT16 old = Get16(e + 2 * i);
+  UINT16 old = ReadLe16(e + 2 * i);
   UINTN held = n;  // where Value stands
   for (UINTN j = 0; j < n; j++) {
-    if (Get16(e + 2 * j) == Value && held == n) held = j;
+    if (ReadLe16(e + 2 * j) == Value && held == n) held = j;
   }
   if (Value == old) {
     // nothing changes
   } else if (Value == placeholder) {
-    for (UINTN j = i; j + 1 < n; j++) Put16(e + 2 * j, Get16(e + 2 * (j + 1)));
+    for (UINTN j = i; j + 1 < n; j++) Put16(e + 2 * j, ReadLe16(e + 2 * (j + 1)));
     Put16(e + 2 * (n - 1), placeholder);
   } else if (old == placeholder) {
     UINTN firstFree = n;
     for (UINTN j = 0; j < n && firstFree == n; j++) {
-      if (Get16(e + 2 * j) == placeholder) firstFree = j;
+      if (ReadLe16(e + 2 * j) == placeholder) firstFree = j;
     }
     if (held < n) {
       UINTN j = held;
-      for (; j + 1 < n && Get16(e + 2 * (j + 1)) != placeholder; j++) Put16(e + 2 * j, Get16(e + 2 * (j + 1)));
+      for (; j + 1 < n && ReadLe16(e + 2 * (j + 1)) != placeholder; j++) Put16(e + 2 * j, ReadLe16(e + 2 * (j + 1)));
       Put16(e + 2 * j, Value);
     } else if (firstFree < n) {
       Put16(e + 2 * firstFree, Value);

@@ -1,6 +1,7 @@
 // The legacy device order kept in line: see legacy_order_sync.h.
 #include "engine/boot/legacy_order_sync.h"
 
+#include "engine/core/little_endian.h"
 #include "engine/boot/boot_options.h"
 #include "engine/boot/boot_order.h"
 #include "engine/boot/device_size_text.h"
@@ -33,7 +34,6 @@ const TypeText kTypeTexts[] = {{BBS_FLOPPY, 0x02DB},  {BBS_HARDDISK, 0x009E},   
                                {BBS_USB, 0x02DD},     {BBS_EMBED_NETWORK, 0x02DE}, {BBS_BEV_DEVICE, 0x02DF}};
 constexpr EFI_STRING_ID kStrUnknown = 0x02E0;
 
-UINT16 Get16(const UINT8* At) { return (UINT16)(At[0] | (At[1] << 8)); }
 VOID Put16(UINT8* At, UINT16 Value) {
   At[0] = (UINT8)Value;
   At[1] = (UINT8)(Value >> 8);
@@ -49,7 +49,7 @@ VOID WriteWord(const CHAR16* Name, UINT16 Value) {
 UINTN PathSize(const UINT8* Path, UINTN Limit) {
   UINTN at = 0;
   while (at + 4 <= Limit) {
-    UINTN length = Get16(Path + at + 2);
+    UINTN length = ReadLe16(Path + at + 2);
     if (length < 4 || length > Limit - at) return 0;
     if ((Path[at] & 0x7F) == END_DEVICE_PATH_TYPE && Path[at + 1] == END_ENTIRE_DEVICE_PATH_SUBTYPE) {
       return at + length;
@@ -89,9 +89,9 @@ EFI_DEVICE_PATH_PROTOCOL* BbsDiskPath(const BBS_TABLE* Entry) {
   for (UINTN h = 0; h < count && found == nullptr; h++) {
     const UINT8* path = reinterpret_cast<const UINT8*>(HandlePath(handles[h]));
     UINTN size = path != nullptr ? PathSize(path, kMaxPathBytes) : 0;
-    for (UINTN at = 0; at + 4 <= size; at += Get16(path + at + 2)) {
+    for (UINTN at = 0; at + 4 <= size; at += ReadLe16(path + at + 2)) {
       const UINT8* node = path + at;
-      if ((node[0] & 0x7F) != BBS_DEVICE_PATH || node[1] != kBbsDiskSubtype || Get16(node + 2) < 15) continue;
+      if ((node[0] & 0x7F) != BBS_DEVICE_PATH || node[1] != kBbsDiskSubtype || ReadLe16(node + 2) < 15) continue;
       UINT64 drive = 0;
       MemCopy(&drive, node + 7, sizeof drive);
       if (node[4] == (UINT8)Entry->Bus && node[5] == (UINT8)Entry->Device && node[6] == (UINT8)Entry->Function &&
@@ -141,18 +141,18 @@ VOID MemberName(const LEGACY_BBS_INFO* Info, UINT16 BbsIndex, CHAR16* Name) {
 // disabled ones move behind the enabled ones.
 VOID SettleGroup(const LEGACY_BBS_INFO* Info, UINT8* Entries, UINTN Count, UINT32 Type) {
   for (UINTN i = 0; i < Count; i++) {
-    UINT16 value = Get16(Entries + 2 * i);
+    UINT16 value = ReadLe16(Entries + 2 * i);
     if (value < kDisabledMark) continue;
     if (Type == BBS_EMBED_NETWORK || !IsBbsDeviceDisabled(LegacyBbsEntry(Info, value & 0xFF))) {
       Put16(Entries + 2 * i, value & 0xFF);
     }
   }
   for (UINTN i = 0; i < Count; i++) {
-    if (Get16(Entries + 2 * i) < kDisabledMark) continue;
+    if (ReadLe16(Entries + 2 * i) < kDisabledMark) continue;
     for (UINTN j = i + 1; j < Count; j++) {
-      UINT16 later = Get16(Entries + 2 * j);
+      UINT16 later = ReadLe16(Entries + 2 * j);
       if (later >= kDisabledMark) continue;
-      UINT16 disabled = Get16(Entries + 2 * i);
+      UINT16 disabled = ReadLe16(Entries + 2 * i);
       Put16(Entries + 2 * i, later);
       Put16(Entries + 2 * j, disabled);
       break;
@@ -165,7 +165,7 @@ BOOLEAN RebuildMembers(const LEGACY_BBS_INFO* Info, BOOT_OPTION_RECORD* Record, 
   auto* members = static_cast<LEGACY_GROUP_MEMBER*>(PoolAllocZeroed((Count == 0 ? 1 : Count) * sizeof(LEGACY_GROUP_MEMBER)));
   if (members == nullptr) return FALSE;
   for (UINTN i = 0; i < Count; i++) {
-    members[i].BbsIndex = Get16(Entries + 2 * i) & 0xFF;
+    members[i].BbsIndex = ReadLe16(Entries + 2 * i) & 0xFF;
     MemberName(Info, members[i].BbsIndex, members[i].Name);
   }
   PoolFree(Record->LegacyMembers);
@@ -207,7 +207,7 @@ BOOLEAN LegacyGroupMatchesOption(const BOOT_OPTION_RECORD* Option, UINT32 GroupT
   BootOptionVariableName(FALSE, Option->OptionNumber, name);
   UINTN varSize = 0;
   UINT8* variable = static_cast<UINT8*>(GetVariableAlloc(name, &gEfiGlobalVariableGuid, nullptr, &varSize));
-  UINTN listLength = variable != nullptr && varSize >= 6 ? Get16(variable + 4) : 0;
+  UINTN listLength = variable != nullptr && varSize >= 6 ? ReadLe16(variable + 4) : 0;
   PoolFree(variable);
   const UINT8* list = Option->DevicePath;
   UINTN first = PathSize(list, listLength);

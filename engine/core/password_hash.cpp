@@ -1,6 +1,7 @@
 // The stored form of a setup password: see password_hash.h.
 #include "engine/core/password_hash.h"
 
+#include "engine/core/little_endian.h"
 #include <mbedtls/md.h>
 #include <mbedtls/pkcs5.h>
 #include <mbedtls/platform_util.h>
@@ -80,7 +81,6 @@ UINTN FoldedPasswordBytes(const CHAR16* Text, UINT8* Out) {
   return 2 * chars;
 }
 
-UINT16 ReadU16(const UINT8* Bytes) { return (UINT16)(Bytes[0] | (Bytes[1] << 8)); }
 
 VOID WriteU16(UINT8* Bytes, UINT16 Value) {
   Bytes[0] = (UINT8)(Value & 0xFF);
@@ -168,7 +168,7 @@ EFI_STATUS PasswordHashField(const CHAR16* Text, const UINT8* Salt, UINT16 KiloI
 }
 
 BOOLEAN PasswordFieldIsHashed(const UINT8* Field) {
-  return Field != nullptr && ReadU16(Field) == kPasswordHashMarker;
+  return Field != nullptr && ReadLe16(Field) == kPasswordHashMarker;
 }
 
 BOOLEAN PasswordFieldMatches(const CHAR16* Typed, const UINT8* Field) {
@@ -178,7 +178,7 @@ BOOLEAN PasswordFieldMatches(const CHAR16* Typed, const UINT8* Field) {
   UINT8 candidate[kPasswordFieldBytes];
   BOOLEAN match = FALSE;
   if (PasswordFieldIsHashed(Field)) {
-    UINT16 kilo = ReadU16(Field + 2);
+    UINT16 kilo = ReadLe16(Field + 2);
     match = kilo != 0 && kilo <= kPasswordMaxKiloIterations && !EFI_ERROR(PasswordHashField(Typed, Field + kPasswordSaltOffset, kilo, candidate)) &&
             PasswordBytesEqual(candidate, Field, kPasswordFieldBytes);
   } else {
