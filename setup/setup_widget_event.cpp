@@ -17,6 +17,7 @@
 #include "setup/edit_box.h"
 #include "setup/form_navigation.h"
 #include "setup/menu_actions.h"
+#include "setup/question_list_rows.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
 #include "setup/setup_node_widgets.h"
@@ -369,8 +370,15 @@ VOID HandleTimer(SETUP_NODE_ITEM* Item, VOID* Data) {
     return;
   }
   if (Item->ItemKind == kItemFormArea && gCurrentPageNode != nullptr && gSetupMonitorRefresh == 1) {
-    SetupNodeRefreshRows(gCurrentTabPageNode, FALSE);
-    SetupNodeApplyDirty(gCurrentPageNode);
+    // Only the questions whose refresh interval ran out are read again, and
+    // the page is redrawn only when one of them was: a redraw of every row
+    // gives each widget its value again, which would move the focus of an
+    // open list back to the chosen option while the user steps through it.
+    BOOLEAN Changed = FALSE;
+    RefreshNodeStates(gCurrentTabPageNode, &Changed);
+    if (Changed) {
+      SetupNodeApplyDirty(gCurrentPageNode);
+    }
   } else if (Item->ItemKind == kItemMonitorRow) {
     // The frame's hardware monitor: its row handler is the refresh.
     CallRowHandler(Item);
