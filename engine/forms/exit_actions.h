@@ -27,7 +27,7 @@ inline constexpr EFI_GUID gDefaultsLoadedSignalGuid = {
 // The devices of disabled legacy group members, as device paths one after
 // the other.
 inline constexpr EFI_GUID gDisabledDevsVariableGuid = {
-    0xB4909CF3, 0x7B93, 0x4751, {0x9B, 0xD2, 0x1B, 0xA8, 0x22, 0x0B, 0x9B, 0xB2}};
+    0xB4909CF3, 0x7B93, 0x4751, {0x9B, 0xD8, 0x5B, 0xA8, 0x22, 0x0B, 0x9B, 0xB2}};
 inline constexpr CHAR16 kDisabledDevsVariableName[] = u"DisabledDevs";
 
 // Writes every cached variable to its store: the reset flag first when a
