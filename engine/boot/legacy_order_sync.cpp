@@ -13,12 +13,13 @@
 #include "engine/core/variable_access.h"
 #include "engine/core/wide_format.h"
 #include "engine/core/wide_string.h"
+#include "engine/core/firmware_support.h"
+#include "engine/forms/exit_actions.h"
+#include "engine/forms/pending_default_links.h"
 #include "uefi/protocol/block_io.h"
 
 namespace {
 
-inline constexpr EFI_GUID gDisabledDevsGuid = {
-    0xB4909CF3, 0x7B93, 0x4751, {0x9B, 0xD8, 0x5B, 0xA8, 0x22, 0x0B, 0x9B, 0xB2}};
 constexpr UINT32 kBootAccess = EFI_VARIABLE_BOOTSERVICE_ACCESS;
 constexpr UINT32 kOrderAttributes =
     EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
@@ -189,7 +190,7 @@ BOOLEAN IsBbsDeviceDisabled(const BBS_TABLE* Entry) {
   UINTN size = path != nullptr ? PathSize(path, kMaxPathBytes) : 0;
   if (size == 0) return TRUE;
   UINTN listSize = 0;
-  UINT8* list = static_cast<UINT8*>(GetVariableAlloc(u"DisabledDevs", &gDisabledDevsGuid, nullptr, &listSize));
+  UINT8* list = static_cast<UINT8*>(GetVariableAlloc(kDisabledDevsVariableName, &gDisabledDevsVariableGuid, nullptr, &listSize));
   BOOLEAN disabled = FALSE;
   for (UINTN at = 0; list != nullptr && at < listSize && !disabled;) {
     UINTN one = PathSize(list + at, listSize - at);
@@ -287,4 +288,118 @@ VOID SyncLegacyDevOrder() {
   PoolFree(order);
   PoolFree(image);
   PoolFree(newOrder);
+}
+
+namespace {
+
+// What the rebuild found for each record.
+constexpr UINT8 kNotWalked = 0;
+constexpr UINT8 kWithoutGroup = 1;
+constexpr UINT8 kWithGroup = 2;
+
+// Whether Group lists the BBS device Index (enabled or not).
+BOOLEAN GroupLists(const LEGACY_ORDER_GROUP* Group, UINT16 Index) {
+  for (UINTN i = 0; i < Group->EntryCount; i++) {
+    if ((LegacyOrderEntry(Group, i) & 0xFF) == Index) return TRUE;
+  }
+  return FALSE;
+}
+
+// Whether the stored "LegacyDevOrder" differs from the Size bytes of Image.
+BOOLEAN StoredOrderDiffers(const UINT8* Image, UINTN Size) {
+  UINTN storedSize = 0;
+  UINT8* stored = static_cast<UINT8*>(
+      GetVariableAlloc(kLegacyDevOrderVariableName, &gLegacyDevOrderVariableGuid, nullptr, &storedSize));
+  BOOLEAN differs = stored == nullptr || storedSize != Size || MemCompare(stored, Image, Size) != 0;
+  PoolFree(stored);
+  return differs;
+}
+
+}  // namespace
+
+VOID RebuildLegacyDevOrder(VARIABLE_CACHE_ENTRY* Target, const VARIABLE_CACHE_ENTRY* Source) {
+  LEGACY_BBS_INFO info;
+  if (gRT == nullptr || Target == nullptr || Source == nullptr || EFI_ERROR(GetLegacyBbsInfo(&info))) return;
+  UINTN orderSize = 0;
+  UINT16* order = static_cast<UINT16*>(GetVariableAlloc(u"BootOrder", &gEfiGlobalVariableGuid, nullptr, &orderSize));
+  const UINTN orderCount = order != nullptr ? orderSize / sizeof(UINT16) : 0;
+  const UINTN sourceSize = Source->Image != nullptr ? (UINTN)Source->Size : 0;
+  // The groups already taken get type 0xFF in a scratch copy of Source, so
+  // that a group lands in the new image once at most and the image never
+  // outgrows Source.
+  UINT8* groups = static_cast<UINT8*>(PoolAlloc(sourceSize + 1));
+  UINT8* image = static_cast<UINT8*>(PoolAllocZeroed(sourceSize + 1));
+  // Each record's new offset, applied only when the walk completes; a
+  // legacy option without a group gets the end of the finished image.
+  UINT64* offsets = static_cast<UINT64*>(PoolAllocZeroed((gBootOptionCount + 1) * sizeof(UINT64)));
+  UINT8* walked = static_cast<UINT8*>(PoolAllocZeroed(gBootOptionCount + 1));
+  if (orderCount == 0 || sourceSize == 0 || groups == nullptr || image == nullptr || offsets == nullptr || walked == nullptr) {
+    PoolFree(order);
+    PoolFree(groups);
+    PoolFree(image);
+    PoolFree(offsets);
+    PoolFree(walked);
+    return;
+  }
+  MemCopy(groups, Source->Image, sourceSize);
+  BOOLEAN complete = TRUE;
+  BOOLEAN invalid = FALSE;
+  UINTN out = 0;
+  for (UINTN o = 0; o < orderCount && !invalid; o++) {
+    BOOT_OPTION_RECORD* record = FindBootOption(order[o]);
+    if (record == nullptr) {
+      complete = FALSE;
+      break;
+    }
+    const UINTN index = (UINTN)(record - gBootOptions);
+    if (!IsLegacyOption(record) || walked[index] != kNotWalked) continue;  // listed twice: its first group
+    walked[index] = kWithoutGroup;
+    if (record->LegacyMembers == nullptr || record->LegacyMemberCount == 0) continue;
+    const UINT16 type = LegacyOptionDeviceType(record);
+    const UINT16 wanted = record->LegacyMembers[0].BbsIndex;
+    LEGACY_ORDER_GROUP group = {};
+    for (UINTN at = 0;;) {
+      EFI_STATUS status = LegacyOrderGroupAt(groups, sourceSize, at, &group);
+      if (status == EFI_NOT_FOUND) break;
+      if (EFI_ERROR(status)) {
+        invalid = TRUE;
+        break;
+      }
+      at = group.NextOffset;
+      if (group.DeviceType != type || !GroupLists(&group, wanted)) continue;
+      const UINTN groupSize = group.NextOffset - group.Offset;
+      MemCopy(image + out, static_cast<const UINT8*>(Source->Image) + group.Offset, groupSize);
+      Put16(groups + group.Offset, 0xFF);
+      Put16(groups + group.Offset + 2, 0);
+      walked[index] = kWithGroup;
+      offsets[index] = out;
+      out += groupSize;
+      break;
+    }
+  }
+  if (!invalid) {
+    if (complete) {
+      PoolFree(Target->Image);
+      Target->Image = image;
+      // Just the groups taken: a zero tail would read as an invalid group.
+      // With none taken the zeros keep Source's size, as an empty entry
+      // would read as not loaded.
+      Target->Size = out > 0 ? out : sourceSize;
+      image = nullptr;
+      // An option without a group points past the image, never at the
+      // group of an option after it.
+      for (UINTN i = 0; i < gBootOptionCount; i++) {
+        if (walked[i] == kWithGroup) gBootOptions[i].LegacyGroupOffset = offsets[i];
+        if (walked[i] == kWithoutGroup) gBootOptions[i].LegacyGroupOffset = Target->Size;
+      }
+    }
+    const UINT8* built = complete ? static_cast<const UINT8*>(Target->Image) : image;
+    const UINTN builtSize = complete ? (UINTN)Target->Size : out;
+    if (StoredOrderDiffers(built, builtSize)) SignalProtocolListeners(&gBootOrderChangedSignalGuid);
+  }
+  PoolFree(order);
+  PoolFree(groups);
+  PoolFree(image);
+  PoolFree(offsets);
+  PoolFree(walked);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/boot/legacy_bios.h"
 #include "engine/core/boot_option_record.h"
+#include "engine/forms/variable_cache.h"
 
 inline constexpr CHAR16 kLegacyDevVariableName[] = u"LegacyDev";
 inline constexpr CHAR16 kLegacyGroupVariableName[] = u"LegacyGroup";
@@ -33,3 +34,17 @@ BOOLEAN LegacyGroupMatchesOption(const BOOT_OPTION_RECORD* Option, UINT32 GroupT
 // True when the entry's device has no handle or device path, or its path
 // is one of those listed in "DisabledDevs".
 BOOLEAN IsBbsDeviceDisabled(const BBS_TABLE* Entry);
+
+// Rebuilds the cached legacy device order Target from the default image
+// Source in the order of the stored BootOrder: for each legacy option the
+// first group of Source with the option's BBS type that lists the option's
+// first member, each group taken once; the option's LegacyGroupOffset
+// becomes that group's offset in the new image (the end of the finished
+// image when none matches, so that it names no other option's group). Target's image is replaced by just the groups taken, or,
+// when none was, by zeros of Source's size. An option number without a
+// record ends the walk: Target and the records stay as they were. Either
+// way, when the stored "LegacyDevOrder" differs from the image built, the
+// listeners of gBootOrderChangedSignalGuid are signalled. Nothing happens
+// without the compatibility BIOS or a BootOrder with entries, and nothing
+// at all when Source holds an invalid group.
+VOID RebuildLegacyDevOrder(VARIABLE_CACHE_ENTRY* Target, const VARIABLE_CACHE_ENTRY* Source);

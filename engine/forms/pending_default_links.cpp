@@ -19,9 +19,3 @@ EFI_STATUS LegacyBbsDeviceHandle(UINTN BbsIndex, EFI_HANDLE* Handle) {
   *Handle = gStandInBbsDevices[BbsIndex];
   return EFI_SUCCESS;
 }
-
-VOID RebuildLegacyDevOrder(VOID* Target, const VOID* Source) {
-  (VOID) Target;
-  (VOID) Source;
-  gPendingDefaultLinkCalls.RebuildLegacyDevOrder++;
-}
