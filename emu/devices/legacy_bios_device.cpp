@@ -170,6 +170,9 @@ EFI_STATUS EFIAPI LegacyBiosDevice::LegacyBoot(EFI_LEGACY_BIOS_PROTOCOL* This, B
     return EFI_NOT_FOUND;
   }
   self->RecordBoot(chosen);
+  for (size_t i = 0; i < self->Config_.Devices.size(); ++i) {
+    if (self->Indexes_[i] == chosen && self->Config_.Devices[i].BootReturns) return EFI_DEVICE_ERROR;
+  }
   if (self->BootResult_ != EFI_SUCCESS) return self->BootResult_;
   self->Core_.EndBoot(LegacyBootEnd(chosen));
 }

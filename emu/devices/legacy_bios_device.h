@@ -6,7 +6,8 @@
 // boots through LegacyBoot: the device whose BootPriority is 0 (any
 // priority when the BBS path's type has no such device) is recorded as
 // "legacy_boot" {index, type, description, priorities} and the boot ends
-// ("os_boot"). With no device to boot, LegacyBoot returns EFI_NOT_FOUND.
+// ("os_boot"), unless the device is configured to fail (BootReturns). With
+// no device to boot, LegacyBoot returns EFI_NOT_FOUND.
 //
 // BBS index 0 is the floppy slot (ignored), 1 to 8 the IDE/SATA slots of
 // the HDD_INFO array (two per channel, the master first), the others follow
@@ -34,6 +35,9 @@ struct LegacyBbsDeviceConfig {
   // identify data says SATA; 0 for any other device.
   uint16_t IdeSlot = 0;
   bool Sata = true;
+  // Its boot fails: LegacyBoot records it and returns EFI_DEVICE_ERROR, as
+  // a compatibility BIOS does when the device's boot code gives up.
+  bool BootReturns = false;
 };
 
 struct LegacyBiosConfig {

@@ -8,7 +8,6 @@ enum PlaceholderIndex : UINTN {
   kDrawPostLogoScreen,
   kDrawUhdHintImage,
   kSignalConsoleReady,
-  kRetryLegacyGroupBoot,
   kPlaceholderCount
 };
 
@@ -28,16 +27,12 @@ UINTN DrawUhdHintImage() { return CountRun(kDrawUhdHintImage, EFI_SUCCESS); }
 UINTN SignalConsoleReady() { return CountRun(kSignalConsoleReady, EFI_SUCCESS); }
 
 
-UINTN RetryLegacyGroupBoot() { return CountRun(kRetryLegacyGroupBoot, EFI_SUCCESS); }
-
-
 namespace {
 
 const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
     {"DrawPostLogoScreen", ENGINE_HOOK_WORD(&DrawPostLogoScreen)},
     {"DrawUhdHintImage", ENGINE_HOOK_WORD(&DrawUhdHintImage)},
     {"SignalConsoleReady", ENGINE_HOOK_WORD(&SignalConsoleReady)},
-    {"RetryLegacyGroupBoot", ENGINE_HOOK_WORD(&RetryLegacyGroupBoot)},
 };
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The board's exit and legacy-boot hooks: see exit_hooks.h.
 #include "engine/post/exit_hooks.h"
 
+#include "engine/boot/bbs_priorities.h"
+#include "engine/boot/legacy_bios.h"
+#include "engine/core/boot_option_record.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/core/firmware_support.h"
 #include "engine/core/hardware_access.h"
+#include "engine/core/legacy_dev_order.h"
 #include "engine/core/processor_platform.h"
 #include "engine/core/platform_variable_guids.h"
 #include "engine/core/pool_memory.h"
+#include "engine/core/variable_access.h"
 #include "engine/forms/setup_database.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/post/boot_flow_message.h"
@@ -37,6 +42,23 @@ EFI_STATUS LocatePlatformLaunch(PLATFORM_LAUNCH_INTERFACE** Interface) {
   EFI_STATUS status = gBS->LocateProtocol(GuidPtr(gPlatformLaunchInterfaceGuid), nullptr, (VOID**)Interface);
   if (!EFI_ERROR(status) && *Interface == nullptr) status = EFI_NOT_FOUND;
   return status;
+}
+
+// Whether the option's group in the stored "LegacyDevOrder" lists member
+// Member's device as enabled (an entry below 0x100).
+BOOLEAN LegacyMemberEnabled(const BOOT_OPTION_RECORD* Option, UINTN Member) {
+  UINTN size = 0;
+  UINT8* image = static_cast<UINT8*>(
+      GetVariableAlloc(kLegacyDevOrderVariableName, &gLegacyDevOrderVariableGuid, nullptr, &size));
+  LEGACY_ORDER_GROUP group = {};
+  BOOLEAN enabled = FALSE;
+  if (image != nullptr && !EFI_ERROR(LegacyOrderGroupAt(image, size, (UINTN)Option->LegacyGroupOffset, &group))) {
+    for (UINTN i = 0; i < group.EntryCount && !enabled; i++) {
+      enabled = LegacyOrderEntry(&group, i) == Option->LegacyMembers[Member].BbsIndex;
+    }
+  }
+  PoolFree(image);
+  return enabled;
 }
 
 }  // namespace
@@ -123,6 +145,34 @@ UINTN CallPlatformInterfaceSecond() {
 UINTN DeleteLastBootVariable() {
   if (gBS == nullptr || gRT == nullptr) return EFI_NOT_READY;
   return gRT->SetVariable(const_cast<CHAR16*>(u"LastBoot"), GuidPtr(kBootStateGuid), 0, 0, nullptr);
+}
+
+UINTN RetryLegacyGroupBoot() {
+  if (gBS == nullptr || gRT == nullptr) return EFI_NOT_READY;
+  LEGACY_BBS_INFO info;
+  EFI_STATUS status = GetLegacyBbsInfo(&info);
+  if (EFI_ERROR(status)) return status;
+  UINT16 current = 0;
+  UINTN size = sizeof current;
+  status = gRT->GetVariable(const_cast<CHAR16*>(u"BootCurrent"), GuidPtr(gEfiGlobalVariableGuid), nullptr, &size,
+                            &current);
+  if (EFI_ERROR(status)) return status;
+  const BOOT_OPTION_RECORD* option = FindBootOption(current);
+  if (option == nullptr || !IsLegacyOption(option) || option->LegacyMembers == nullptr ||
+      option->LegacyMemberCount < 2) {
+    return EFI_SUCCESS;
+  }
+  // The boot that returned went to the group's first device. Each further
+  // member, when its group still lists it enabled, boots first in turn:
+  // with the priorities left as they were the compatibility BIOS would
+  // only try the same device again.
+  for (UINTN member = 1; member < option->LegacyMemberCount; member++) {
+    status = LocateLegacyBios();
+    if (EFI_ERROR(status)) return status;
+    if (!LegacyMemberEnabled(option, member) || EFI_ERROR(PrioritizeLegacyMember(option, member))) continue;
+    status = LegacyBootDevicePath(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(option->DevicePath));
+  }
+  return status;
 }
 
 UINTN MarkBbsPopupAndLaunch() {

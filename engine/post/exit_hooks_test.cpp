@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "emu/testing/driver_test_platform.h"
+#include "engine/boot/testing/legacy_boot_fixture.h"
+#include "engine/forms/testing/forms_test_fixture.h"
+#include "engine/boot/bbs_priorities.h"
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/platform_variable_guids.h"
@@ -345,6 +351,164 @@ TEST_F(ExitHooksTest, SettingsPreservationIsSwitchedOffWhereItIsOn) {
   DisableSataSettingsPreservation();
   EXPECT_EQ(FakeSataBus::Commands().size(), 32u);
   P.bs()->UninstallProtocolInterface(handle, GuidPtr(gSataDeviceBusProtocolGuid), bus.Interface);
+}
+
+// The "AmdSetup" snapshot taken from the variable cache of a setup
+// database: variable 1 "AmdSetup" and variable 3 "AmdCbs" carry its GUID
+// or another one, variable 2 is named "AmdSetup" under another GUID.
+class AmdSetupSnapshotTest : public formstest::FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    ReleaseBoardHookState();
+  }
+  void TearDown() override {
+    ReleaseBoardHookState();
+    FormsTest::TearDown();
+  }
+  // Loads the database whose variables `withGuid` (of 1 and 3) have the
+  // "AmdSetup" GUID, each stored as 445 bytes of its index with byte 118
+  // set to 10 + the index, and builds the cache.
+  void LoadVariables(std::initializer_list<size_t> withGuid) {
+    std::vector<std::pair<size_t, std::string>> lines = {
+        {1, "name=AmdSetup guid=8BE4DF61-93CA-11D2-AA0D-00E098032B8C size=445 attributes=nv|bs"},
+        {2, "name=AmdSetup guid=" + std::string(formstest::kTestGuidText) + " size=445 attributes=nv|bs"},
+        {3, "name=AmdCbs guid=" + std::string(formstest::kTestGuidText) + " size=445 attributes=nv|bs"}};
+    for (size_t index : withGuid) {
+      lines[index - 1].second = std::string(index == 1 ? "name=AmdSetup" : "name=AmdCbs") +
+                                " guid=3A997502-647A-4C82-998E-52EF9486A247 size=445 attributes=nv|bs";
+    }
+    ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(4, 4, lines))), EFI_SUCCESS);
+    for (size_t index : {1, 2, 3}) {
+      const bool amd = std::find(withGuid.begin(), withGuid.end(), index) != withGuid.end();
+      const char16_t* name = index == 3 ? u"AmdCbs" : u"AmdSetup";
+      SetVar(name, amd ? kAmdSetupGuid : index == 1 ? formstest::kGlobalGuid : formstest::kTestGuid, Value(index));
+    }
+    ASSERT_EQ(LoadVariableCache(nullptr), EFI_SUCCESS);
+  }
+  static Bytes Value(size_t index) {
+    Bytes b(kAmdSetupBytes, (uint8_t)index);
+    b[kAmdSetupResetByte] = (uint8_t)(10 + index);
+    return b;
+  }
+  static Bytes Snapshot() {
+    return gAmdSetupSnapshot == nullptr ? Bytes{} : Bytes(gAmdSetupSnapshot, gAmdSetupSnapshot + gAmdSetupSnapshotSize);
+  }
+};
+
+TEST_F(AmdSetupSnapshotTest, TheLastVariableWithItsGuidIsTheSnapshot) {
+  struct Case {
+    const char* Name;
+    std::initializer_list<size_t> WithGuid;
+    size_t Taken;  // 0: none
+  } cases[] = {
+      {"the one variable with the GUID", {1}, 1},
+      {"the last of two, whatever its name", {1, 3}, 3},
+      {"the name under another GUID is not taken", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    LoadVariables(c.WithGuid);
+    EXPECT_EQ(FindAmdSetupCopy(), EFI_SUCCESS);
+    EXPECT_EQ(Snapshot(), c.Taken == 0 ? Bytes{} : Value(c.Taken));
+  }
+}
+
+TEST_F(AmdSetupSnapshotTest, TheSnapshotIsTakenOnceAndWatchedAtExit) {
+  LoadVariables({1});
+  ASSERT_EQ(FindAmdSetupCopy(), EFI_SUCCESS);
+  // An edit of the cached value after the pages were built is not taken.
+  static_cast<UINT8*>(gCurrentValues[1].Image)[kAmdSetupResetByte] = 99;
+  ASSERT_EQ(FindAmdSetupCopy(), EFI_SUCCESS);
+  ASSERT_EQ(Snapshot(), Value(1));
+  // Saved unchanged: no reset; saved with byte 118 changed: the reset.
+  emu::BootEnd end = Platform_->Run([] { CheckAmdSetupChange(); });
+  EXPECT_EQ(end.Reason, emu::BootEndReason::Returned);
+  Bytes changed = Value(1);
+  changed[kAmdSetupResetByte] = 99;
+  SetVar(u"AmdSetup", kAmdSetupGuid, changed);
+  end = Platform_->Run([] { CheckAmdSetupChange(); });
+  EXPECT_EQ(end.Reason, emu::BootEndReason::Reset);
+}
+
+// A legacy group boot that returned, on options enumerated over the host
+// platform's compatibility BIOS: disks A-D at BBS 9-12, option 0 a group of
+// the disks, option 1 a group of one, option 5 a UEFI application.
+class LegacyGroupRetryTest : public boottest::LegacyBootTest {
+ protected:
+  void Enumerate(const std::vector<uint16_t>& firstGroup, std::vector<emu::LegacyBbsDeviceConfig> extra = {}) {
+    MakeBios(4, extra);
+    SetBoot(0, boottest::LoadOption(LOAD_OPTION_ACTIVE, u"Disks", boottest::BbsPath(BBS_HARDDISK)));
+    SetBoot(1, boottest::LoadOption(LOAD_OPTION_ACTIVE, u"One disk", boottest::BbsPath(BBS_HARDDISK)));
+    SetBoot(5, boottest::LoadOption(LOAD_OPTION_ACTIVE, u"Shell", boottest::FilePath(u"\\shell.efi")));
+    SetVar(u"BootOrder", gEfiGlobalVariableGuid, boottest::U16s({0, 1, 5}));
+    SetOrderImage(boottest::Cat({boottest::Group(BBS_HARDDISK, firstGroup), boottest::Group(BBS_HARDDISK, {12})}));
+    ASSERT_EQ(EnumerateLoadOptions(), EFI_SUCCESS);
+  }
+  void SetBootCurrent(std::optional<uint16_t> number) {
+    if (number.has_value()) {
+      SetVar(u"BootCurrent", gEfiGlobalVariableGuid, boottest::U16s({*number}),
+             EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS);
+    } else {
+      Platform_->SetVariable(u"BootCurrent", gEfiGlobalVariableGuid, 0, {});
+    }
+  }
+};
+
+TEST_F(LegacyGroupRetryTest, EachFurtherEnabledMemberOfTheGroupBootsFirstInTurn) {
+  struct Case {
+    const char* Name;
+    std::vector<uint16_t> Group;
+    std::optional<uint16_t> Current;
+    std::vector<int> Boots;  // the BBS devices the retries went to
+  } cases[] = {
+      {"three members: the second, then the third", {9, 10, 11}, 0, {10, 11}},
+      {"the group's order, not the BBS table's", {11, 9, 10}, 0, {9, 10}},
+      // A device without a handle stays disabled at enumeration.
+      {"a disabled member is passed over", {9, 11, 0xFF0A}, 0, {11}},
+      {"a group of one: no retry", {9, 10}, 1, {}},
+      {"not a legacy option", {9, 10}, 5, {}},
+      {"a number without a record", {9, 10}, 7, {}},
+      {"no BootCurrent", {9, 10}, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    Enumerate(c.Group);
+    SetBootCurrent(c.Current);
+    RetryLegacyGroupBoot();
+    EXPECT_EQ(Bios_->Boots(), c.Boots);
+  }
+}
+
+TEST_F(LegacyGroupRetryTest, ARetryThatBootsEndsTheRetries) {
+  Enumerate({9, 10, 11});
+  Bios_->ReturnFromBoot(EFI_SUCCESS);  // a device boots unless it fails
+  SetBootCurrent(0);
+  emu::BootEnd end = Platform_->Run([] { RetryLegacyGroupBoot(); });
+  EXPECT_EQ(end.Reason, emu::BootEndReason::OsBoot);
+  EXPECT_EQ(Bios_->Boots(), (std::vector<int>{10})) << "the third member is not tried";
+  EXPECT_EQ(Priority(10), 0);
+  EXPECT_EQ(Priority(9), 1) << "the others follow in BootOrder's order";
+  EXPECT_EQ(Priority(12), 3);
+}
+
+TEST_F(LegacyGroupRetryTest, AFailingDeviceReturnsFromItsBootAlone) {
+  emu::LegacyBbsDeviceConfig failing;
+  failing.Type = BBS_HARDDISK;
+  failing.Description = "Broken disk";
+  failing.BootReturns = true;
+  Enumerate({13, 9, 10}, {failing});  // the failing disk at BBS 13
+  Bios_->ReturnFromBoot(EFI_SUCCESS);
+  ASSERT_EQ(PrepareLegacyBootPriorities(FindBootOption(0), nullptr, 0), EFI_SUCCESS);
+  EXPECT_EQ(LegacyBootDevicePath((const EFI_DEVICE_PATH_PROTOCOL*)FindBootOption(0)->DevicePath), EFI_DEVICE_ERROR);
+  SetBootCurrent(0);
+  emu::BootEnd end = Platform_->Run([] { RetryLegacyGroupBoot(); });
+  EXPECT_EQ(end.Reason, emu::BootEndReason::OsBoot);
+  EXPECT_EQ(Bios_->Boots(), (std::vector<int>{13, 9}));
 }
 
 }  // namespace
