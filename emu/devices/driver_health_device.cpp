@@ -196,7 +196,7 @@ EFI_STATUS EFIAPI DriverHealthDevice::GetHealthStatus(EFI_DRIVER_HEALTH_PROTOCOL
     for (unsigned i = 0; i < messages; ++i) list[i] = {self->Strings_, (EFI_STRING_ID)(kFirstMessageId + i), i + 1};
     *MessageList = list;
   }
-  if (FormHiiHandle != nullptr && state == EfiDriverHealthStatusConfigurationRequired) *FormHiiHandle = self->Strings_;
+  if (FormHiiHandle != nullptr && state == EfiDriverHealthStatusConfigurationRequired) *FormHiiHandle = self->Form_ != nullptr ? self->Form_ : self->Strings_;
   self->Core_.GetRecorder().Event(
       "driver_health", {{"op", "status"}, {"node", (int64_t)node}, {"state", StateName(state)},
                         {"messages", (uint64_t)messages}});

@@ -14,7 +14,7 @@
 // a stop (a reconnect) turns a node in Reconnect Required into Healthy. Every
 // status query with messages hands out MessageCount messages of the
 // driver's own string package, and a node in Configuration Required names
-// that package as its form.
+// that package as its form (or the formset a test chose).
 //
 // Records "driver_health" {op, node, state[, messages][, result]}: op
 // "status" for each query of one node (node -1: the driver as a whole),
@@ -61,6 +61,9 @@ class DriverHealthDevice {
   EFI_HANDLE Child(size_t i) const { return Children_[i]; }
   EFI_HANDLE DriverHandle() const { return Agent_; }
   EFI_HII_HANDLE Strings() const { return Strings_; }
+  // The form a node in Configuration Required names: Form (a test's formset),
+  // or the driver's string package while it is null.
+  void SetForm(EFI_HII_HANDLE Form) { Form_ = Form; }
   EFI_DRIVER_HEALTH_PROTOCOL* Protocol() { return &Health_.Proto; }
   EFI_DRIVER_HEALTH_STATUS State(size_t node) const { return Config_.States[node]; }
   void SetState(size_t node, EFI_DRIVER_HEALTH_STATUS state) { Config_.States[node] = state; }
@@ -103,6 +106,7 @@ class DriverHealthDevice {
   EFI_HANDLE Agent_ = nullptr;
   std::array<EFI_HANDLE, 2> Children_{};
   EFI_HII_HANDLE Strings_ = nullptr;
+  EFI_HII_HANDLE Form_ = nullptr;
   bool Started_ = false;
   unsigned Starts_ = 0;
   unsigned Repairs_ = 0;

@@ -24,7 +24,6 @@ constexpr UINTN kLanguageChars = 64;
 constexpr UINTN kNameTextChars = 256;
 constexpr UINT8 kBoxOk = 1;
 constexpr UINT8 kBoxOkCancel = 2;
-constexpr UINT32 kPageHiddenFlag = 0x01;
 
 // Looked up at each use: the POST manager's entries change while the
 // graphical setup runs.
@@ -135,6 +134,7 @@ VOID LinkConfigurationPage(CONTROL_RECORD* Control, EFI_HII_HANDLE Form) {
     Control->DestinationPageId = static_cast<UINT16>(index);
     page->Flags &= ~kPageHiddenFlag;
     page->ParentPageId = Control->PageId;
+    TextBrowserShowRebuiltPage(index);
     return;
   }
 }

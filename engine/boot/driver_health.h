@@ -14,6 +14,10 @@
 inline constexpr EFI_GUID gDriverHealthCountGuid = {
     0x58279C2D, 0xFB19, 0x466E, {0xB4, 0x2E, 0xCD, 0x43, 0x70, 0x16, 0xDC, 0x25}};
 
+// The page flag (bit 0) a configuration form's page loses when a driver
+// asks for it: the page is shown from then on.
+constexpr UINT32 kPageHiddenFlag = 0x01;
+
 // At most this many messages of one list are shown.
 constexpr UINTN kMaxDriverHealthMessages = 15;
 // How deep IsDriverHealthManaged follows the agents of agents.
@@ -58,8 +62,15 @@ DRIVER_HEALTH_CONTROLLER* DriverHealthControllerAt(UINTN Index);
 CHAR16* GetDriverHealthControllerText(DRIVER_HEALTH_CONTROLLER* Node);
 
 // Acts on the node at Index by its state; Control is the driver-health
-// page's control, whose link a configuration form takes.
+// page's control, whose link a configuration form takes (and which the text
+// browser, when it runs, opens).
 VOID DriverHealthHandleStatus(CONTROL_RECORD* Control, UINTN Index);
+
+// The text browser's (engine/browser): when its application object exists,
+// the page object of PageId is built again from its page record and
+// becomes the current page; nothing without one, as in the running system,
+// where the graphical setup shows the pages.
+VOID TextBrowserShowRebuiltPage(UINTN PageId);
 
 // Joins the texts of the first 15 messages of List (each followed by "\n")
 // and shows them in a "Driver Health" box.

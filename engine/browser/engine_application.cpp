@@ -5,6 +5,7 @@
 #include "engine/browser/hot_click_object.h"
 #include "engine/browser/hot_key_object.h"
 #include "engine/browser/text_page.h"
+#include "engine/boot/driver_health.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/setup_database.h"
@@ -268,4 +269,32 @@ VOID ApplicationRebuildPages(APPLICATION_OBJECT* Application) {
   if (Application->CurrentPage >= Application->PageCount || Application->Pages[Application->CurrentPage] == nullptr)
     Application->CurrentPage = FirstTopLevelPage(Application);
   ApplicationOpenPage(Application->CurrentPage, 2);
+}
+
+VOID TextBrowserShowRebuiltPage(UINTN PageId) {
+  APPLICATION_OBJECT* application = EngineApplication();
+  PAGE_RECORD* record = nullptr;
+  if (application == nullptr || application->Pages == nullptr || PageId >= application->PageCount ||
+      EFI_ERROR(GetPageRecord(PageId, &record)) || !PageWithFormset(record)) {
+    return;
+  }
+  // The current page is the one whose control asks: it is not destroyed
+  // under that control.
+  if (PageId != application->CurrentPage) {
+    if (application->Pages[PageId] != nullptr) PageDestroy(application->Pages[PageId], TRUE);
+    application->Pages[PageId] = nullptr;
+    // Its frames are filled for the page being built, as at initialisation.
+    const UINTN current = application->CurrentPage;
+    application->CurrentPage = PageId;
+    gCurrentPageIndex = PageId;
+    PAGE_OBJECT* page = nullptr;
+    if (!EFI_ERROR(PageCreate(&page)) && EFI_ERROR(PageInitialize(page, record))) {
+      PageDestroy(page, TRUE);
+      page = nullptr;
+    }
+    application->Pages[PageId] = page;
+    application->CurrentPage = current;
+    gCurrentPageIndex = current;
+  }
+  if (application->Pages[PageId] != nullptr) ApplicationOpenPage(PageId, 2);
 }
