@@ -31,10 +31,14 @@
 #include "emu/forms/form_drivers.h"
 #include "emu/hii/image_source_service.h"
 #include "emu/testing/driver_test_platform.h"
+#include "engine/core/driver_globals.h"
 #include "engine/core/driver_start.h"
+#include "engine/core/firmware_support.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/forms/formset_dynamic.h"
 #include "engine/forms/package_change_queue.h"
+#include "engine/post/post_and_boot_flow.h"
+#include "engine/post/power_on_screen.h"
 #include "engine/post/setup_entry.h"
 #include "engine/start/testing/driver_start_test_support.h"
 #include "gui/gfx/gfx_glyph_cache.h"
@@ -116,7 +120,14 @@ class AdvancedFrameSession {
     GetAnimationManager()->Reset();
     GetTimerManager()->Reset();
     if (!StartDriver() || !OpenScreen() || !BuildRootViews()) return;
-    // What setup's entry and the session do before the main loop.
+    // What setup's entry does before the session: the POST hot-key poll
+    // stops (it would take the keys the session reads) and the version line
+    // is formatted; then what the session does before its main loop.
+    if (gHotKeyTimer != nullptr) {
+      gBS->SetTimer(gHotKeyTimer, TimerCancel, 0);
+      CloseEventAndClear(&gHotKeyTimer);
+    }
+    gInSetupSession = 1;
     RefreshVersionLine();
     LoadSetupFonts();
     InstallDialogHandOver();
@@ -169,6 +180,7 @@ class AdvancedFrameSession {
       DriverTearDown(EFI_SUCCESS);
       gAdvancedPagesBuilt = 0;
     }
+    gInSetupSession = 0;
     SystemInfoReset();
     PackageQueueClear();
     App->Reset();
