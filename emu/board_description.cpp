@@ -85,6 +85,43 @@ static bool ParseDriverHealth(const std::string& value, const std::string& dir, 
   return true;
 }
 
+// "TYPE [fails] DESCRIPTION" of a legacy boot device.
+static bool ParseLegacyDevice(const std::string& value, LegacyDeviceLine* out, std::string* why) {
+  static const struct {
+    const char* Name;
+    uint16_t Type;
+  } kTypes[] = {{"floppy", 1}, {"hdd", 2}, {"cdrom", 3}, {"usb", 5}, {"net", 6}, {"bev", 0x80}};
+  std::istringstream words(value);
+  std::string type, word, description;
+  words >> type;
+  LegacyDeviceLine line;
+  bool known = false;
+  for (const auto& t : kTypes) {
+    if (type == t.Name) {
+      line.Type = t.Type;
+      known = true;
+    }
+  }
+  if (!known) {
+    *why = "legacy_device type is floppy, hdd, cdrom, usb, net or bev";
+    return false;
+  }
+  while (words >> word) {
+    if (description.empty() && word == "fails" && !line.Fails) {
+      line.Fails = true;
+      continue;
+    }
+    description += (description.empty() ? "" : " ") + word;
+  }
+  if (description.empty()) {
+    *why = "legacy_device needs a description";
+    return false;
+  }
+  line.Description = description;
+  *out = line;
+  return true;
+}
+
 // 56 hex digits into the 28 bytes of a TPM state record.
 static bool ParseTpmState(const std::string& value, std::vector<uint8_t>* out) {
   if (value.size() != 56) return false;
@@ -215,6 +252,11 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
     } else if (key == "legacy_bios") {
       if (value != "yes" && value != "no") return fail("legacy_bios is yes or no");
       d.LegacyBios = value == "yes";
+    } else if (key == "legacy_device") {
+      LegacyDeviceLine device;
+      std::string why;
+      if (!ParseLegacyDevice(value, &device, &why)) return fail(why.c_str());
+      d.LegacyDevices.push_back(device);
     } else if (key == "pointer_driver") {
       if (value != "yes" && value != "no") return fail("expected yes or no");
       d.PointerDriver = value == "yes";

@@ -8,6 +8,9 @@
 // `legacy_bios = yes` gives the board a compatibility BIOS whose BBS table
 // lists the SATA drive, the USB stick and an embedded network device as
 // legacy boot devices (emu/devices/legacy_bios_device.h).
+// `legacy_device = TYPE [fails] DESCRIPTION` adds a device to that table
+// (TYPE floppy, hdd, cdrom, usb, net or bev; with `fails` its boot returns
+// to the firmware), from BBS index 11 on in the order of the lines.
 // `driver_health = STATE STATE STATE dir=DIR [messages=N] [repair=fails]`
 // adds the RAID controller whose driver reports its health (the states of
 // the controller and its two member disks: healthy, repair, config, failed,
@@ -32,6 +35,13 @@
 
 namespace emu {
 
+// A legacy boot device of a `legacy_device` line.
+struct LegacyDeviceLine {
+  uint16_t Type = 0;
+  std::string Description;
+  bool Fails = false;
+};
+
 struct DisplayMode {
   uint32_t Width = 0;
   uint32_t Height = 0;
@@ -49,6 +59,7 @@ struct BoardDescription {
   uint32_t BootMode = 0;  // HOB hand-off boot mode
   bool PointerDriver = true;  // the platform's pointer driver is installed
   bool LegacyBios = false;    // a compatibility BIOS with the drives as legacy devices
+  std::vector<LegacyDeviceLine> LegacyDevices;  // further devices of its BBS table
   std::vector<DriveConfig> Drives;
   // "atapi = PORT [model=TEXT]": packet devices on the chipset's SATA ports.
   std::vector<AtapiConfig> AtapiDevices;

@@ -201,7 +201,17 @@ BootEnd Platform::RunOneBoot() {
   std::unique_ptr<DriverHealthDevice> health;
   if (Cfg_.BoardDesc.HasDriverHealth) health = std::make_unique<DriverHealthDevice>(core, Cfg_.BoardDesc.DriverHealth);
   std::unique_ptr<LegacyBiosDevice> legacyBios;
-  if (Cfg_.BoardDesc.LegacyBios) legacyBios = std::make_unique<LegacyBiosDevice>(core, &board, BoardLegacyDevices(devices));
+  if (Cfg_.BoardDesc.LegacyBios) {
+    LegacyBiosConfig legacy = BoardLegacyDevices(devices);
+    for (const LegacyDeviceLine& line : Cfg_.BoardDesc.LegacyDevices) {
+      LegacyBbsDeviceConfig d;
+      d.Type = line.Type;
+      d.Description = line.Description;
+      d.BootReturns = line.Fails;
+      legacy.Devices.push_back(d);
+    }
+    legacyBios = std::make_unique<LegacyBiosDevice>(core, &board, legacy);
+  }
   BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices, &formDrivers};
   consoles.SetPlatformCommands([&formDrivers](const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "hii") formDrivers.Command(args);

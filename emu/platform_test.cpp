@@ -246,14 +246,24 @@ TEST(BoardDescription, DriverHealthAndTpmLines) {
   EXPECT_TRUE(BoardDescription().TpmState.empty()) << "no TPM by default";
   EXPECT_FALSE(BoardDescription().LegacyBios) << "no compatibility BIOS by default";
   BoardDescription legacy;
-  ASSERT_TRUE(ParseBoardDescription("legacy_bios = yes\n", "", &legacy, &error)) << error;
+  ASSERT_TRUE(ParseBoardDescription("legacy_bios = yes\nlegacy_device = hdd fails Spare  disk\n"
+                                     "legacy_device = bev Boot agent\n",
+                                     "", &legacy, &error))
+      << error;
   EXPECT_TRUE(legacy.LegacyBios);
+  ASSERT_EQ(legacy.LegacyDevices.size(), 2u);
+  EXPECT_EQ(legacy.LegacyDevices[0].Type, 2);
+  EXPECT_TRUE(legacy.LegacyDevices[0].Fails);
+  EXPECT_EQ(legacy.LegacyDevices[0].Description, "Spare disk");
+  EXPECT_EQ(legacy.LegacyDevices[1].Type, 0x80);
+  EXPECT_FALSE(legacy.LegacyDevices[1].Fails);
+  EXPECT_EQ(legacy.LegacyDevices[1].Description, "Boot agent");
   const char* bad[] = {
       "driver_health = repair healthy dir=d\n",          "driver_health = repair healthy broken dir=d\n",
       "driver_health = repair healthy healthy\n",        "driver_health = healthy healthy healthy dir=d messages=21\n",
       "driver_health = healthy healthy healthy dir=d x=1\n", "tpm_state = 0001\n",
       "tpm_state = 0G0102030405060708090A0B0C0D0E0F101112131415161715000000\n",
-      "legacy_bios = on\n",
+      "legacy_bios = on\n", "legacy_device = disk Spare\n", "legacy_device = hdd\n", "legacy_device = hdd fails\n",
   };
   for (const char* text : bad) {
     BoardDescription untouched;

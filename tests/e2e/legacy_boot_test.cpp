@@ -1,7 +1,8 @@
 // Legacy boots and hot keys on velk-emu: a board with a compatibility BIOS
 // whose BBS table lists the SATA drive (BBS 3), the USB stick (BBS 9) and
 // an embedded network device (BBS 10) boots its legacy groups through
-// LegacyBoot in the BBS priorities of "LegacyDevOrder"; a Key#### option
+// LegacyBoot in the BBS priorities of "LegacyDevOrder", the group's next
+// member when the boot of its first returns; a Key#### option
 // boots its Boot#### when its key is pressed at POST.
 #include <fstream>
 #include <string>
@@ -12,12 +13,14 @@
 
 namespace {
 
-e2e::EmuRun BoardRun(const std::string& name, bool legacyBios, const std::string& seed, const std::string& script) {
+e2e::EmuRun BoardRun(const std::string& name, bool legacyBios, const std::string& seed, const std::string& script,
+                     const std::string& boardLines = "") {
   std::string dir = e2e::MakeScratchDir(name);
   std::ifstream in(VELK_REFERENCE_BOARD);
   std::string text, line;
   while (std::getline(in, line)) text += line + "\n";
   if (legacyBios) text += "legacy_bios = yes\n";
+  text += boardLines;
   std::ofstream(dir + "/board.conf") << text;
   std::ofstream(dir + "/seed.txt") << seed;
   return e2e::RunEmu(dir, script, {"--board", dir + "/board.conf", "--seed", dir + "/seed.txt"});
@@ -57,6 +60,40 @@ TEST(LegacyBoot, ALegacyGroupBootsThroughTheCompatibilityBiosInItsPriorities) {
   EXPECT_EQ(order, (std::vector<uint8_t>{2, 0, 0, 0, 4, 0, 3, 0, 5, 0, 0, 0, 4, 0, 9, 0}));
   std::vector<std::string> legacyDev = e2e::EventsWith(run, "variable_set", "name", "LegacyDev");
   ASSERT_FALSE(legacyDev.empty()) << run.Output;
+}
+
+TEST(LegacyBoot, AGroupWhoseFirstDeviceReturnsBootsItsNextMember) {
+  // A spare disk (BBS 11) whose boot returns to the firmware, in the
+  // hard-disk group before or after the SATA drive (BBS 3).
+  struct Case {
+    const char* Name;
+    const char* Group;
+    std::vector<std::string> Booted;  // the BBS index of each legacy boot
+  } cases[] = {
+      {"legacy-retry", "11,3", {"11", "3"}},
+      {"legacy-no-retry", "3,11", {"3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string seed = std::string("Boot0006 global NV|BS|RT u32:1+u16:13+utf16:\"Hard Drive\"+hex:0501090002000000007FFF0400\n"
+                                   "BootOrder global NV|BS|RT u16:6\n"
+                                   "LegacyDevOrder A56074DB-65FE-45F7-BD21-2D2BDD8E9652 NV|BS u32:2+u16:6,") +
+                       c.Group + "\nTimeout global NV|BS|RT u16:1\n";
+    e2e::EmuRun run = BoardRun(c.Name, true, seed, "", "legacy_device = hdd fails Spare disk\n");
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    std::vector<std::string> boots = run.Events("legacy_boot");
+    ASSERT_EQ(boots.size(), c.Booted.size()) << run.Output;
+    for (size_t i = 0; i < boots.size(); ++i) {
+      EXPECT_EQ(e2e::JsonField(boots[i], "index"), c.Booted[i]) << boots[i];
+      EXPECT_EQ(Priority(boots[i], std::stoul(c.Booted[i])), "0000") << "booted first: " << boots[i];
+    }
+    if (boots.size() == 2) {
+      EXPECT_EQ(e2e::JsonField(boots[0], "description"), "Spare disk") << boots[0];
+      EXPECT_EQ(Priority(boots[1], 11), "0001") << "the member that returned follows: " << boots[1];
+      EXPECT_EQ(e2e::JsonField(boots[1], "description"), "SATA: Velk SATA SSD") << boots[1];
+    }
+    EXPECT_TRUE(run.Events("os_loader_started").empty()) << "the legacy boot ended the run";
+  }
 }
 
 TEST(LegacyBoot, WithoutTheCompatibilityBiosTheLegacyOptionsAreLeftOut) {
