@@ -3,6 +3,7 @@
 
 #include "engine/core/driver_globals.h"
 #include "engine/core/hardware_access.h"
+#include "engine/forms/pending_default_links.h"
 
 EFI_LEGACY_BIOS_PROTOCOL* gLegacyBios = nullptr;
 
@@ -10,6 +11,33 @@ namespace {
 
 // Low memory ends here: a description must lie below it.
 constexpr UINT64 kLowMemoryEnd = 0x100000;
+
+// GetBbsInfo of Bios; a table that is null while its count is not 0 counts
+// as empty.
+EFI_STATUS BbsInfoOf(EFI_LEGACY_BIOS_PROTOCOL* Bios, LEGACY_BBS_INFO* Info) {
+  *Info = {};
+  if (Bios->GetBbsInfo == nullptr) return EFI_UNSUPPORTED;
+  EFI_STATUS status = Bios->GetBbsInfo(Bios, &Info->HddCount, &Info->HddInfo, &Info->BbsCount, &Info->BbsTable);
+  if (EFI_ERROR(status)) {
+    *Info = {};
+    return status;
+  }
+  if (Info->BbsTable == nullptr) Info->BbsCount = 0;
+  if (Info->HddInfo == nullptr) Info->HddCount = 0;
+  return EFI_SUCCESS;
+}
+
+// The default builder and the save locate the protocol afresh at each use
+// and keep nothing of it.
+EFI_STATUS FreshBbsInfo(LEGACY_BBS_INFO* Info) {
+  *Info = {};
+  if (gBS == nullptr) return EFI_NOT_READY;
+  EFI_LEGACY_BIOS_PROTOCOL* bios = nullptr;
+  EFI_STATUS status = gBS->LocateProtocol(GuidPtr(gEfiLegacyBiosProtocolGuid), nullptr, (VOID**)&bios);
+  if (EFI_ERROR(status)) return status;
+  if (bios == nullptr) return EFI_NOT_FOUND;
+  return BbsInfoOf(bios, Info);
+}
 
 }  // namespace
 
@@ -30,14 +58,23 @@ EFI_STATUS GetLegacyBbsInfo(LEGACY_BBS_INFO* Info) {
   *Info = {};
   EFI_STATUS status = LocateLegacyBios();
   if (EFI_ERROR(status)) return status;
-  if (gLegacyBios->GetBbsInfo == nullptr) return EFI_UNSUPPORTED;
-  status = gLegacyBios->GetBbsInfo(gLegacyBios, &Info->HddCount, &Info->HddInfo, &Info->BbsCount, &Info->BbsTable);
-  if (EFI_ERROR(status)) {
-    *Info = {};
-    return status;
-  }
-  if (Info->BbsTable == nullptr) Info->BbsCount = 0;
-  if (Info->HddInfo == nullptr) Info->HddCount = 0;
+  return BbsInfoOf(gLegacyBios, Info);
+}
+
+BOOLEAN LegacyBiosPresent() {
+  LEGACY_BBS_INFO info;
+  return !EFI_ERROR(FreshBbsInfo(&info));
+}
+
+EFI_STATUS LegacyBbsDeviceHandle(UINTN BbsIndex, EFI_HANDLE* Handle) {
+  if (Handle == nullptr) return EFI_INVALID_PARAMETER;
+  LEGACY_BBS_INFO info;
+  EFI_STATUS status = FreshBbsInfo(&info);
+  if (EFI_ERROR(status)) return status;
+  const BBS_TABLE* entry = LegacyBbsEntry(&info, BbsIndex);
+  EFI_HANDLE handle = entry != nullptr ? BbsEntryHandle(entry) : nullptr;
+  if (handle == nullptr) return EFI_NOT_FOUND;
+  *Handle = handle;
   return EFI_SUCCESS;
 }
 

@@ -4,8 +4,12 @@
 // pages, and the legacy-order mapping with its USB test.
 #include "engine/forms/default_images.h"
 
+#include <memory>
+
+#include "emu/devices/legacy_bios_device.h"
+#include "engine/core/legacy_dev_order.h"
+
 #include "engine/forms/default_legacy_order.h"
-#include "engine/forms/pending_default_links.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/testing/ifr_test_support.h"
 #include "engine/forms/testing/nvar_store_test_support.h"
@@ -35,7 +39,6 @@ class DefaultImagesTest : public PublishingTest {
  protected:
   void SetUp() override {
     PublishingTest::SetUp();
-    gPendingDefaultLinkCalls = {};
   }
   // Thirty database variables (#5 the engine's, 81 bytes) and a formset
   // whose store S has a numeric (U16 at 1: 300 / 600) and a checkbox
@@ -132,7 +135,6 @@ TEST_F(DefaultImagesTest, DefaultOrdersTakeTheirVariables) {
   EXPECT_TRUE(MfgImage(kVarBootOrder).empty()) << "the manufacturing image has no orders";
   EXPECT_EQ(StdImage(kVarDriverOrder), (Bytes{5, 0}));
   EXPECT_TRUE(StdImage(kVarLegacyDevOrder).empty()) << "no legacy BIOS: no legacy order";
-  EXPECT_EQ(gPendingDefaultLinkCalls.LegacyBiosPresent, 1u);
   ASSERT_NE(gStoredLanguageCopy, nullptr);
   EXPECT_EQ(Bytes((uint8_t*)gStoredLanguageCopy, (uint8_t*)gStoredLanguageCopy + gStoredLanguageCopySize),
             (Bytes{'e', 'n'}));
@@ -198,6 +200,32 @@ TEST_F(LegacyOrderMapping, UnmatchedGroupsFollowAndDamagedImagesFail) {
   tooLong[4] = uint8_t(stored.size());
   EXPECT_EQ(MapLegacyOrderGroups(current.data(), tooLong.data(), stored.size(), UsbFromSeven), nullptr);
   EXPECT_EQ(MapLegacyOrderGroups(current.data(), stored.data(), 0, UsbFromSeven), nullptr);
+}
+
+TEST_F(DefaultImagesTest, TheDefaultLegacyOrderIsMappedOntoTheStoredOneWithTheCompatibilityBios) {
+  LoadWorld();
+  const Bytes stored = Group(2, {3, 4}) + Group(5, {9});
+  SetVar(u"DefaultLegacyDevOrder", gDefaultLegacyDevOrderGuid, Group(5, {9}) + Group(2, {4, 3}));
+  struct Case {
+    const char* Name;
+    bool Bios;
+    Bytes Stored;  // empty: none
+    Bytes Image;   // the standard image's legacy order
+  } cases[] = {
+      {"without the compatibility BIOS: none", false, stored, {}},
+      {"the default's groups in the stored order", true, stored, Group(2, {4, 3}) + Group(5, {9})},
+      {"a stored order of another size: none", true, Group(2, {3, 4}), {}},
+      {"no stored order: none", true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<emu::LegacyBiosDevice> bios;
+    if (c.Bios) bios = std::make_unique<emu::LegacyBiosDevice>(Platform_->core(), &Platform_->board(), emu::LegacyBiosConfig{});
+    Platform_->SetVariable(u"LegacyDevOrder", gLegacyDevOrderVariableGuid, 0, {});
+    if (!c.Stored.empty()) SetVar(u"LegacyDevOrder", gLegacyDevOrderVariableGuid, c.Stored);
+    ASSERT_EQ(LoadDefaultImages(), EFI_SUCCESS);
+    EXPECT_EQ(StdImage(kVarLegacyDevOrder), c.Image);
+  }
 }
 
 class UsbNodeTest : public formstest::FormsTest {

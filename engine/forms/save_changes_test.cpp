@@ -3,10 +3,10 @@
 // legacy device order with its disabled devices, the reset flag, a store
 // that fails, the confirmation answered by a test box, and what a discard
 // keeps.
+#include "emu/devices/legacy_bios_device.h"
 #include "engine/forms/current_legacy_group.h"
 #include "engine/forms/exit_actions.h"
 #include "engine/forms/testing/forms_test_fixture.h"
-#include "engine/forms/pending_default_links.h"
 #include "engine/forms/testing/signal_counter_test_support.h"
 #include "engine/forms/variable_slice.h"
 #include "uefi/load_option.h"
@@ -92,8 +92,6 @@ class SaveChangesTest : public FormsTest {
     if (gRealSetVariable != nullptr) gRT->SetVariable = gRealSetVariable;
     gRealSetVariable = nullptr;
     gRefusedName = nullptr;
-    gStandInBbsDevices = nullptr;
-    gStandInBbsDeviceCount = 0;
     gCurrentLegacyGroup = nullptr;
     for (BOOT_OPTION_RECORD& r : Boot_) delete[] r.LegacyMembers;
     Signals_.Close();
@@ -240,9 +238,11 @@ TEST_F(SaveChangesTest, LegacyOrderMarksDisabledMembersAndListsTheirDevices) {
   ASSERT_EQ(gBS->InstallMultipleProtocolInterfaces(&device, GuidPtr(gEfiDevicePathProtocolGuid), devicePath.data(),
                                                    nullptr),
             EFI_SUCCESS);
-  EFI_HANDLE devices[4] = {nullptr, device, nullptr, nullptr};
-  gStandInBbsDevices = devices;
-  gStandInBbsDeviceCount = 4;
+  // The compatibility BIOS keeps it in BBS entry 1 (the first IDE slot).
+  emu::LegacyBbsDeviceConfig slot1;
+  slot1.IdeSlot = 1;
+  slot1.Handle = [device] { return device; };
+  emu::LegacyBiosDevice bios(Platform_->core(), &Platform_->board(), emu::LegacyBiosConfig{{slot1}});
   const Bytes stored = {2, 0, 0, 0, 6, 0, 3, 0, 1, 0xFF};
   struct Case {
     const char* Name;
