@@ -31,24 +31,34 @@ EFI_HII_DATABASE_PROTOCOL* Database() {
   return static_cast<EFI_HII_DATABASE_PROTOCOL*>(Db);
 }
 
+// Exports Handle's package list into *Buffer, which grows (a new pool
+// block) when the list does not fit; *Size the list's size. The first try
+// of an empty buffer only asks for the size.
+BOOLEAN ExportInto(EFI_HII_DATABASE_PROTOCOL* Db, EFI_HII_HANDLE Handle, EXPORT_BUFFER* Buffer, UINTN* Size) {
+  for (UINTN Try = 0; Try < kExportTries; Try++) {
+    UINTN Needed = Buffer->Size;
+    EFI_STATUS Status =
+        Db->ExportPackageLists(Db, Handle, &Needed, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER*>(Buffer->Base));
+    if (!EFI_ERROR(Status) && Needed <= Buffer->Size) {
+      *Size = Needed;
+      return TRUE;
+    }
+    if (Status != EFI_BUFFER_TOO_SMALL || Needed <= Buffer->Size) return FALSE;
+    // Only the Needed bytes the export writes are read: no clearing.
+    UINT8* Bigger = static_cast<UINT8*>(PoolAlloc(Needed));
+    if (Bigger == nullptr) return FALSE;
+    PoolFree(Buffer->Base);
+    Buffer->Base = Bigger;
+    Buffer->Size = Needed;
+  }
+  return FALSE;
+}
+
 // The exported package list of Handle in a new buffer; *Size its size.
 UINT8* ExportList(EFI_HII_DATABASE_PROTOCOL* Db, EFI_HII_HANDLE Handle, UINTN* Size) {
-  UINTN BufferSize = 10;
-  for (UINTN Try = 0; Try < kExportTries; Try++) {
-    // Only the Needed bytes the export writes are read: no clearing.
-    UINT8* Buffer = static_cast<UINT8*>(PoolAlloc(BufferSize));
-    if (Buffer == nullptr) return nullptr;
-    UINTN Needed = BufferSize;
-    EFI_STATUS Status =
-        Db->ExportPackageLists(Db, Handle, &Needed, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER*>(Buffer));
-    if (!EFI_ERROR(Status) && Needed <= BufferSize) {
-      *Size = Needed;
-      return Buffer;
-    }
-    PoolFree(Buffer);
-    if (Status != EFI_BUFFER_TOO_SMALL || Needed <= BufferSize) return nullptr;
-    BufferSize = Needed;
-  }
+  EXPORT_BUFFER Buffer{};
+  if (ExportInto(Db, Handle, &Buffer, Size)) return Buffer.Base;
+  PoolFree(Buffer.Base);
   return nullptr;
 }
 
@@ -119,6 +129,20 @@ BOOLEAN HoldsForm(UINTN I, UINT16 FormId) {
 }
 
 }  // namespace
+
+UINT8* FormsetExportFormsInto(EXPORT_BUFFER* Buffer, EFI_HII_HANDLE Handle, UINT64* Size) {
+  EFI_HII_DATABASE_PROTOCOL* Db = Database();
+  UINTN ListSize = 0;
+  if (Buffer == nullptr || Db == nullptr || !ExportInto(Db, Handle, Buffer, &ListSize)) return nullptr;
+  const UINT8* Forms = ListSize >= kMinExportSize ? FindFormsPackage(Buffer->Base, ListSize) : nullptr;
+  if (Forms == nullptr) return nullptr;
+  UINT32 Length = PackageLength(Forms);
+  UINT8* Copy = static_cast<UINT8*>(PoolAlloc(Length));
+  if (Copy == nullptr) return nullptr;
+  MemCopy(Copy, Forms, Length);
+  if (Size != nullptr) *Size = ListSize;
+  return Copy;
+}
 
 UINT8* FormsetExportForms(EFI_HII_HANDLE Handle, UINT64* Size) {
   EFI_HII_DATABASE_PROTOCOL* Db = Database();

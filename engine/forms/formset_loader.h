@@ -50,6 +50,16 @@ EFI_STATUS SetupTablesRelease();
 // forms package before its end package whose opcodes hold together and
 // start with FORM_SET. *Size (optional) receives the exported size.
 UINT8* FormsetExportForms(EFI_HII_HANDLE Handle, UINT64* Size);
+// A buffer that several exports reuse: it grows to the largest list
+// exported through it. Empty at first ({}); its owner frees Base.
+struct EXPORT_BUFFER {
+  UINT8* Base;
+  UINTN Size;
+};
+// As FormsetExportForms, the list exported into *Buffer (a new, larger
+// block when it does not fit) instead of a buffer of its own, so that the
+// exports of many lists allocate once for all of them.
+UINT8* FormsetExportFormsInto(EXPORT_BUFFER* Buffer, EFI_HII_HANDLE Handle, UINT64* Size);
 // Class and subclass of a formset from its GUID opcodes (0 when none).
 // The package is meant to hold a validated stream (FormsetExportForms);
 // whatever its bytes, the walk stays inside it: it covers only the whole

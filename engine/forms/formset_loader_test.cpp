@@ -169,6 +169,77 @@ TEST_F(LoaderTest, UnchangedFormsetTakesTheDatabasePages) {
   EXPECT_EQ(gRootFormsetBuffer[29], 1) << "the formset's title";
 }
 
+// Two drivers publish the same formset (one GUID, class and subclass) with
+// other second forms: each database page goes to the first formset whose
+// stream holds its form, and both formsets keep their database pages.
+TEST_F(LoaderTest, PagesOfOneClassGoToTheFormsetHoldingTheirForm) {
+  auto withForm = [](int second) {
+    return CompileForms(Source("", "subtitle text = 4;",
+                               "  form formid = " + std::to_string(second) +
+                                   ", title = STRING_TOKEN(3);\n  subtitle text = 4;\n  endform;"));
+  };
+  Bytes first = withForm(2), second = withForm(3);
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_EQ(LoadDescription("database root-formset=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\n"
+                            "class 0 guid=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\n"
+                            "class 1 guid=01020304-0506-0708-090A-0B0C0D0E0F10 package-length=" +
+                            std::to_string(first.size()) + "\n" + formstest::VariableLines(2, 4) +
+                            "page 0 class=0\n"
+                            "page 1 class=1 form=1 title=3 parent=0\n"
+                            "page 2 class=1 form=3 title=3 parent=1\n"
+                            "page 3 class=1 form=2 title=3 parent=1\n"
+                            "page 4 class=1 form=9 title=3 parent=1\n"
+                            "control page=0 type=goto dest=1 opcode=27\n"),
+            EFI_SUCCESS);
+  EFI_HII_HANDLE a = Publish(first), b = Publish(second);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  EXPECT_EQ(gDynamicPageCount, 0u) << "both formsets take database pages";
+  struct Case {
+    UINTN Page;
+    UINT64 Handle;
+  } cases[] = {{1, reinterpret_cast<UINT64>(a)},  // both hold form 1: the first
+               {2, reinterpret_cast<UINT64>(b)},
+               {3, reinterpret_cast<UINT64>(a)},
+               {4, kPageHandleNone}};  // no formset holds form 9
+  for (const Case& c : cases) EXPECT_EQ(UINT64(MergedPage(c.Page)->HiiHandle), c.Handle) << "page " << c.Page;
+}
+
+// Lists exported in turn through one buffer give the same forms packages
+// as exports of their own; the buffer grows only for a larger list.
+TEST_F(LoaderTest, ExportsThroughOneBufferGrowItOnlyForLargerLists) {
+  Bytes small = FormsWith("subtitle text = 4;");
+  Bytes large = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  EFI_HII_HANDLE handles[] = {Publish(large), Publish(small), Publish(Bytes{})};
+  EXPORT_BUFFER buffer{};
+  struct Case {
+    EFI_HII_HANDLE Handle;
+    const Bytes* Forms;  // null: no forms package
+    bool Grows;
+  } cases[] = {{handles[0], &large, true}, {handles[1], &small, false}, {handles[2], nullptr, false}};
+  for (const Case& c : cases) {
+    const UINT8* before = buffer.Base;
+    UINT64 size = 0, ownSize = 0;
+    UINT8* copy = FormsetExportFormsInto(&buffer, c.Handle, &size);
+    UINT8* own = FormsetExportForms(c.Handle, &ownSize);
+    EXPECT_EQ(buffer.Base != before, c.Grows);
+    if (c.Forms == nullptr) {
+      EXPECT_EQ(copy, nullptr);
+      EXPECT_EQ(own, nullptr);
+      continue;
+    }
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(Bytes(copy, copy + c.Forms->size()), *c.Forms);
+    EXPECT_EQ(Bytes(own, own + c.Forms->size()), *c.Forms);
+    EXPECT_EQ(size, ownSize) << "the list's exported size";
+    EXPECT_EQ(size, 20 + c.Forms->size() + 4);
+    PoolFree(copy);
+    PoolFree(own);
+  }
+  EXPECT_EQ(FormsetExportFormsInto(nullptr, handles[0], nullptr), nullptr);
+  PoolFree(buffer.Base);
+}
+
 TEST_F(LoaderTest, DatabaseConditionBeforeItsQuestionIsRelocated) {
   // Conditions enclose their questions: the offset from the opcode is
   // negative and wraps around in the record.

@@ -39,10 +39,6 @@ constexpr EFI_HII_DATABASE_NOTIFY_TYPE kNotifyTypes[3] = {
 UINT8* gSpecialLinkBuffer;
 UINTN gSpecialLinkCount;
 
-// What the database says of each formset: 0 not looked at, 1 its pages are
-// used, 2 changed since the build (it is parsed).
-UINT8* gFormsetDbState;
-
 struct DB_PAGE {
   const PAGE_RECORD* Page;
   UINTN Size;
@@ -83,40 +79,29 @@ const FORMSET_CLASS_RECORD* DbClass(UINTN Index) {
                                                         SetupListEntry(List, Index));
 }
 
-// The formset of each database page, found once per load (FormsetFindIndex
-// walks the form streams of the formsets): PageFormsetFind below, slot J
-// for page J, kPageFormsetUnknown until asked for. Null outside a load.
+// The load's scratch, one pool block from FormsetScan until the pages are
+// copied (ClosePageFormsets frees it). The scan fills PageFormsets (the
+// formset of page J; the root's index when none) and FormsetStates (per
+// formset: 0 no database page names it, 1 its pages are used, 2 it is
+// parsed) through one walk of each formset's stream; Candidates and Map
+// are its own. The page copies use Slots (the formset of each root link),
+// PageCopy (room for the largest page) and Spare (the record a page
+// without controls keeps).
+struct LOAD_SCRATCH {
+  UINTN* PageFormsets;
+  UINTN* Slots;
+  UINTN* Candidates;
+  PAGE_RECORD* PageCopy;
+  CONTROL_RECORD* Spare;
+  UINTN SpareSize;
+  UINT8* FormsetStates;
+  UINT8* Map;
+};
 constexpr UINTN kPageFormsetUnknown = ~static_cast<UINTN>(0);
-UINTN* gPageFormsets;
-UINTN gPageFormsetCount;
+VOID* gLoadScratchBlock;
+LOAD_SCRATCH gLoad;
 
-UINTN PageFormsetFind(UINTN J, const PAGE_RECORD* Page) {
-  if (J == 0) return RootIndex();
-  const FORMSET_CLASS_RECORD* Class = DbClass(Page->FormsetClassIndex);
-  if (Class == nullptr) return RootIndex();
-  return FormsetFindIndex(Class, Class->Class, Class->Subclass, Page->FormId);
-}
-
-UINTN PageFormset(UINTN J, const PAGE_RECORD* Page) {
-  if (gPageFormsets == nullptr || J >= gPageFormsetCount) return PageFormsetFind(J, Page);
-  if (gPageFormsets[J] == kPageFormsetUnknown) gPageFormsets[J] = PageFormsetFind(J, Page);
-  return gPageFormsets[J];
-}
-
-// For the load: the formset table is built and stays as it is until the
-// load ends. Without memory every page is looked up each time.
-VOID OpenPageFormsets() {
-  gPageFormsetCount = DbPageCount();
-  gPageFormsets = gPageFormsetCount == 0 ? nullptr : static_cast<UINTN*>(PoolAlloc(gPageFormsetCount * sizeof(UINTN)));
-  for (UINTN J = 0; gPageFormsets != nullptr && J < gPageFormsetCount; J++) gPageFormsets[J] = kPageFormsetUnknown;
-  FormsetFormIndexOpen();
-}
-
-VOID ClosePageFormsets() {
-  FormsetFormIndexClose();
-  FreePoolAndClear(&gPageFormsets);
-  gPageFormsetCount = 0;
-}
+UINTN PageFormset(UINTN J) { return gLoad.PageFormsets[J]; }
 
 VOID UnregisterNotifications() {
   EFI_HII_DATABASE_PROTOCOL* Db = Database();
@@ -150,15 +135,15 @@ EFI_STATUS BuildFormsetTable() {
   if (EFI_ERROR(Status)) return Status;
   gFormsets = static_cast<FORMSET_RECORD*>(PoolAllocZeroed((Count + 1) * sizeof(FORMSET_RECORD)));
   gFormsetHandles = static_cast<EFI_HII_HANDLE*>(PoolAllocZeroed((Count + 1) * sizeof(EFI_HII_HANDLE)));
-  gFormsetDbState = static_cast<UINT8*>(PoolAllocZeroed(Count + 1));
-  if (gFormsets == nullptr || gFormsetHandles == nullptr || gFormsetDbState == nullptr) {
+  if (gFormsets == nullptr || gFormsetHandles == nullptr) {
     PoolFree(Handles);
     return EFI_OUT_OF_RESOURCES;
   }
   UINTN Kept = 0;
+  EXPORT_BUFFER Export{};  // one buffer for every list in turn
   for (UINTN I = 0; I < Count; I++) {
     UINT64 Size = 0;
-    UINT8* Forms = FormsetExportForms(Handles[I], &Size);
+    UINT8* Forms = FormsetExportFormsInto(&Export, Handles[I], &Size);
     if (Forms == nullptr) continue;
     FORMSET_RECORD& F = gFormsets[Kept];
     F.FormsPackage = Forms;
@@ -167,6 +152,7 @@ EFI_STATUS BuildFormsetTable() {
     FormsetReadClass(&F);
     gFormsetHandles[Kept++] = Handles[I];
   }
+  PoolFree(Export.Base);
   PoolFree(Handles);
   gFormsetCount = Kept + 1;
   return EFI_SUCCESS;
@@ -206,7 +192,7 @@ EFI_STATUS FillRootRefs(UINTN* Slots, UINTN* SlotCount) {
   for (UINTN J = 1; J < DbPageCount(); J++) {
     DB_PAGE P = DbPage(J);
     if (P.Page->ParentPageId != 0) continue;
-    UINTN F = PageFormset(J, P.Page);
+    UINTN F = PageFormset(J);
     Slots[K] = F;
     if (F != RootIndex()) {
       const UINT8* FormSet = gFormsets[F].FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER);
@@ -247,19 +233,6 @@ EFI_STATUS AppendDatabaseVariablesAndClasses() {
   return EFI_SUCCESS;
 }
 
-// One bit per byte of a forms package: set where an opcode of its stream
-// starts (the stream was validated when the package was exported).
-UINT8* OpcodeStartMap(const UINT8* Package, UINT32 Length) {
-  UINT8* Map = static_cast<UINT8*>(PoolAllocZeroed(Length / 8 + 1));
-  if (Map == nullptr) return nullptr;
-  const UINT8* End = Package + Length;
-  for (const UINT8* Op = Package + sizeof(EFI_HII_PACKAGE_HEADER); QuestionOpFits(Op, End); Op += IfrOpLength(Op)) {
-    UINTN At = static_cast<UINTN>(Op - Package);
-    Map[At / 8] = static_cast<UINT8>(Map[At / 8] | (1u << (At % 8)));
-  }
-  return Map;
-}
-
 BOOLEAN OpcodeStartsAt(const UINT8* Map, UINT32 Length, UINT64 Offset) {
   return Offset < Length && (Map[Offset / 8] & (1u << (Offset % 8))) != 0;
 }
@@ -280,33 +253,130 @@ BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, const UINT8* Map, UINT32 Len
   return TRUE;
 }
 
-// Whether the database's pages of formset F may be used: its class record's
-// build-time package length equals the package's, and every control of
-// every page of it names whole opcodes of the package.
-BOOLEAN FormsetUnchanged(UINTN F) {
-  if (gFormsetDbState[F] != 0) return gFormsetDbState[F] == 1;
-  const FORMSET_RECORD& Formset = gFormsets[F];
-  UINT32 Length = PackageLength(Formset.FormsPackage);
-  EFI_GUID Guid = IfrGuid(Formset.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER), 2);
-  BOOLEAN Unchanged = TRUE;
+// True when the class record names formset F: its GUID, class and subclass.
+BOOLEAN ClassNamesFormset(const FORMSET_CLASS_RECORD* Class, const EFI_GUID& Guid, const FORMSET_RECORD& F) {
+  return Class != nullptr && IfrGuidEqual(ClassRecordGuid(Class), Guid) && Class->Class == F.Class &&
+         Class->Subclass == F.Subclass;
+}
+
+// Whether every class record of formset F keeps its package's build-time
+// length.
+BOOLEAN PackageLengthKept(const EFI_GUID& Guid, const FORMSET_RECORD& F, UINT32 Length) {
   const SETUP_DATA_LIST* Classes = gSetupDatabase.FormsetClassList;
   for (UINTN I = 1; Classes != nullptr && I < Classes->Count; I++) {
-    const FORMSET_CLASS_RECORD* C = DbClass(I);
-    if (!IfrGuidEqual(ClassRecordGuid(C), Guid) || C->Class != Formset.Class || C->Subclass != Formset.Subclass) continue;
+    if (!ClassNamesFormset(DbClass(I), Guid, F)) continue;
     SETUP_AUX_ENTRY Aux;
     MemCopy(&Aux, gSetupDatabase.AuxBlock + (I - 1) * sizeof Aux, sizeof Aux);
-    if (Aux.PackageLength != Length) Unchanged = FALSE;
+    if (Aux.PackageLength != Length) return FALSE;
   }
-  UINT8* Map = Unchanged ? OpcodeStartMap(Formset.FormsPackage, Length) : nullptr;
-  if (Map == nullptr) Unchanged = FALSE;
-  for (UINTN J = 1; Unchanged && J < DbPageCount(); J++) {
-    DB_PAGE P = DbPage(J);
-    if (PageFormset(J, P.Page) == F && !ControlsFitPackage(P.Page, Map, Length)) Unchanged = FALSE;
-  }
-  PoolFree(Map);
-  gFormsetDbState[F] = Unchanged ? 1 : 2;
-  return Unchanged;
+  return TRUE;
 }
+
+// Walks formset F's stream (validated when it was exported) once: every
+// page not taken by an earlier formset whose class names F and whose form
+// F's stream holds (a FORM or FORM_MAP of its id) becomes F's, as
+// FormsetFindIndex finds it; the opcode starts go into the map. Then F's
+// pages may be used (state 1) when its class records keep the package's
+// length and every control of those pages names whole opcodes of it;
+// else F is parsed (state 2).
+VOID ScanFormset(UINTN F) {
+  const FORMSET_RECORD& Formset = gFormsets[F];
+  if (Formset.FormsPackage == nullptr) return;
+  UINT32 Length = PackageLength(Formset.FormsPackage);
+  if (Length <= sizeof(EFI_HII_PACKAGE_HEADER)) return;
+  EFI_GUID Guid = IfrGuid(Formset.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER), 2);
+  UINTN Count = 0;
+  for (UINTN J = 1; J < DbPageCount(); J++) {
+    const FORMSET_CLASS_RECORD* Class = DbClass(DbPage(J).Page->FormsetClassIndex);
+    if (gLoad.PageFormsets[J] == kPageFormsetUnknown && ClassNamesFormset(Class, Guid, Formset)) {
+      gLoad.Candidates[Count++] = J;
+    }
+  }
+  if (Count == 0) return;  // no page of the database: nothing to decide
+  UINT8* Map = gLoad.Map;
+  MemZero(Map, Length / 8 + 1);
+  const UINT8* Package = Formset.FormsPackage;
+  const UINT8* End = Package + Length;
+  for (const UINT8* Op = Package + sizeof(EFI_HII_PACKAGE_HEADER);
+       End - Op >= 2 && IfrOpLength(Op) >= 2 && IfrOpLength(Op) <= End - Op; Op += IfrOpLength(Op)) {
+    UINTN At = static_cast<UINTN>(Op - Package);
+    Map[At / 8] = static_cast<UINT8>(Map[At / 8] | (1u << (At % 8)));
+    if (IfrOpCode(Op) != EFI_IFR_FORM_OP && IfrOpCode(Op) != EFI_IFR_FORM_MAP_OP) continue;
+    UINT16 FormId = IfrU16(Op, 2);
+    for (UINTN K = 0; K < Count; K++) {
+      UINTN J = gLoad.Candidates[K];
+      if (gLoad.PageFormsets[J] == kPageFormsetUnknown && DbPage(J).Page->FormId == FormId) gLoad.PageFormsets[J] = F;
+    }
+  }
+  BOOLEAN Unchanged = PackageLengthKept(Guid, Formset, Length);
+  for (UINTN K = 0; Unchanged && K < Count; K++) {
+    UINTN J = gLoad.Candidates[K];
+    if (gLoad.PageFormsets[J] == F && !ControlsFitPackage(DbPage(J).Page, Map, Length)) Unchanged = FALSE;
+  }
+  gLoad.FormsetStates[F] = Unchanged ? 1 : 2;
+}
+
+constexpr UINTN Aligned8(UINTN Size) { return (Size + 7) & ~static_cast<UINTN>(7); }
+
+// Carves the load's scratch out of one pool block; the sizes come from
+// the validated database and the exported packages.
+EFI_STATUS OpenLoadScratch() {
+  UINTN Pages = DbPageCount();
+  UINTN LargestPackage = 0;
+  for (UINTN F = 0; F < RootIndex(); F++) {
+    if (gFormsets[F].FormsPackage == nullptr) continue;
+    UINT32 Length = PackageLength(gFormsets[F].FormsPackage);
+    if (Length > LargestPackage) LargestPackage = Length;
+  }
+  UINTN LargestPage = 0;
+  for (UINTN J = 0; J < Pages; J++) {
+    if (DbPage(J).Size > LargestPage) LargestPage = DbPage(J).Size;
+  }
+  CONTROL_RECORD First{};
+  MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
+  UINTN SpareSize = static_cast<UINTN>(ControlRecordSize(First.Width, 0));
+  UINTN Lists = 3 * Pages * sizeof(UINTN);
+  UINTN Bytes = Lists + Aligned8(LargestPage) + Aligned8(SpareSize) + gFormsetCount + LargestPackage / 8 + 1;
+  UINT8* Block = static_cast<UINT8*>(PoolAlloc(Bytes));
+  if (Block == nullptr) return EFI_OUT_OF_RESOURCES;
+  gLoadScratchBlock = Block;
+  gLoad.PageFormsets = reinterpret_cast<UINTN*>(Block);
+  gLoad.Slots = gLoad.PageFormsets + Pages;
+  gLoad.Candidates = gLoad.Slots + Pages;
+  gLoad.PageCopy = reinterpret_cast<PAGE_RECORD*>(Block + Lists);
+  gLoad.Spare = reinterpret_cast<CONTROL_RECORD*>(Block + Lists + Aligned8(LargestPage));
+  gLoad.SpareSize = SpareSize;
+  gLoad.FormsetStates = Block + Lists + Aligned8(LargestPage) + Aligned8(SpareSize);
+  gLoad.Map = gLoad.FormsetStates + gFormsetCount;
+  // The first record of the control block, with its extra defaults
+  // dropped (it fits: the database was checked).
+  MemCopy(gLoad.Spare, gSetupDatabase.ControlBlock, SpareSize);
+  gLoad.Spare->ExtraDefaultCount = 0;
+  MemZero(gLoad.FormsetStates, gFormsetCount);
+  return EFI_SUCCESS;
+}
+
+// The formset of every database page and the state of every formset with
+// pages (LOAD_SCRATCH).
+EFI_STATUS FormsetScan() {
+  if (DbPageCount() == 0) return EFI_SUCCESS;
+  EFI_STATUS Status = OpenLoadScratch();
+  if (EFI_ERROR(Status)) return Status;
+  for (UINTN J = 0; J < DbPageCount(); J++) gLoad.PageFormsets[J] = kPageFormsetUnknown;
+  for (UINTN F = 0; F < RootIndex(); F++) ScanFormset(F);
+  for (UINTN J = 0; J < DbPageCount(); J++) {
+    if (gLoad.PageFormsets[J] == kPageFormsetUnknown) gLoad.PageFormsets[J] = RootIndex();
+  }
+  return EFI_SUCCESS;
+}
+
+VOID ClosePageFormsets() {
+  FreePoolAndClear(&gLoadScratchBlock);
+  gLoad = LOAD_SCRATCH{};
+}
+
+// Whether the database's pages of formset F may be used (FormsetScan).
+BOOLEAN FormsetUnchanged(UINTN F) { return gLoad.FormsetStates[F] == 1; }
 
 // The REFRESH_ID, whole before End, in the scope of the control's opcode.
 const UINT8* FindRefreshId(const UINT8* Op, const UINT8* End) {
@@ -394,7 +464,7 @@ BOOLEAN IsSpecialPage(const PAGE_RECORD* Page) {
 EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_RECORD* Copy) {
   DB_PAGE P = DbPage(J);
   MemCopy(Copy, P.Page, P.Size);
-  UINTN F = PageFormset(J, P.Page);
+  UINTN F = PageFormset(J);
   BOOLEAN Own = F != RootIndex() && FormsetUnchanged(F);
   Copy->HiiHandle = Own ? gFormsets[F].HiiHandle : kPageHandleNone;
   if (Own) gFormsets[F].Parsed = 1;
@@ -416,18 +486,8 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
   }
   if (!EFI_ERROR(Status) && Copy->ControlCount == 0) {
     // A page without controls keeps a copy of the first record in the block.
-    CONTROL_RECORD First;
-    MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
-    UINTN Size = static_cast<UINTN>(ControlRecordSize(First.Width, 0));
-    CONTROL_RECORD* C = static_cast<CONTROL_RECORD*>(PoolAlloc(Size));
-    if (C == nullptr) Status = EFI_OUT_OF_RESOURCES;
-    if (C != nullptr) {
-      MemCopy(C, gSetupDatabase.ControlBlock, Size);
-      C->ExtraDefaultCount = 0;
-      UINT32 Offset = 0;
-      Status = AppendControlRecord(C, Size, &Offset);
-      PoolFree(C);
-    }
+    UINT32 Offset = 0;
+    Status = AppendControlRecord(gLoad.Spare, gLoad.SpareSize, &Offset);
   }
   if (!EFI_ERROR(Status)) {
     UINTN Size = static_cast<UINTN>(PageRecordSize(Copy->ControlCount));
@@ -447,38 +507,44 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
   return Status;
 }
 
+// True when page J keeps its controls: it is the root page or its
+// formset's database pages are used.
+BOOLEAN PageKeepsControls(UINTN J) {
+  UINTN F = PageFormset(J);
+  return F == RootIndex() || FormsetUnchanged(F);
+}
+
 EFI_STATUS LoadDatabasePages() {
   UINTN Pages = DbPageCount();
   if (Pages == 0) return EFI_SUCCESS;
-  UINTN* Slots = static_cast<UINTN*>(PoolAllocZeroed(Pages * sizeof(UINTN)));
-  if (Slots == nullptr) return EFI_OUT_OF_RESOURCES;
   UINTN SlotCount = 0;
-  EFI_STATUS Status = FillRootRefs(Slots, &SlotCount);
-  // Room for every control of the pages (and the spare record of a page
-  // left without any): the table is copied once, not at every step.
+  EFI_STATUS Status = FillRootRefs(gLoad.Slots, &SlotCount);
+  // Room for the controls of the pages, with the spare record of each page
+  // left without any, the link record of each special page and the
+  // controls of the pages the parser makes again: the table is copied
+  // once, not at every step.
   UINT64 Bytes = 0;
-  CONTROL_RECORD First;
-  MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
+  UINTN SpecialLinks = 0;
   for (UINTN J = 0; J < Pages; J++) {
     DB_PAGE P = DbPage(J);
-    Bytes += ControlRecordSlot(ControlRecordSize(First.Width, 0));
-    for (UINTN I = 0; I < P.Page->ControlCount; I++) Bytes += ControlRecordSlot(ControlRecordSize(DbControl(P.Page, I)));
+    UINT64 Controls = 0;
+    for (UINTN I = 0; I < P.Page->ControlCount; I++) {
+      Controls += ControlRecordSlot(ControlRecordSize(DbControl(P.Page, I)));
+    }
+    BOOLEAN Kept = PageKeepsControls(J);
+    BOOLEAN Spare = P.Page->ControlCount == 0 || !Kept;
+    Bytes += Controls + (Spare ? ControlRecordSlot(gLoad.SpareSize) : 0);
+    BOOLEAN Own = PageFormset(J) != RootIndex() && Kept;
+    if (J != 0 && Own && IsSpecialPage(P.Page) && SpecialLinks < kSpecialLinks) SpecialLinks++;
   }
+  Bytes += SpecialLinks * ControlRecordSlot(kControlRecordHeaderSize);
   if (!EFI_ERROR(Status) && Bytes <= kMaxControlReserve) ReserveControlRecords(static_cast<UINTN>(Bytes));
   UINT64 PageBytes = 0;
-  UINTN Largest = 0;
-  for (UINTN J = 0; J < Pages; J++) {
-    UINTN Size = DbPage(J).Size;
-    if (J != 0) PageBytes += Size;
-    if (Size > Largest) Largest = Size;
-  }
+  for (UINTN J = 1; J < Pages; J++) PageBytes += DbPage(J).Size;
   if (!EFI_ERROR(Status) && PageBytes <= kMaxPageReserveBytes) ReservePageRecords(static_cast<UINTN>(PageBytes));
-  // One buffer for the copy of every page in turn.
-  PAGE_RECORD* Copy = static_cast<PAGE_RECORD*>(PoolAlloc(Largest));
-  if (Copy == nullptr && !EFI_ERROR(Status)) Status = EFI_OUT_OF_RESOURCES;
-  for (UINTN J = 0; J < Pages && !EFI_ERROR(Status); J++) Status = LoadDatabasePage(J, Slots, SlotCount, Copy);
-  PoolFree(Copy);
-  PoolFree(Slots);
+  for (UINTN J = 0; J < Pages && !EFI_ERROR(Status); J++) {
+    Status = LoadDatabasePage(J, gLoad.Slots, SlotCount, gLoad.PageCopy);
+  }
   return Status;
 }
 
@@ -514,7 +580,6 @@ EFI_STATUS SetupTablesRelease() {
   FormsPackagesRetiredFree();
   FreePoolAndClear(&gFormsets);
   FreePoolAndClear(&gFormsetHandles);
-  FreePoolAndClear(&gFormsetDbState);
   gFormsetCount = 0;
   FreePoolAndClear(&gRootFormsetBuffer);
   FreePoolAndClear(&gSpecialLinkBuffer);
@@ -539,9 +604,10 @@ EFI_STATUS SetupDataLoad() {
   if (EFI_ERROR(Status)) return Status;
   Status = BuildFormsetTable();
   if (!EFI_ERROR(Status)) Status = BuildRootFormset();
-  if (!EFI_ERROR(Status)) OpenPageFormsets();
+  if (!EFI_ERROR(Status)) Status = FormsetScan();
   if (!EFI_ERROR(Status)) Status = AppendDatabaseVariablesAndClasses();
   if (!EFI_ERROR(Status)) Status = LoadDatabasePages();
+  if (!EFI_ERROR(Status)) SetupTablesClearSlack();
   ClosePageFormsets();
   if (!EFI_ERROR(Status)) Status = ParseRemainingFormsets();
   if (!EFI_ERROR(Status) && gRootPage.Buffer == nullptr) {

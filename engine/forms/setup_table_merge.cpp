@@ -26,8 +26,10 @@ UINT8* MergeList(const SETUP_TABLE& List, const SETUP_TABLE& Block, UINT32 Shift
                  UINTN* ListSize) {
   UINT32 Count = SetupTableListCount(List);
   UINTN Size = 4 + 4 * static_cast<UINTN>(Count);
-  UINT8* Merged = static_cast<UINT8*>(PoolAllocZeroed(Size + Extra + Block.Used + 1));
+  // Every byte is written below but the spare one at the end.
+  UINT8* Merged = static_cast<UINT8*>(PoolAlloc(Size + Extra + Block.Used + 1));
   if (Merged == nullptr) return nullptr;
+  Merged[Size + Extra + Block.Used] = 0;
   MemCopy(Merged, &Count, 4);
   for (UINT32 I = 0; I < Count; I++) {
     UINT32 Offset;
@@ -35,7 +37,8 @@ UINT8* MergeList(const SETUP_TABLE& List, const SETUP_TABLE& Block, UINT32 Shift
     Offset += static_cast<UINT32>(Size) + Shift;
     MemCopy(Merged + 4 + 4 * I, &Offset, 4);
   }
-  if (Extra != 0) MemCopy(Merged + Size, Middle, Extra);
+  if (Extra != 0 && Middle != nullptr) MemCopy(Merged + Size, Middle, Extra);
+  if (Extra != 0 && Middle == nullptr) MemZero(Merged + Size, Extra);
   if (Block.Used != 0) MemCopy(Merged + Size + Extra, Block.Base, Block.Used);
   *ListSize = Size;
   return Merged;

@@ -32,26 +32,38 @@ constexpr UINTN kListStep = 128;
 // that a table of N records is copied O(N) times in all, not O(N^2).
 constexpr UINTN kDoublingSteps = 4;
 
-// Grows Table to at least Needed bytes in steps of Step; a table already
-// kDoublingSteps steps long grows to at least twice its size (still whole
-// steps).
-EFI_STATUS GrowTo(SETUP_TABLE* Table, UINTN Needed, UINTN Step) {
-  if (Needed <= Table->Allocated) return EFI_SUCCESS;
-  UINTN Size = Table->Allocated;
-  if (Step != 0 && Size / Step >= kDoublingSteps && Size <= ~static_cast<UINTN>(0) / 2) Size *= 2;
-  while (Size < Needed) Size += Step;
-  VOID* Bigger = ReallocateCopy(Table->Base, Table->Allocated, Size);
+// Moves Table into a new block of Size bytes that holds what it held. The
+// bytes past the old block are zeroed when Clear is TRUE; left as the pool
+// gives them otherwise, for appends that are about to write them.
+EFI_STATUS Resize(SETUP_TABLE* Table, UINTN Size, BOOLEAN Clear) {
+  UINT8* Bigger = static_cast<UINT8*>(PoolAlloc(Size));
   if (Bigger == nullptr) return EFI_OUT_OF_RESOURCES;
-  Table->Base = static_cast<UINT8*>(Bigger);
+  UINTN Kept = Table->Allocated < Size ? Table->Allocated : Size;
+  MemCopy(Bigger, Table->Base, Kept);
+  if (Clear) MemZero(Bigger + Kept, Size - Kept);
+  PoolFree(Table->Base);
+  Table->Base = Bigger;
   Table->Allocated = Size;
   return EFI_SUCCESS;
 }
 
-// A list starts with its first allocation; the page list keeps slot 0 for
-// the root page.
-EFI_STATUS OpenList(SETUP_TABLE* List, UINTN First, UINT32 InitialCount) {
+// Grows Table to at least Needed bytes in steps of Step; a table already
+// kDoublingSteps steps long grows to at least twice its size (still whole
+// steps); Step 0 grows it to exactly Needed. The new room is zeroed
+// unless Clear is FALSE.
+EFI_STATUS GrowTo(SETUP_TABLE* Table, UINTN Needed, UINTN Step, BOOLEAN Clear = TRUE) {
+  if (Needed <= Table->Allocated) return EFI_SUCCESS;
+  UINTN Size = Step == 0 ? Needed : Table->Allocated;
+  if (Step != 0 && Size / Step >= kDoublingSteps && Size <= ~static_cast<UINTN>(0) / 2) Size *= 2;
+  while (Size < Needed) Size += Step;
+  return Resize(Table, Size, Clear);
+}
+
+// A list starts with its first allocation (its slots zeroed unless Clear
+// is FALSE); the page list keeps slot 0 for the root page.
+EFI_STATUS OpenList(SETUP_TABLE* List, UINTN First, UINT32 InitialCount, BOOLEAN Clear = TRUE) {
   if (List->Base != nullptr) return EFI_SUCCESS;
-  EFI_STATUS Status = GrowTo(List, First, First);
+  EFI_STATUS Status = GrowTo(List, First, First, Clear);
   if (EFI_ERROR(Status)) return Status;
   MemCopy(List->Base, &InitialCount, sizeof InitialCount);
   List->Used = 4 + 4 * static_cast<UINTN>(InitialCount);
@@ -137,21 +149,34 @@ EFI_STATUS AppendControlRecord(const CONTROL_RECORD* Record, UINTN Size, UINT32*
 EFI_STATUS ReserveControlRecords(UINTN Bytes) {
   UINTN Used = static_cast<UINTN>(ControlRecordSlot(gControlTable.Used));
   if (Bytes > ~static_cast<UINTN>(0) - Used - 1) return EFI_OUT_OF_RESOURCES;
-  return GrowTo(&gControlTable, Used + Bytes + 1, 4096);
+  // An append grows the table when its end would reach the allocation.
+  return GrowTo(&gControlTable, Used + Bytes + 1, 0, FALSE);
 }
 
 EFI_STATUS ReserveVariableRecords(UINTN Count) {
   if (Count > kMaxVariableReserve) return EFI_OUT_OF_RESOURCES;
-  EFI_STATUS Status = OpenList(&gVariableList, kListFirst, 0);
-  if (!EFI_ERROR(Status)) Status = GrowTo(&gVariableList, gVariableList.Used + 4 * Count, kListStep);
-  if (!EFI_ERROR(Status)) Status = GrowTo(&gVariableBlock, gVariableBlock.Used + sizeof(VARIABLE_RECORD) * Count + 1, 256);
+  // A list not open yet opens at the size the records need.
+  EFI_STATUS Status = OpenList(&gVariableList, 4 + 4 * Count, 0, FALSE);
+  if (!EFI_ERROR(Status)) Status = GrowTo(&gVariableList, gVariableList.Used + 4 * Count, 0, FALSE);
+  if (!EFI_ERROR(Status)) {
+    Status = GrowTo(&gVariableBlock, gVariableBlock.Used + sizeof(VARIABLE_RECORD) * Count + 1, 0, FALSE);
+  }
   return Status;
 }
 
 EFI_STATUS ReservePageRecords(UINTN Bytes) {
   if (Bytes > kMaxPageReserveBytes) return EFI_OUT_OF_RESOURCES;
-  if (gPageBlock.Used + Bytes <= gPageBlock.Allocated) return EFI_SUCCESS;
-  return GrowTo(&gPageBlock, gPageBlock.Used + Bytes, 4096);
+  return GrowTo(&gPageBlock, gPageBlock.Used + Bytes, 0, FALSE);
+}
+
+VOID SetupTablesClearSlack() {
+  SETUP_TABLE* Tables[] = {&gControlTable, &gPageBlock,  &gPageList, &gVariableBlock,
+                           &gVariableList, &gClassBlock, &gClassList};
+  for (SETUP_TABLE* Table : Tables) {
+    if (Table->Base != nullptr && Table->Used < Table->Allocated) {
+      MemZero(Table->Base + Table->Used, Table->Allocated - Table->Used);
+    }
+  }
 }
 
 EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size) {

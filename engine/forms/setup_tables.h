@@ -47,19 +47,25 @@ UINT32 SetupTableListCount(const SETUP_TABLE& List);
 // @retval EFI_INVALID_PARAMETER Record or Offset null, Size below the record's size.
 // @retval EFI_OUT_OF_RESOURCES  No pool.
 EFI_STATUS AppendControlRecord(const CONTROL_RECORD* Record, UINTN Size, UINT32* Offset);
-// Grows the control table ahead to hold Bytes more than it uses, so that
-// the appends of a known set of records copy it at most once.
+// The reserves below grow a table ahead, to exactly the size a known set
+// of appends needs, so that the appends copy it at most once. The room
+// they add is not cleared (the appends write it): SetupTablesClearSlack
+// clears what the appends leave.
+//
+// Grows the control table to hold Bytes more than it uses.
 // @retval EFI_OUT_OF_RESOURCES  No pool (the table is as it was).
 EFI_STATUS ReserveControlRecords(UINTN Bytes);
-// Grows the variable block and list ahead to hold Count more records (at
-// most kMaxVariableReserve), so that a known set of appends copies them at
-// most once.
+// Grows the variable block and list (opening the list) to hold Count more
+// records, at most kMaxVariableReserve.
 // @retval EFI_OUT_OF_RESOURCES  Count too large or no pool (the tables hold what they held).
 EFI_STATUS ReserveVariableRecords(UINTN Count);
-// Grows the page block ahead to hold Bytes more (at most
-// kMaxPageReserveBytes); the page list is left as it is.
+// Grows the page block to hold Bytes more (at most kMaxPageReserveBytes);
+// the page list is left as it is.
 // @retval EFI_OUT_OF_RESOURCES  Too large or no pool (the block holds what it held).
 EFI_STATUS ReservePageRecords(UINTN Bytes);
+// Zeroes every table's bytes past its used end, as the tables grown by
+// appends alone have them.
+VOID SetupTablesClearSlack();
 // Appends a page record (Size bytes) to the page block and its offset to
 // the page list (which starts with slot 0 for the root page).
 EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size);

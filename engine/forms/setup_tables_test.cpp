@@ -186,5 +186,32 @@ TEST_F(SetupTablesTest, ReservesHoldTheirAppendsWithoutMovingTheTables) {
   EXPECT_EQ(gPageBlock.Base, pages);
 }
 
+// The room a reserve adds is left to the appends; what they leave reads
+// as zeros once the slack is cleared, in every table, as in tables grown
+// by appends alone (fresh pool memory is never zero on this platform).
+TEST_F(SetupTablesTest, SlackLeftByTheReservesIsCleared) {
+  ASSERT_EQ(ReserveControlRecords(4 * 72), EFI_SUCCESS);
+  ASSERT_EQ(ReserveVariableRecords(3), EFI_SUCCESS);
+  ASSERT_EQ(ReservePageRecords(3 * kPageRecordHeaderSize), EFI_SUCCESS);
+  Append(ControlBytes(3, 0, 1, 0xC3));
+  VARIABLE_RECORD record{};
+  ASSERT_EQ(AppendVariableRecord(&record), EFI_SUCCESS);
+  Bytes page(kPageRecordHeaderSize, 0x22);
+  ASSERT_EQ(AppendPageRecord(reinterpret_cast<PAGE_RECORD*>(page.data()), page.size()), EFI_SUCCESS);
+  SetupTablesClearSlack();
+  struct Case {
+    const char* Name;
+    const SETUP_TABLE& Table;
+  } cases[] = {{"controls", gControlTable}, {"variables", gVariableBlock}, {"variable list", gVariableList},
+               {"pages", gPageBlock},       {"page list", gPageList}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.Table.Base, nullptr) << c.Name;
+    ASSERT_LT(c.Table.Used, c.Table.Allocated) << c.Name << ": the reserve left room";
+    EXPECT_EQ(At(c.Table, c.Table.Used, c.Table.Allocated - c.Table.Used), Bytes(c.Table.Allocated - c.Table.Used, 0))
+        << c.Name;
+  }
+  EXPECT_EQ(At(gControlTable, 64, 6), Bytes(6, 0xC3)) << "the appended record is kept";
+}
+
 }  // namespace
 }  // namespace formstest
