@@ -206,9 +206,10 @@ class AdvancedFrameSession {
     Data.Key.UnicodeChar = Unicode;
     Consoles->PushKey(Data);
   }
-  // Main-loop passes until no layout, paint or animation frame is pending
-  // and no key waits; with StepMs, platform time moves on by that much
-  // before every pass (the frames of an animation). The passes run.
+  // Main-loop passes (at least one, which reads a typed key) until no
+  // layout, paint or animation frame is pending; with StepMs, platform time
+  // moves on by that much before every pass (the frames of an animation).
+  // Returns the number of passes.
   int Settle(UINT64 StepMs = 0) {
     int Passes = 0;
     do {
