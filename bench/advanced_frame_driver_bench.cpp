@@ -17,7 +17,6 @@
 // frame moves it on by a fixed step, so every run draws the same frames.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -502,14 +501,7 @@ BENCHMARK(BM_RefIntoSubFormAndBack)->Unit(benchmark::kMillisecond);
 void BM_FullFrameMemcpy(benchmark::State& State) {
   AdvancedFrameSession* S = SessionFor(State);
   if (S == nullptr) return;
-  size_t Bytes = static_cast<size_t>(S->Width()) * static_cast<size_t>(S->Height()) * 4;
-  std::vector<UINT8> From(Bytes, 0x5A), To(Bytes, 0);
-  for (auto _ : State) {
-    std::memcpy(To.data(), From.data(), Bytes);
-    benchmark::DoNotOptimize(To.data());
-    benchmark::ClobberMemory();
-  }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Bytes));
+  bench::FullFrameMemcpy(State, S->Width(), S->Height());
 }
 BENCHMARK(BM_FullFrameMemcpy)->Unit(benchmark::kMicrosecond);
 

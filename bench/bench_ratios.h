@@ -9,7 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -87,6 +89,19 @@ inline void PrintRatios(const std::vector<Ratio>& Ratios) {
     std::printf("ratio: %s = (%s) %.4g us / (%s) %.4g us = %.3f\n", R.What.c_str(), Join(R.Numerator).c_str(),
                 Top / 1e3, Join(R.Denominator).c_str(), Bottom / 1e3, Top / Bottom);
   }
+}
+
+// The loop of the repaints' peer: one frame of Width x Height pixels of 4
+// bytes copied with memcpy between two buffers per iteration.
+inline void FullFrameMemcpy(benchmark::State& State, int Width, int Height) {
+  size_t Bytes = static_cast<size_t>(Width) * static_cast<size_t>(Height) * 4;
+  std::vector<uint8_t> From(Bytes, 0x5A), To(Bytes, 0);
+  for (auto _ : State) {
+    std::memcpy(To.data(), From.data(), Bytes);
+    benchmark::DoNotOptimize(To.data());
+    benchmark::ClobberMemory();
+  }
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Bytes));
 }
 
 // The main of a benchmark with ratio lines.

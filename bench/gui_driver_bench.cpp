@@ -7,7 +7,6 @@
 // memcpy of one full frame at each size.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,14 +192,7 @@ BENCHMARK(BM_IdlePass)->Apply(Resolutions)->Unit(benchmark::kMicrosecond);
 void BM_FullFrameMemcpy(benchmark::State& State) {
   PageBench Page(static_cast<UINT32>(State.range(0)));
   if (!Page.Ok) return State.SkipWithError("no page");
-  size_t Bytes = static_cast<size_t>(Page.Width) * static_cast<size_t>(Page.Height) * 4;
-  std::vector<UINT8> From(Bytes, 0x5A), To(Bytes, 0);
-  for (auto _ : State) {
-    std::memcpy(To.data(), From.data(), Bytes);
-    benchmark::DoNotOptimize(To.data());
-    benchmark::ClobberMemory();
-  }
-  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Bytes));
+  bench::FullFrameMemcpy(State, Page.Width, Page.Height);
   SetLabel(State, Page);
 }
 BENCHMARK(BM_FullFrameMemcpy)->Apply(Resolutions)->Unit(benchmark::kMicrosecond);
