@@ -162,11 +162,21 @@ UINTN RetryLegacyGroupBoot() {
       option->LegacyMemberCount < 2) {
     return EFI_SUCCESS;
   }
-  // The boot that returned went to the group's first device. Each further
-  // member, when its group still lists it enabled, boots first in turn:
-  // with the priorities left as they were the compatibility BIOS would
-  // only try the same device again.
-  for (UINTN member = 1; member < option->LegacyMemberCount; member++) {
+  // The boot that returned went to the member the priorities put first (the
+  // group's first device, or the one chosen from the boot popup); without
+  // such a member, the first. Each other member, when its group still lists
+  // it enabled, boots first in turn: with the priorities left as they were
+  // the compatibility BIOS would only try the same device again.
+  UINTN failed = 0;
+  for (UINTN member = 0; member < option->LegacyMemberCount; member++) {
+    const BBS_TABLE* entry = LegacyBbsEntry(&info, option->LegacyMembers[member].BbsIndex);
+    if (entry != nullptr && entry->BootPriority == 0) {
+      failed = member;
+      break;
+    }
+  }
+  for (UINTN member = 0; member < option->LegacyMemberCount; member++) {
+    if (member == failed) continue;
     status = LocateLegacyBios();
     if (EFI_ERROR(status)) return status;
     if (!LegacyMemberEnabled(option, member) || EFI_ERROR(PrioritizeLegacyMember(option, member))) continue;

@@ -26,6 +26,11 @@ constexpr UINTN kSmbiosEntryPointLength = 31;
 // warm or shutdown becomes a cold reset. Does not return.
 VOID ResetMachine(UINT32 Type);
 
+// RetryLegacyGroupBoot (after a legacy boot that returned): for the legacy
+// option of "BootCurrent" with two or more members, each member other than
+// the one the BBS priorities put first boots first in turn, when its group
+// in "LegacyDevOrder" lists it enabled.
+
 // The snapshot of the cached "AmdSetup" taken when the pages were first
 // built (null before), and its size.
 extern UINT8* gAmdSetupSnapshot;

@@ -458,26 +458,38 @@ class LegacyGroupRetryTest : public boottest::LegacyBootTest {
 };
 
 TEST_F(LegacyGroupRetryTest, EachFurtherEnabledMemberOfTheGroupBootsFirstInTurn) {
+  // The boot that returned: option 0 as BootOrder launches it, or one of
+  // its members chosen from the boot popup.
+  constexpr int kWholeGroup = -1;
+  constexpr int kUnnumbered = -2;
   struct Case {
     const char* Name;
     std::vector<uint16_t> Group;
     std::optional<uint16_t> Current;
+    int Launched;            // the member chosen, kWholeGroup or kUnnumbered
     std::vector<int> Boots;  // the BBS devices the retries went to
   } cases[] = {
-      {"three members: the second, then the third", {9, 10, 11}, 0, {10, 11}},
-      {"the group's order, not the BBS table's", {11, 9, 10}, 0, {9, 10}},
+      {"three members: the second, then the third", {9, 10, 11}, 0, kWholeGroup, {10, 11}},
+      {"the group's order, not the BBS table's", {11, 9, 10}, 0, kWholeGroup, {9, 10}},
+      {"the member chosen from the popup is not tried again", {9, 10, 11}, 0, 1, {9, 11}},
+      {"without a first priority the first member counts as tried", {9, 10, 11}, 0, kUnnumbered, {10, 11}},
       // A device without a handle stays disabled at enumeration.
-      {"a disabled member is passed over", {9, 11, 0xFF0A}, 0, {11}},
-      {"a group of one: no retry", {9, 10}, 1, {}},
-      {"not a legacy option", {9, 10}, 5, {}},
-      {"a number without a record", {9, 10}, 7, {}},
-      {"no BootCurrent", {9, 10}, std::nullopt, {}},
+      {"a disabled member is passed over", {9, 11, 0xFF0A}, 0, kWholeGroup, {11}},
+      {"a group of one: no retry", {9, 10}, 1, kWholeGroup, {}},
+      {"not a legacy option", {9, 10}, 5, kWholeGroup, {}},
+      {"a number without a record", {9, 10}, 7, kWholeGroup, {}},
+      {"no BootCurrent", {9, 10}, std::nullopt, kWholeGroup, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TearDown();
     SetUp();
     Enumerate(c.Group);
+    if (c.Launched == kWholeGroup) {
+      ASSERT_EQ(PrepareLegacyBootPriorities(FindBootOption(0), nullptr, 0), EFI_SUCCESS);
+    } else if (c.Launched >= 0) {
+      ASSERT_EQ(PrioritizeLegacyMember(FindBootOption(0), (UINTN)c.Launched), EFI_SUCCESS);
+    }
     SetBootCurrent(c.Current);
     RetryLegacyGroupBoot();
     EXPECT_EQ(Bios_->Boots(), c.Boots);
@@ -487,6 +499,7 @@ TEST_F(LegacyGroupRetryTest, EachFurtherEnabledMemberOfTheGroupBootsFirstInTurn)
 TEST_F(LegacyGroupRetryTest, ARetryThatBootsEndsTheRetries) {
   Enumerate({9, 10, 11});
   Bios_->ReturnFromBoot(EFI_SUCCESS);  // a device boots unless it fails
+  ASSERT_EQ(PrepareLegacyBootPriorities(FindBootOption(0), nullptr, 0), EFI_SUCCESS);
   SetBootCurrent(0);
   emu::BootEnd end = Platform_->Run([] { RetryLegacyGroupBoot(); });
   EXPECT_EQ(end.Reason, emu::BootEndReason::OsBoot);
