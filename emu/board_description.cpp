@@ -285,6 +285,22 @@ bool ParseBoardDescription(const std::string& text, const std::string& dir, Boar
           if (c == '_') c = ' ';
       }
       d.AtapiDevices.push_back(atapi);
+    } else if (key == "cmos") {
+      std::istringstream words(value);
+      std::string index, byte, rest;
+      uint64_t v = 0;
+      if (!(words >> index >> byte) || (words >> rest) || !ParseUnsigned(index, &n) || !ParseUnsigned(byte, &v) ||
+          n < 0x0E || n > 0x7F || v > 0xFF)
+        return fail("cmos needs an index 0x0E-0x7F and a byte");
+      d.CmosBytes[(uint8_t)n] = (uint8_t)v;
+    } else if (key == "oem_badge") {
+      std::istringstream words(value);
+      std::string file, placement, x, y, rest;
+      uint64_t p = 0, px = 0, py = 0;
+      if (!(words >> file >> placement >> x >> y) || (words >> rest) || !ParseUnsigned(placement, &p) || p > 9 ||
+          !ParseUnsigned(x, &px) || !ParseUnsigned(y, &py) || px > 0xFFFF || py > 0xFFFF)
+        return fail("oem_badge needs a file, a placement 0-9 and two offsets");
+      d.OemBadges.push_back(OemBadgeConfig{Resolve(dir, file), (uint32_t)p, (uint32_t)px, (uint32_t)py});
     } else if (key == "sensor" || key == "voltage_reader" || key == "platform_register") {
       std::istringstream words(value);
       std::string id, v, rest;

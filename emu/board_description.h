@@ -15,6 +15,12 @@
 // adds the RAID controller whose driver reports its health (the states of
 // the controller and its two member disks: healthy, repair, config, failed,
 // reconnect or reboot; DIR the volume's host directory).
+// `cmos = INDEX BYTE` sets a CMOS byte (0x0E-0x7F, past the clock) at every
+// power-on, as the board's early firmware does with the processor's stock
+// ratio (bytes 0x65 and 0x66).
+// `oem_badge = FILE PLACEMENT X Y` adds an image (BMP or JPEG) to the board
+// maker's badging service: drawn on the power-on logo screen at PLACEMENT
+// (0-9, see uefi/protocol/oem_badging.h) with the offsets X and Y.
 // `tpm_state = HEX` (56 hex digits: 24 state bytes and the flag word,
 // little-endian) gives the board a TPM with that state record.
 // A boot drive, one line each:
@@ -47,6 +53,12 @@ struct DisplayMode {
   uint32_t Height = 0;
 };
 
+struct OemBadgeConfig {
+  std::string Image;  // the image file
+  uint32_t Placement = 0;
+  uint32_t X = 0, Y = 0;
+};
+
 struct BoardDescription {
   std::string Name = "reference";
   std::string FirmwareImage;  // .fd
@@ -70,6 +82,8 @@ struct BoardDescription {
   std::map<uint32_t, int32_t> SensorReadings;
   std::map<uint32_t, uint64_t> VoltageReaders;
   std::map<uint32_t, uint8_t> PlatformRegisters;
+  std::map<uint8_t, uint8_t> CmosBytes;
+  std::vector<OemBadgeConfig> OemBadges;
   // "os_indications = N": "OsIndications" as the first power-on finds it
   // (bit 0 asks for the firmware's setup).
   uint64_t OsIndications = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "emu/board/board.h"
@@ -18,6 +19,7 @@
 #include "emu/devices/driver_health_device.h"
 #include "emu/devices/hdd_security_drivers.h"
 #include "emu/devices/legacy_bios_device.h"
+#include "emu/devices/oem_badging_device.h"
 #include "emu/devices/pci_root_bridge.h"
 #include "emu/devices/security_services.h"
 #include "emu/devices/simulated_boot_images.h"
@@ -150,6 +152,9 @@ BootEnd Platform::RunOneBoot() {
   boardCfg.CmosImage = Cmos_;
   Board board(core, boardCfg);
   for (const auto& r : Cfg_.BoardDesc.PlatformRegisters) board.Registers().Set(r.first, r.second);
+  // The board's early firmware writes these CMOS bytes (the processor's
+  // stock ratio) at every power-on.
+  for (const auto& c : Cfg_.BoardDesc.CmosBytes) board.CmosRam().Write(c.first, c.second);
   FanHardware fans(core, board);
   // The board's information providers, with the board file's fixed readings.
   BoardInfoProviders infoProviders(core, fans);
@@ -211,6 +216,20 @@ BootEnd Platform::RunOneBoot() {
       legacy.Devices.push_back(d);
     }
     legacyBios = std::make_unique<LegacyBiosDevice>(core, &board, legacy);
+  }
+  std::unique_ptr<OemBadgingDevice> badging;
+  if (!Cfg_.BoardDesc.OemBadges.empty()) {
+    std::vector<OemBadgeImage> images;
+    for (const OemBadgeConfig& b : Cfg_.BoardDesc.OemBadges) {
+      std::ifstream f(b.Image, std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      if (bytes.empty()) {
+        fprintf(stderr, "velk-emu: the OEM badge %s cannot be read; it is left out\n", b.Image.c_str());
+        continue;
+      }
+      images.push_back(OemBadgeImage{std::move(bytes), b.Placement, b.X, b.Y});
+    }
+    badging = std::make_unique<OemBadgingDevice>(core, std::move(images));
   }
   BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices, &formDrivers};
   consoles.SetPlatformCommands([&formDrivers](const std::vector<std::string>& args) {

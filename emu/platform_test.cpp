@@ -195,7 +195,9 @@ TEST(BoardDescription, PortsPacketDevicesAndFixedReadings) {
                                     "drive = sata image=t.img size_mib=8 dir=t\n"
                                     "atapi = 4 model=Velk_BD\natapi = 5\n"
                                     "sensor = 897 -55\nsensor = 904 0x400\nvoltage_reader = 2 1350\n"
-                                    "platform_register = 0x83B0 1\n",
+                                    "platform_register = 0x83B0 1\n"
+                                    "cmos = 0x65 4\ncmos = 0x7F 0xFF\n"
+                                    "oem_badge = pictures/badge.bmp 4 24 30\noem_badge = /abs/b.jpg 9 0 65535\n",
                                     "/b", &d, &error))
       << error;
   ASSERT_EQ(d.Drives.size(), 3u);
@@ -212,16 +214,29 @@ TEST(BoardDescription, PortsPacketDevicesAndFixedReadings) {
   EXPECT_EQ(d.SensorReadings.at(904), 0x400);
   EXPECT_EQ(d.VoltageReaders.at(2), 1350u);
   EXPECT_EQ(d.PlatformRegisters.at(0x83B0), 1);
+  EXPECT_EQ(d.CmosBytes.at(0x65), 4);
+  EXPECT_EQ(d.CmosBytes.at(0x7F), 0xFF);
+  ASSERT_EQ(d.OemBadges.size(), 2u);
+  EXPECT_EQ(d.OemBadges[0].Image, "/b/pictures/badge.bmp");
+  EXPECT_EQ(d.OemBadges[0].Placement, 4u);
+  EXPECT_EQ(d.OemBadges[0].X, 24u);
+  EXPECT_EQ(d.OemBadges[0].Y, 30u);
+  EXPECT_EQ(d.OemBadges[1].Image, "/abs/b.jpg");
+  EXPECT_EQ(d.OemBadges[1].Y, 65535u);
   const char* bad[] = {
       "drive = sata image=a size_mib=1 dir=d port=6\n", "drive = nvme image=a size_mib=1 dir=d port=1\n",
       "drive = sata image=a size_mib=1 dir=d port=m2_2\n", "atapi = 6\n", "atapi =\n", "atapi = 1 colour=red\n",
       "sensor = 897\n", "sensor = 897 1 2\n", "sensor = 897 3000000000\n", "sensor = 897 12x\n",
       "voltage_reader = 6 1000\n", "voltage_reader = 1 -1\n", "platform_register = 1 256\n",
+      "cmos = 0x0D 1\n", "cmos = 0x80 1\n", "cmos = 0x65 256\n", "cmos = 0x65\n", "cmos = 0x65 1 2\n",
+      "oem_badge = b.bmp 10 0 0\n", "oem_badge = b.bmp 4 0\n", "oem_badge = b.bmp 4 0 65536\n",
+      "oem_badge = b.bmp 4 0 0 extra\n",
   };
   for (const char* text : bad) {
     BoardDescription untouched;
     EXPECT_FALSE(ParseBoardDescription(text, "", &untouched, &error)) << text;
-    EXPECT_TRUE(untouched.Drives.empty() && untouched.AtapiDevices.empty() && untouched.SensorReadings.empty());
+    EXPECT_TRUE(untouched.Drives.empty() && untouched.AtapiDevices.empty() && untouched.SensorReadings.empty() &&
+                untouched.CmosBytes.empty() && untouched.OemBadges.empty());
   }
 }
 

@@ -17,6 +17,10 @@ DriverTestPlatform::DriverTestPlatform(const DriverTestOptions& opt) {
     ConsoleConfig cfg;
     cfg.Backend = ConsoleBackend::Headless;
     cfg.GopDevicePath = opt.GopDevicePath;
+    if (!opt.DisplayModes.empty()) {
+      cfg.Modes = opt.DisplayModes;
+      cfg.StartMode = opt.StartMode;
+    }
     Consoles_ = std::make_unique<Consoles>(*Core_, cfg);
   }
   Volumes_ = std::make_unique<FirmwareVolumes>(*Core_);

@@ -21,6 +21,10 @@ struct DriverTestOptions {
   bool Consoles = true;          // install the headless consoles
   bool GopDevicePath = true;     // the display's Graphics Output has a device path
   std::string NvramPath;         // empty: memory only
+  // The display's modes (empty: the consoles' default list); the display
+  // starts in StartMode.
+  std::vector<GopModeSize> DisplayModes;
+  uint32_t StartMode = 1;
 };
 
 class DriverTestPlatform {

@@ -514,33 +514,27 @@ TEST(EngineHookTableTest, RunningAHookRunsEachListedPlaceholderOnceAndNoDefault)
   }
 }
 
-TEST(HookPlaceholdersTest, EveryPlaceholderIsListedInTheTableAndCountsItsRuns) {
-  ASSERT_GT(HookPlaceholderCount(), 0u);
-  EXPECT_EQ(HookPlaceholderAt(HookPlaceholderCount()), nullptr);
-  HookPlaceholderResetRuns();
-  for (UINTN Index = 0; Index < HookPlaceholderCount(); Index++) {
-    const HOOK_PLACEHOLDER_INFO* Info = HookPlaceholderAt(Index);
-    ASSERT_NE(Info, nullptr);
-    SCOPED_TRACE(Info->Name);
-    EXPECT_EQ(HookPlaceholderRuns(Index), 0u);
-    bool InTable = false;
-    for (UINTN Word = 0; HookWordValue(EngineHookTable[Word]) != 0; Word++) {
-      InTable |= HookWordValue(EngineHookTable[Word]) == HookWordValue(Info->Handler);
-    }
-    // Three placeholders are only defaults (of the security check and of
-    // the boot popup hooks); every other one is listed.
-    std::string Name = Info->Name;
-    bool DefaultOnly =
-        Name == "BootPasswordCheck" || Name == "ShowTextBootPopup" || Name == "LaunchBootPopupSelection";
-    EXPECT_NE(InTable, DefaultOnly) << "a placeholder stands for a handler of the table";
+TEST(HookPlaceholdersTest, NoHandlerOfTheTableIsAPlaceholderAnyMore) {
+  // Every handler of the table has its own code: the placeholder list is
+  // empty, and no word of the table is taken for a placeholder.
+  EXPECT_EQ(HookPlaceholderCount(), 0u);
+  EXPECT_EQ(HookPlaceholderAt(0), nullptr);
+  EXPECT_EQ(HookPlaceholderRuns(0), 0u);
+  UINTN Handlers = 0;
+  for (UINTN Word = 0; HookWordValue(EngineHookTable[Word]) != 0; Word++) {
+    UINT64 Value = HookWordValue(EngineHookTable[Word]);
+    if (Value > 0xFFFF0000ull && Value <= 0xFFFF0000ull + kEngineHookCount) continue;  // a hook id
+    Handlers++;
+    EXPECT_EQ(HookPlaceholderRunsOf(EngineHookTable[Word]), (UINTN)-1) << "word " << Word;
   }
-  // Every one runs through its own hook: the logo drawer through CallHook.
+  EXPECT_GT(Handlers, kEngineHookCount) << "the table lists hook points and handlers";
+  // The handlers of the logo hook are the logo screen's own: with no
+  // platform they draw nothing, and nothing counts their runs.
+  gST = nullptr;
+  gBS = nullptr;
   CallHook(ENGINE_HOOK_DRAW_POST_LOGO, nullptr);
-  CallHook(ENGINE_HOOK_DRAW_POST_LOGO, nullptr);
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&DrawPostLogoScreen)), 2u);
+  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&DrawPostLogoScreen)), (UINTN)-1);
   EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&HandlerA)), (UINTN)-1);
-  HookPlaceholderResetRuns();
-  EXPECT_EQ(HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&DrawPostLogoScreen)), 0u);
 }
 
 }  // namespace

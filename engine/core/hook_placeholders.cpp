@@ -1,62 +1,15 @@
 // The placeholder handlers of the engine hook table: each counts its runs
-// and returns the neutral value of its hook.
+// and returns the neutral value of its hook. Every handler of the table has
+// its own code now, so the list is empty; a handler whose code is not built
+// yet gets an entry here (and in the table below) until it is.
 #include "engine/core/hook_placeholders.h"
 
-namespace {
+UINTN HookPlaceholderCount() { return 0; }
 
-enum PlaceholderIndex : UINTN {
-  kDrawPostLogoScreen,
-  kDrawUhdHintImage,
-  kSignalConsoleReady,
-  kPlaceholderCount
-};
+const HOOK_PLACEHOLDER_INFO* HookPlaceholderAt(UINTN Index) { return nullptr; }
 
-UINTN gPlaceholderRuns[kPlaceholderCount];
+UINTN HookPlaceholderRuns(UINTN Index) { return 0; }
 
-UINTN CountRun(PlaceholderIndex Index, UINTN Result) {
-  gPlaceholderRuns[Index]++;
-  return Result;
-}
+UINTN HookPlaceholderRunsOf(const ENGINE_HOOK_WORD& Handler) { return (UINTN)-1; }
 
-}  // namespace
-
-UINTN DrawPostLogoScreen() { return CountRun(kDrawPostLogoScreen, EFI_SUCCESS); }
-
-UINTN DrawUhdHintImage() { return CountRun(kDrawUhdHintImage, EFI_SUCCESS); }
-
-UINTN SignalConsoleReady() { return CountRun(kSignalConsoleReady, EFI_SUCCESS); }
-
-
-namespace {
-
-const HOOK_PLACEHOLDER_INFO kPlaceholders[kPlaceholderCount] = {
-    {"DrawPostLogoScreen", ENGINE_HOOK_WORD(&DrawPostLogoScreen)},
-    {"DrawUhdHintImage", ENGINE_HOOK_WORD(&DrawUhdHintImage)},
-    {"SignalConsoleReady", ENGINE_HOOK_WORD(&SignalConsoleReady)},
-};
-
-}  // namespace
-
-UINTN HookPlaceholderCount() { return kPlaceholderCount; }
-
-const HOOK_PLACEHOLDER_INFO* HookPlaceholderAt(UINTN Index) {
-  return Index < kPlaceholderCount ? &kPlaceholders[Index] : nullptr;
-}
-
-UINTN HookPlaceholderRuns(UINTN Index) { return Index < kPlaceholderCount ? gPlaceholderRuns[Index] : 0; }
-
-UINTN HookPlaceholderRunsOf(const ENGINE_HOOK_WORD& Handler) {
-  UINT64 Wanted = HookWordValue(Handler);
-  for (UINTN Index = 0; Index < kPlaceholderCount; Index++) {
-    if (HookWordValue(kPlaceholders[Index].Handler) == Wanted) {
-      return gPlaceholderRuns[Index];
-    }
-  }
-  return (UINTN)-1;
-}
-
-VOID HookPlaceholderResetRuns() {
-  for (UINTN Index = 0; Index < kPlaceholderCount; Index++) {
-    gPlaceholderRuns[Index] = 0;
-  }
-}
+VOID HookPlaceholderResetRuns() {}

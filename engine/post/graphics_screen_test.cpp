@@ -9,6 +9,7 @@
 
 #include "engine/forms/saved_variable_image.h"
 #include "engine/post/testing/text_screen_test_fixture.h"
+#include "uefi/protocol/edid_active.h"
 
 namespace {
 
@@ -139,13 +140,34 @@ TEST_F(GraphicsScreenTest, NearestModeTakesTheLaterOnATie) {
 }
 
 TEST_F(GraphicsScreenTest, PreferredDisplayModeTakesTheNativeModeInFitMode) {
-  std::vector<UINT8> state(81, 0);
-  state[80] = 2;
-  ASSERT_EQ(P.SetVariable(kEngineStateVariableName, gEngineStateVariableGuid,
-                          EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, state),
-            EFI_SUCCESS);
+  StoreEngineState(2);
   ApplyPreferredDisplayMode();
   EXPECT_EQ(P.consoles().Display().CurrentMode(), 3u);  // the EDID's 1920 x 1080
+}
+
+TEST_F(GraphicsScreenTest, PreferredDisplayModeRefusesAShortEdidBlock) {
+  StoreEngineState(2);
+  EFI_EDID_ACTIVE_PROTOCOL* edid = P.consoles().Display().EdidActive();
+  const UINT32 size = edid->SizeOfEdid;
+  UINT8* const block = edid->Edid;
+  // The preferred timing sits at bytes 54 to 71 of the 128-byte block: a
+  // block that ends before it has no native size, and the display takes
+  // 1024 x 768 (mode 1) from 800 x 600, not the EDID's 1920 x 1080.
+  struct Case {
+    UINT32 Size;
+    bool Block;
+    UINT32 Mode;
+  } cases[] = {{0, false, 1}, {0, true, 1}, {64, true, 1}, {127, true, 1}, {128, true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Size);
+    ASSERT_EQ(P.consoles().Gop()->SetMode(P.consoles().Gop(), 0), EFI_SUCCESS);
+    edid->SizeOfEdid = c.Size;
+    edid->Edid = c.Block ? block : nullptr;
+    ApplyPreferredDisplayMode();
+    EXPECT_EQ(P.consoles().Display().CurrentMode(), c.Mode);
+  }
+  edid->SizeOfEdid = size;
+  edid->Edid = block;
 }
 
 TEST_F(GraphicsScreenTest, PreferredDisplayModeChangesNothingWithoutFitMode) {

@@ -7,8 +7,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/processor_platform.h"
 #include "engine/post/graphics_screen.h"
-#include "engine/post/read_engine_setup_variable.h"
-#include "uefi/protocol/firmware_volume2.h"
+#include "engine/post/post_logo_screen.h"
 #include "uefi/protocol/platform_register.h"
 
 UINT64 gLastLogoWidth = 0;
@@ -33,8 +32,6 @@ constexpr EFI_GUID kDigitGuids[10] = {
 };
 constexpr UINTN kOcActiveByte = 54;
 constexpr UINTN kRefClockOffset = 2;
-constexpr UINTN kQuietBootByte = 80;
-constexpr UINT8 kFitQuietBoot = 2;
 constexpr INT64 kPartOffsets[] = {0, 206, 231, 256};
 
 // The percentage, or 0 when the badge is not to be shown.
@@ -59,16 +56,6 @@ UINT32 BadgePercent() {
   return percent;
 }
 
-// Whether the quiet-boot byte of the engine's variable asks for fit mode.
-BOOLEAN FitModeAsked() {
-  UINT8* state = nullptr;
-  UINTN size = 0;
-  BOOLEAN fit = !EFI_ERROR(ReadEngineSetupVariable(&state, &size)) && state != nullptr && size > kQuietBootByte &&
-                state[kQuietBootByte] == kFitQuietBoot;
-  PoolFree(state);
-  return fit;
-}
-
 // One part of the badge: its image at its place, when there is a badge.
 UINTN DrawBadgePart(UINTN Part) {
   if (gBS == nullptr || gRT == nullptr) return EFI_SUCCESS;  // no machine to read or draw on
@@ -86,18 +73,12 @@ UINTN DrawBadgePart(UINTN Part) {
   UINT32 width = 0, height = 0;
   INT64 y = 0;
   if (EFI_ERROR(GetScreenResolution(&width, &height)) ||
-      !OcBadgeTop(width, height, gLastLogoWidth, gLastLogoHeight, FitModeAsked(), &y)) {
-    return EFI_SUCCESS;
-  }
-  UINTN count = 0;
-  EFI_HANDLE* handles = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, GuidPtr(gEfiFirmwareVolume2ProtocolGuid), nullptr, &count,
-                                        &handles))) {
+      !OcBadgeTop(width, height, gLastLogoWidth, gLastLogoHeight, LogoFitModeRequested(), &y)) {
     return EFI_SUCCESS;
   }
   VOID* image = nullptr;
   UINTN size = 0;
-  if (EFI_ERROR(FvReadRawSection(file, &image, &size, count, handles))) return EFI_SUCCESS;
+  if (!ReadLogoScreenFile(file, &image, &size)) return EFI_SUCCESS;
   LogoFitMode = 0;
   LogoDrawPass = 1;
   UINTN drawnWidth = 0, drawnHeight = 0;

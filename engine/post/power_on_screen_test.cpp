@@ -15,7 +15,9 @@
 #include "engine/core/hook_placeholders.h"
 #include "engine/core/post_manager_protocol.h"
 #include "engine/post/boot_logo_table.h"
+#include "engine/post/post_logo_screen.h"
 #include "engine/boot/platform_languages.h"
+#include "engine/post/testing/acpi_table_test_support.h"
 #include "engine/post/testing/engine_variable_test_support.h"
 #include "engine/post/testing/key_code_test_support.h"
 #include "engine/post/testing/text_screen_test_fixture.h"
@@ -38,6 +40,7 @@ class PowerOnScreenTest : public PostScreenTest {
     EngineLanguageList = nullptr;  // an earlier platform's, if any
     EngineLanguageCount = 0;
     HookPlaceholderResetRuns();
+    gLogoScreenWidth = gLogoScreenHeight = 0;
   }
   void TearDown() override {
     CloseEventAndClear(&gHotKeyTimer);
@@ -59,7 +62,9 @@ class PowerOnScreenTest : public PostScreenTest {
                             EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, state),
               EFI_SUCCESS);
   }
-  UINTN LogoHookRuns() { return HookPlaceholderRunsOf(ENGINE_HOOK_WORD(&DrawPostLogoScreen)); }
+  // The logo hook ran: the logo screen's handler took the screen's size
+  // (SetUp clears it).
+  bool LogoComposed() { return gLogoScreenWidth == 1024 && gLogoScreenHeight == 768; }
   EFI_CONSOLE_CONTROL_SCREEN_MODE ConsoleMode() {
     EFI_CONSOLE_CONTROL_SCREEN_MODE mode = EfiConsoleControlScreenMaxValue;
     EFI_CONSOLE_CONTROL_PROTOCOL* control = P.consoles().ConsoleControl();
@@ -77,7 +82,7 @@ TEST_F(PowerOnScreenTest, PlainBootDrawsTheTextPostScreen) {
   EXPECT_NE(EngineLanguageList[0].WideCode, nullptr);
   EXPECT_EQ(gLogoScreenShown, 0);
   EXPECT_EQ(PostState, 1u);
-  EXPECT_EQ(LogoHookRuns(), 0u);
+  EXPECT_FALSE(LogoComposed());
   EXPECT_EQ(ConsoleMode(), EfiConsoleControlScreenText);
   EXPECT_TRUE(gMessageAreaPlaced);
   EXPECT_EQ(gMsgTop, 0u);  // no image above the messages
@@ -93,7 +98,7 @@ TEST_F(PowerOnScreenTest, QuietBootWithADisplayDrawsTheLogoScreenOnly) {
   InitPostScreen();
   EXPECT_EQ(gLogoScreenShown, 1);
   EXPECT_EQ(PostState, 2u);
-  EXPECT_EQ(LogoHookRuns(), 1u);
+  EXPECT_TRUE(LogoComposed());
   EXPECT_EQ(ConsoleMode(), EfiConsoleControlScreenGraphics);
   EXPECT_EQ(gPostProgressBar.LogoDrawn, 1);
   EXPECT_EQ(gPostProgressBar.Current, 5u);  // advanced once
@@ -104,7 +109,7 @@ TEST_F(PowerOnScreenTest, QuietBootWithoutADisplayDrawsTheTextPostScreen) {
   QuietBoot(1);
   gGraphicsOutput = nullptr;  // no Graphics Output with a device path
   InitPostScreen();
-  EXPECT_EQ(LogoHookRuns(), 0u);
+  EXPECT_FALSE(LogoComposed());
   EXPECT_EQ(PostState, 1u);
   EXPECT_TRUE(gMessageAreaPlaced);
 }
@@ -118,7 +123,7 @@ TEST_F(PowerOnScreenTest, AShortOrMissingEngineStateMeansNoQuietBoot) {
     InitPostScreen();
     EXPECT_EQ(gLogoScreenShown, 0);
     EXPECT_EQ(PostState, 1u);
-    EXPECT_EQ(LogoHookRuns(), 0u);
+    EXPECT_FALSE(LogoComposed());
   }
 }
 
@@ -276,27 +281,7 @@ TEST(BootLogoTableBuildTest, TheTableHoldsTheImageAndSumsToZero) {
   }
 }
 
-// An ACPI Table protocol that keeps the installed tables' bytes.
-struct RecordingAcpi {
-  EFI_ACPI_TABLE_PROTOCOL Protocol = {};
-  EFI_HANDLE Handle = nullptr;
-  static inline std::vector<std::vector<UINT8>> Installed;
-  static inline EFI_STATUS Result = EFI_SUCCESS;
-  static EFI_STATUS EFIAPI Install(EFI_ACPI_TABLE_PROTOCOL*, VOID* Table, UINTN Size, UINTN* Key) {
-    if (EFI_ERROR(Result)) return Result;
-    Installed.emplace_back((UINT8*)Table, (UINT8*)Table + Size);
-    *Key = 100 + Installed.size();
-    return EFI_SUCCESS;
-  }
-  static EFI_STATUS EFIAPI Uninstall(EFI_ACPI_TABLE_PROTOCOL*, UINTN) { return EFI_SUCCESS; }
-  explicit RecordingAcpi(EFI_BOOT_SERVICES* Bs) {
-    Installed.clear();
-    Result = EFI_SUCCESS;
-    Protocol.InstallAcpiTable = Install;
-    Protocol.UninstallAcpiTable = Uninstall;
-    Bs->InstallProtocolInterface(&Handle, GuidPtr(gEfiAcpiTableProtocolGuid), EFI_NATIVE_INTERFACE, &Protocol);
-  }
-};
+using posttest::RecordingAcpi;
 
 TEST_F(PowerOnScreenTest, PublishKeepsTheNewTableOnlyWhenInstalled) {
   static const UINT8 image[2] = {'B', 'M'};

@@ -4,6 +4,8 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace e2e {
 
@@ -61,6 +63,25 @@ bool ReadPng(const std::string& path, Image* image) {
   image->Pixels.resize(size_t(png.width) * png.height);
   for (size_t i = 0; i < image->Pixels.size(); i++)
     image->Pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  return true;
+}
+
+bool ReadBmp24(const std::string& path, Image* image) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  auto le32 = [&b](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; };
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || le32(14) != 40 || (b[28] | b[29] << 8) != 24) return false;
+  uint32_t offset = le32(10), w = le32(18), h = le32(22);
+  size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
+  if (w == 0 || h == 0 || w > 4096 || h > 4096 || offset > b.size() || (b.size() - offset) / row < h) return false;
+  image->Width = int(w);
+  image->Height = int(h);
+  image->Pixels.resize(size_t(w) * h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* p = &b[offset + (h - 1 - y) * row + x * 3];  // B, G, R
+      image->Pixels[size_t(y) * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
   return true;
 }
 

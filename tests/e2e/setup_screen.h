@@ -18,6 +18,9 @@ struct Image {
   uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * Width + X]; }
 };
 bool ReadPng(const std::string& path, Image* image);
+// A 24-bit bottom-up BMP with a 40-byte information header (as the build
+// converts the board's pictures).
+bool ReadBmp24(const std::string& path, Image* image);
 
 // Pixels of the row band [Y0, Y1) with red and blue above 0xC0 (white text).
 int BrightPixels(const Image& image, int Y0, int Y1);

@@ -16,6 +16,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/post_flow_state.h"
 #include "engine/core/post_manager_protocol.h"
+#include "engine/forms/saved_variable_image.h"
 #include "engine/post/graphics_screen.h"
 #include "engine/post/post_display_override.h"
 #include "engine/post/post_message_area.h"
@@ -75,6 +76,8 @@ inline std::vector<UINT8> SolidBmp(UINT32 W, UINT32 H, UINT8 R, UINT8 G, UINT8 B
 
 class TextScreenTest : public ::testing::Test {
  protected:
+  TextScreenTest() = default;
+  explicit TextScreenTest(const emu::DriverTestOptions& Options) : P(Options) {}
   emu::DriverTestPlatform P;
 
   void SetUp() override {
@@ -126,6 +129,8 @@ class TextScreenTest : public ::testing::Test {
 // override, no progress bar, no boot-logo table, the display located.
 class PostScreenTest : public TextScreenTest {
  protected:
+  PostScreenTest() = default;
+  explicit PostScreenTest(const emu::DriverTestOptions& Options) : TextScreenTest(Options) {}
   void SetUp() override {
     TextScreenTest::SetUp();
     PostState = 0;
@@ -162,6 +167,15 @@ class PostScreenTest : public TextScreenTest {
     ASSERT_EQ(P.SetVariable(u"PlatformLang", gEfiGlobalVariableGuid, 6, std::vector<uint8_t>(lang, lang + 6)),
               EFI_SUCCESS);
     RefreshPlatformLangCache();
+  }
+  // Stores VIRERIDivev, the engine's state, of Size bytes with the
+  // quiet-boot byte 80 (1 the logo screen, 2 its fit mode) when it has one.
+  void StoreEngineState(UINT8 QuietBoot, size_t Size = 81) {
+    std::vector<UINT8> state(Size, 0);
+    if (Size > 80) state[80] = QuietBoot;
+    ASSERT_EQ(P.SetVariable(kEngineStateVariableName, gEngineStateVariableGuid,
+                            EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, state),
+              EFI_SUCCESS);
   }
   EFI_GRAPHICS_OUTPUT_BLT_PIXEL Pixel(UINT32 X, UINT32 Y) { return P.consoles().Fb().At(X, Y); }
   static UINT32 Rgb(EFI_GRAPHICS_OUTPUT_BLT_PIXEL p) { return (UINT32)p.Red << 16 | (UINT32)p.Green << 8 | p.Blue; }
