@@ -232,8 +232,10 @@ BootEnd Platform::RunOneBoot() {
     badging = std::make_unique<OemBadgingDevice>(core, std::move(images));
   }
   BootContext ctx{&core, &runtime, &volumes, &hii, &consoles, &board, &devices, &formDrivers};
-  consoles.SetPlatformCommands([&formDrivers](const std::vector<std::string>& args) {
+  consoles.SetPlatformCommands([&formDrivers, &infoProviders, &core](const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "hii") formDrivers.Command(args);
+    else if (!infoProviders.Command(args))
+      core.GetRecorder().Event("script_command_unhandled", {{"command", args.empty() ? "" : args[0]}});
   });
 
   Script script;

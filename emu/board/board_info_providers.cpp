@@ -1,5 +1,8 @@
 #include "emu/board/board_info_providers.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -81,6 +84,24 @@ BoardInfoProviders::~BoardInfoProviders() {
   if (Handle_ == nullptr) return;
   VOID* interfaces[] = {&Info_, &Sensor_, &Names_, &Dimms_};
   for (size_t i = 0; i < 4; ++i) bs->UninstallProtocolInterface(Handle_, GuidPtr(*kGuids[i]), interfaces[i]);
+}
+
+bool BoardInfoProviders::Command(const std::vector<std::string>& args) {
+  if (args.size() != 3 || args[0] != "sensor") return false;
+  auto number = [](const std::string& word, long long low, long long high, long long* out) {
+    if (word.empty() || word.size() > 12) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = strtoll(word.c_str(), &end, 10);
+    if (errno != 0 || *end != 0 || v < low || v > high) return false;
+    *out = v;
+    return true;
+  };
+  long long id = 0, value = 0;
+  if (!number(args[1], 0, 0xFFFFFFFFll, &id) || !number(args[2], INT32_MIN, INT32_MAX, &value)) return false;
+  SetSensor(static_cast<uint32_t>(id), static_cast<int32_t>(value));
+  Core_.GetRecorder().Event("sensor_set", {{"id", (uint64_t)id}, {"value", (int64_t)value}});
+  return true;
 }
 
 void BoardInfoProviders::SetDimm(unsigned slot, std::optional<DimmModule> module) {

@@ -5,13 +5,15 @@
 // DIMM_INFO_PROTOCOL (eight slots, some empty) and the six voltage readers
 // (each on a handle of its own, as each rail's driver installs it). A test
 // or the board file changes a value with SetSensor, SetVoltageReader,
-// SetDimm and Info().
+// SetDimm and Info(); a script changes a sensor during a run with its
+// `sensor ID VALUE` command (Command).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "emu/board/fan_hardware.h"
 #include "emu/core/core.h"
@@ -50,6 +52,11 @@ class BoardInfoProviders {
   void SetVoltageReader(unsigned reader, uint64_t millivolts) {
     if (reader < kVoltageReaderCount) ReaderMv_[reader] = millivolts;
   }
+  // A script's platform command {"sensor", ID, VALUE}: SetSensor from this
+  // point of the run, recorded as "sensor_set" {id, value}. False (and
+  // nothing changed) for another command or words that are no id and
+  // 32-bit reading.
+  bool Command(const std::vector<std::string>& args);
   uint64_t VoltageReader(unsigned reader) const { return reader < kVoltageReaderCount ? ReaderMv_[reader] : 0; }
   // Fills (or with nullopt empties) a slot.
   void SetDimm(unsigned slot, std::optional<DimmModule> module);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace emu {
 namespace {
@@ -72,6 +73,48 @@ TEST_F(BoardInfoProvidersTest, PlatformRecordAndSensors) {
     Providers->SetSensor(o.Id, o.Value);
     EXPECT_EQ(o.Read(o.Id), o.Value) << o.Id;
   }
+}
+
+// A script's `sensor ID VALUE` during a run: the reading changes from that
+// point on and is recorded; words that are not its id and 32-bit reading
+// change nothing.
+TEST_F(BoardInfoProvidersTest, ScriptSensorCommandChangesAReadingDuringTheRun) {
+  auto* sensor = Find<SENSOR_PROTOCOL>(gSensorProtocolGuid);
+  ASSERT_NE(sensor, nullptr);
+  const INT32 modelled = sensor->ReadTemperature(SENSOR_ID_CPU_TEMPERATURE);
+  struct Case {
+    std::vector<std::string> Args;
+    bool Taken;
+  } cases[] = {
+      {{"sensor", "897"}, false},
+      {{"sensor", "897", "950", "1"}, false},
+      {{"sensors", "897", "950"}, false},
+      {{"sensor", "897", "2147483648"}, false},
+      {{"sensor", "897", "-2147483649"}, false},
+      {{"sensor", "4294967296", "1"}, false},
+      {{"sensor", "-1", "1"}, false},
+      {{"sensor", "897", "95x"}, false},
+      {{"sensor", "897", ""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args.size() > 2 ? c.Args[1] + " " + c.Args[2] : c.Args[0]);
+    EXPECT_EQ(Providers->Command(c.Args), c.Taken);
+  }
+  EXPECT_EQ(sensor->ReadTemperature(SENSOR_ID_CPU_TEMPERATURE), modelled) << "refused words change nothing";
+  EXPECT_TRUE(Rec.LinesOf("sensor_set").empty());
+
+  ASSERT_TRUE(Providers->Command({"sensor", "897", "950"}));
+  ASSERT_TRUE(Providers->Command({"sensor", "925", "-2147483648"}));
+  ASSERT_TRUE(Providers->Command({"sensor", "904", "0"}));
+  EXPECT_EQ(sensor->ReadTemperature(SENSOR_ID_CPU_TEMPERATURE), 950);
+  EXPECT_EQ(sensor->ReadVoltage(SENSOR_ID_12V), INT32_MIN);
+  EXPECT_EQ(sensor->ReadFan(904), 0) << "a stopped fan";
+  ASSERT_TRUE(Providers->Command({"sensor", "897", "421"}));
+  EXPECT_EQ(sensor->ReadTemperature(SENSOR_ID_CPU_TEMPERATURE), 421) << "a later command wins";
+  std::vector<std::string> lines = Rec.LinesOf("sensor_set");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("\"id\":897,\"value\":950"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"id\":925,\"value\":-2147483648"), std::string::npos) << lines[1];
 }
 
 TEST_F(BoardInfoProvidersTest, FanChannelsOfTheSetupFanIds) {

@@ -204,6 +204,21 @@ bool ParseHii(const std::vector<std::string>& w, ScriptCommand* cmd, std::string
   return true;
 }
 
+// `sensor ID VALUE`: a fixed reading (a signed 32-bit number) for a sensor
+// id or fan channel of the board's sensors from this point of the run.
+bool ParseSensor(const std::vector<std::string>& w, ScriptCommand* cmd, std::string* why) {
+  cmd->Op = ScriptOp::Platform;
+  uint64_t id = 0, magnitude = 0;
+  bool negative = w.size() == 3 && w[2].size() > 1 && w[2][0] == '-';
+  if (w.size() != 3 || !ParseNumber(w[1], 0xFFFFFFFFu, &id) ||
+      !ParseNumber(negative ? w[2].substr(1) : w[2], negative ? 0x80000000u : 0x7FFFFFFFu, &magnitude)) {
+    *why = "expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)";
+    return false;
+  }
+  cmd->Args = {"sensor", w[1], w[2]};
+  return true;
+}
+
 bool SafeRelativePath(const std::string& p) {
   if (p.empty() || p[0] == '/') return false;
   std::stringstream ss(p);
@@ -268,6 +283,7 @@ bool ParseCommand(const std::vector<std::string>& w, ScriptCommand* cmd, std::st
     return wantArgs(0);
   }
   if (op == "hii") return ParseHii(w, cmd, why);
+  if (op == "sensor") return ParseSensor(w, cmd, why);
   *why = "unknown command '" + w[0] + "'";
   return false;
 }

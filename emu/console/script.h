@@ -34,6 +34,11 @@
 //                       in its next callback, form driver NAME reads its
 //                       buffer store through BrowserCallback and changes
 //                       the byte at OFFSET to VALUE (0..255).
+//   sensor ID VALUE     from now on the board's sensors read VALUE (a
+//                       signed 32-bit number: tenths of a degree, mV or
+//                       RPM as the id reads) for sensor id or fan channel
+//                       ID, as a board file's "sensor = ID VALUE" does from
+//                       power-on; recorded as "sensor_set".
 //   stop                ends the boot (BootEndReason::ScriptStop).
 //
 // Commands between two waits run at the same platform time, in order.
@@ -58,7 +63,7 @@ enum class ScriptOp {
   PointerClick,
   DumpScreen,
   Stop,
-  Platform,  // a command of a platform module (hii ...), in Args
+  Platform,  // a command of a platform module (hii ..., sensor ...), in Args
 };
 enum class PointerButton { Left, Right };
 

@@ -113,14 +113,19 @@ TEST(ScriptTest, ParsesEveryCommand) {
 }
 
 TEST(ScriptTest, PlatformCommandsKeepTheirWords) {
-  Script s = MustParse("hii add probe.hii\nHII Remove probe.hii\nhii sendform none\nhii browser-edit a_b-c.hii 1 42\n");
+  Script s = MustParse(
+      "hii add probe.hii\nHII Remove probe.hii\nhii sendform none\nhii browser-edit a_b-c.hii 1 42\n"
+      "sensor 897 950\nSensor 4294967295 -2147483648\nsensor 0 2147483647\n");
   const auto& c = s.Commands();
-  ASSERT_EQ(c.size(), 4u);
+  ASSERT_EQ(c.size(), 7u);
   for (const ScriptCommand& cmd : c) EXPECT_EQ(cmd.Op, ScriptOp::Platform);
   EXPECT_EQ(c[0].Args, (std::vector<std::string>{"hii", "add", "probe.hii"}));
   EXPECT_EQ(c[1].Args, (std::vector<std::string>{"hii", "remove", "probe.hii"}));
   EXPECT_EQ(c[2].Args, (std::vector<std::string>{"hii", "sendform", "none"}));
   EXPECT_EQ(c[3].Args, (std::vector<std::string>{"hii", "browser-edit", "a_b-c.hii", "1", "42"}));
+  EXPECT_EQ(c[4].Args, (std::vector<std::string>{"sensor", "897", "950"}));
+  EXPECT_EQ(c[5].Args, (std::vector<std::string>{"sensor", "4294967295", "-2147483648"}));
+  EXPECT_EQ(c[6].Args, (std::vector<std::string>{"sensor", "0", "2147483647"}));
 }
 
 TEST(ScriptTest, TypesUtf8Text) {
@@ -166,6 +171,15 @@ TEST(ScriptTest, ErrorsNameTheLine) {
       {"hii browser-edit x 1", "t:1: expected hii add NAME, hii remove NAME, hii sendform NAME or hii browser-edit NAME OFFSET VALUE"},
       {"hii browser-edit x 70000 1", "t:1: hii browser-edit needs OFFSET 0..65535 and VALUE 0..255"},
       {"hii browser-edit x 1 256", "t:1: hii browser-edit needs OFFSET 0..65535 and VALUE 0..255"},
+      {"sensor 897", "t:1: expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)"},
+      {"sensor 897 950 1", "t:1: expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)"},
+      {"sensor 4294967296 1", "t:1: expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)"},
+      {"sensor -1 1", "t:1: expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)"},
+      {"sensor 897 2147483648", "t:1: expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)"},
+      {"sensor 897 -2147483649", "t:1: expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)"},
+      {"sensor 897 -", "t:1: expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)"},
+      {"sensor 897 9.5", "t:1: expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)"},
+      {"sensor 0x381 950", "t:1: expected sensor ID VALUE (ID 0..4294967295, VALUE a signed 32-bit reading)"},
       {"stop now", "t:1: stop takes 0 arguments"},
   };
   for (const Case& c : cases) {
