@@ -65,8 +65,14 @@ VOID SetupShowMyFavorites() { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupShowBootMenuPopup() { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupCaptureScreen() { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupShowZfanControl() { gSetupPlaceholderRuns.ToolScreen++; }
-VOID SetupShowTuningWizard() { gSetupPlaceholderRuns.ToolScreen++; }
-VOID SetupShowSecureErasePage() { gSetupPlaceholderRuns.ToolScreen++; }
+VOID SetupShowTuningWizard() {
+  gSetupPlaceholderRuns.ToolScreen++;
+  ReportDebugText(u"Tool screen: tuning wizard (not built yet)\n");
+}
+VOID SetupShowSecureErasePage() {
+  gSetupPlaceholderRuns.ToolScreen++;
+  ReportDebugText(u"Tool screen: SSD secure erase (not built yet)\n");
+}
 VOID SetupSecureEraseStep(UINT32) { gSetupPlaceholderRuns.ToolScreen++; }
 VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM*) { gSetupPlaceholderRuns.PasswordClear++; }
 VOID SetupShowBootPriorityPage() { gSetupPlaceholderRuns.FrontPageScreen++; }

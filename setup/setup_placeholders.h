@@ -3,7 +3,9 @@
 // menu actions of special controls, the tool screens that hot keys and
 // menu actions open and the screens the
 // Advanced frame's buttons open. Each counts
-// its runs (tests read the counts) and does nothing else; real code
+// its runs (tests read the counts) and does nothing else; the tuning
+// wizard, the secure erase page and the mode toggle also report a debug
+// trace of their target (the platform's record shows it). Real code
 // replaces an entry here.
 #pragma once
 
