@@ -71,6 +71,28 @@ EmuRun RunEmu(const std::string& dir, const std::string& script, const std::vect
   return run;
 }
 
+std::string BoardWith(const std::string& dir, const std::vector<std::string>& replace) {
+  std::ifstream in(VELK_REFERENCE_BOARD);
+  std::ostringstream out;
+  std::vector<bool> used(replace.size(), false);
+  for (std::string line; std::getline(in, line);) {
+    bool replaced = false;
+    for (size_t i = 0; i < replace.size(); i++) {
+      std::string key = replace[i].substr(0, replace[i].find(' '));
+      if (line.compare(0, key.size() + 1, key + " ") == 0) {
+        out << replace[i] << "\n";
+        used[i] = replaced = true;
+      }
+    }
+    if (!replaced) out << line << "\n";
+  }
+  for (size_t i = 0; i < replace.size(); i++)
+    if (!used[i]) out << replace[i] << "\n";
+  std::string path = dir + "/board.conf";
+  std::ofstream(path) << out.str();
+  return path;
+}
+
 bool StoredVariable(const EmuRun& run, const std::u16string& name, std::vector<uint8_t>* data) {
   std::ifstream f(run.Dir + "/nvram.vars", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -29,6 +29,11 @@ std::string MakeScratchDir(const std::string& name);
 // folder `dir` (NVRAM at dir/nvram.vars unless args say otherwise).
 EmuRun RunEmu(const std::string& dir, const std::string& script, const std::vector<std::string>& args = {});
 
+// The reference board's description with `replace` lines put in place of
+// the lines of the same keys (and appended when the board has none),
+// written as dir/board.conf; its path.
+std::string BoardWith(const std::string& dir, const std::vector<std::string>& replace);
+
 // The value of variable `name` in the NVRAM file the run left (any GUID);
 // false when it is not there or the file cannot be read.
 bool StoredVariable(const EmuRun& run, const std::u16string& name, std::vector<uint8_t>* data);

@@ -26,6 +26,20 @@ constexpr int kTabBarTop = 81, kTabBarBottom = 110, kFormAreaRight = 837;
 constexpr uint32_t kBoxBand = 0x2B2C2D;
 constexpr uint32_t kBoxButton = 0x3C3D3E;
 constexpr uint32_t kBoxButtonFocused = 0x3D7AB8;
+// The clock (time and date) at (18, 43), 170 x 36; the question rows of a
+// form page, 35 apart from y 117 (each 29 high), their prompts left of
+// x 540 and the focus band's colour at their left end; the tabs, 90 wide
+// and 94 apart from x 44 at y 92; the monitor's processor temperature
+// readout at (934, 170), 86 x 18.
+constexpr int kClockX = 18, kClockY = 43, kClockWidth = 170, kClockHeight = 36;
+constexpr int kRowTop = 117, kRowPitch = 35, kRowHeight = 29, kRowCount = 13, kPromptRight = 540;
+constexpr int kFormBottom = 576;
+constexpr uint32_t kRowFocused = 0x5C6166;
+constexpr int kFirstTabCentre = 89, kTabPitch = 94, kTabY = 92;
+constexpr int kCpuTemperatureX = 934, kCpuTemperatureY = 170, kCpuTemperatureWidth = 86, kCpuTemperatureHeight = 18;
+// A spot of the layout on the monitor panel below its readouts.
+constexpr int kAsideX = 930, kAsideY = 640;
+
 // What the box's shade leaves of a colour below it (of 255).
 constexpr int kShadeKeeps = 135;
 
@@ -42,6 +56,17 @@ bool Near(uint32_t a, uint32_t b) {
 }
 
 bool Is(uint32_t pixel, uint32_t colour, bool shaded) { return Near(pixel, shaded ? Shaded(colour) : colour); }
+
+// Within `tolerance` in every channel (a band drawn with a gradient).
+bool Within(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// Text on the frame's dark faces: a channel well above them (white, grey
+// and cyan texts alike).
+bool Inked(uint32_t p) { return (p >> 16 & 0xFF) > 0xA0 || (p >> 8 & 0xFF) > 0xA0 || (p & 0xFF) > 0xA0; }
 
 struct Point {
   int X, Y;
@@ -104,9 +129,22 @@ std::string SaveAndLeaveSetup() { return OpenSaveBox() + AnswerYes(); }
 
 std::string ClickLeave(int Width, int Height) {
   // The box's first button: 130 x 35 at (520, 534) beside Cancel.
-  int x = (520 + 65) * Width / 1024, y = (534 + 17) * Height / 768;
-  return OpenExitBox() + "pointer move " + std::to_string(x) + " " + std::to_string(y) + "\n" + Wait(200) +
-         "pointer down\n" + Wait(200) + "pointer up\n" + Wait(500);
+  return OpenExitBox() + ClickAt(520 + 65, 534 + 17, Width, Height);
+}
+
+std::string ClickAt(int X, int Y, int Width, int Height) {
+  int x = X * Width / 1024, y = Y * Height / 768;
+  return "pointer move " + std::to_string(x) + " " + std::to_string(y) + "\n" + Wait(200) + "pointer down\n" +
+         Wait(200) + "pointer up\n" + Wait(500);
+}
+
+std::string PointerAside(int Width, int Height) {
+  return "pointer move " + std::to_string(kAsideX * Width / 1024) + " " + std::to_string(kAsideY * Height / 768) +
+         "\n" + Wait(200);
+}
+
+std::string ClickTab(int Index, int Width, int Height) {
+  return ClickAt(kFirstTabCentre + kTabPitch * Index, kTabY, Width, Height);
 }
 
 SetupScreen ReadSetupScreen(const std::string& png) {
@@ -155,6 +193,19 @@ SetupScreen ReadSetupScreen(const std::string& png) {
   s.MonitorEdgeScaled = Is(at(846, 650), kMonitor, shaded) && !Is(at(840, 650), kMonitor, shaded);
   uint32_t bottom = at(154, 712);
   s.BottomBar = Is(bottom, kButtonFace, shaded) || Is(bottom, kButtonFocused, shaded);
+  if (shaded) return s;
+  // The clock: its time (large) and its date (small) on the top bar.
+  auto inked = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = int(y0 * sy); y < int(y1 * sy); y++)
+      for (int x = int(x0 * sx); x < int(x1 * sx); x++) n += Inked(image.At(x, y));
+    return n;
+  };
+  s.ClockDrawn = inked(kClockX + 70, kClockY - 6, kClockX + kClockWidth, kClockY + kClockHeight - 4) > 150 &&
+                 inked(kClockX, kClockY - 6, kClockX + 66, kClockY + 6) > 40;
+  s.FirstRowDrawn = inked(40, kRowTop, kFormAreaRight - 20, kRowTop + kRowHeight) > 100;
+  for (int row = 0; row < kRowCount && s.FocusedRow < 0; row++)
+    if (Within(at(10, kRowTop + kRowPitch * row + kRowHeight / 2), kRowFocused, 8)) s.FocusedRow = row;
   return s;
 }
 
@@ -164,6 +215,32 @@ std::vector<uint32_t> TabBarPixels(const Image& image) {
   for (int y = int(kTabBarTop * sy); y < int(kTabBarBottom * sy) && y < image.Height; y++)
     for (int x = 0; x < int(kFormAreaRight * sx) && x < image.Width; x++) out.push_back(image.At(x, y));
   return out;
+}
+
+
+std::vector<uint32_t> RegionPixels(const Image& image, int X, int Y, int W, int H) {
+  std::vector<uint32_t> out;
+  const double sx = image.Width / 1024.0, sy = image.Height / 768.0;
+  for (int y = int(Y * sy); y < int((Y + H) * sy) && y < image.Height; y++)
+    for (int x = int(X * sx); x < int((X + W) * sx) && x < image.Width; x++) out.push_back(image.At(x, y));
+  return out;
+}
+
+std::vector<uint32_t> FormPromptPixels(const Image& image) {
+  return RegionPixels(image, 0, kRowTop, kPromptRight, kFormBottom - kRowTop);
+}
+
+std::vector<uint32_t> CpuTemperaturePixels(const Image& image) {
+  return RegionPixels(image, kCpuTemperatureX, kCpuTemperatureY, kCpuTemperatureWidth, kCpuTemperatureHeight);
+}
+
+int WarningPixels(const std::vector<uint32_t>& pixels) {
+  int n = 0;
+  for (uint32_t p : pixels) {
+    int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    n += r > g + 80 && r > b + 80;
+  }
+  return n;
 }
 
 }  // namespace e2e

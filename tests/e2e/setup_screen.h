@@ -1,7 +1,7 @@
 // The setup screen as the end-to-end tests drive and read it: the key
 // sequences that enter setup, open its boxes and answer them, and what a
-// screenshot shows (the Advanced frame, its tabs, a message box and
-// which of its buttons has the focus). These are the only places that know
+// screenshot shows (the Advanced frame, its tabs, clock, question rows and
+// monitor readouts, a message box and which of its buttons has the focus). These are the only places that know
 // the screen's layout, so that a new layout changes only this file.
 #pragma once
 
@@ -47,6 +47,15 @@ std::string SaveAndLeaveSetup();
 // ESC, then a left click on the first button (Ok) of the "Exit Without
 // Saving" box on a screen of Width x Height: setup left by the pointer.
 std::string ClickLeave(int Width = 1024, int Height = 768);
+// A left click at (X, Y) of the 1024 x 768 layout on a screen of Width x
+// Height as a user makes it: the pointer moves there, the button goes down
+// and comes up again a little later.
+std::string ClickAt(int X, int Y, int Width = 1024, int Height = 768);
+// The pointer moved to (X, Y) of the layout, where it covers no question
+// row and no tab (screenshots to compare are then alike but for the page).
+std::string PointerAside(int Width = 1024, int Height = 768);
+// A click on tab Index of the tab bar (0 the first, the forms' order).
+std::string ClickTab(int Index, int Width = 1024, int Height = 768);
 
 // What a screenshot of the setup shows, at any screen size (the page is
 // scaled); all false when it cannot be read.
@@ -64,10 +73,23 @@ struct SetupScreen {
   bool TitleOfBoxDrawn = false;
   bool TwoButtons = false;    // the box has a second button
   int FocusedBoxButton = -1;  // 0 the first (Yes / Ok), 1 the second, -1 none
+  bool ClockDrawn = false;    // the top bar's clock shows the time and the date
+  bool FirstRowDrawn = false; // the form page's first question row holds text
+  int FocusedRow = -1;        // the question row with the focus band (0 the top one), -1 none
 };
 SetupScreen ReadSetupScreen(const std::string& png);
 
 // The band of the tab bar as pixels (to compare it between shots).
 std::vector<uint32_t> TabBarPixels(const Image& image);
+// The pixels of the rectangle (X, Y, W x H) of the 1024 x 768 layout,
+// scaled to the image.
+std::vector<uint32_t> RegionPixels(const Image& image, int X, int Y, int W, int H);
+// The open form page as pixels: its question rows with the focus band and
+// the prompts, not the value column (the page's clock ticks there).
+std::vector<uint32_t> FormPromptPixels(const Image& image);
+// The hardware monitor's readout of the processor temperature.
+std::vector<uint32_t> CpuTemperaturePixels(const Image& image);
+// Pixels of `pixels` drawn in a warning red (red well above green and blue).
+int WarningPixels(const std::vector<uint32_t>& pixels);
 
 }  // namespace e2e

@@ -6,8 +6,6 @@
 // flash utility's entry instead of the Advanced frame, and a board without
 // a 1024-wide mode keeps its mode and scales the frame.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,36 +19,12 @@ constexpr const char* kImageSet = "CC5840D2-D8EA-459E-BAF4-349AC710EBBE";
 const char* const kFonts[] = {"10131007-9EDD-469F-A07A-6D875C1FF85F", "5C617E2E-B148-41C2-A6BA-886BC6A09420",
                               "F1D5B606-ABF8-4DD1-93F3-165EFB07C8A1"};
 
-// The reference board's description with `replace` lines put in place of
-// the lines of the same keys (and appended when the board has none).
-std::string BoardWith(const std::string& dir, const std::vector<std::string>& replace) {
-  std::ifstream in(VELK_REFERENCE_BOARD);
-  std::ostringstream out;
-  std::vector<bool> used(replace.size(), false);
-  for (std::string line; std::getline(in, line);) {
-    bool replaced = false;
-    for (size_t i = 0; i < replace.size(); i++) {
-      std::string key = replace[i].substr(0, replace[i].find(' '));
-      if (line.compare(0, key.size() + 1, key + " ") == 0) {
-        out << replace[i] << "\n";
-        used[i] = replaced = true;
-      }
-    }
-    if (!replaced) out << line << "\n";
-  }
-  for (size_t i = 0; i < replace.size(); i++)
-    if (!used[i]) out << replace[i] << "\n";
-  std::string path = dir + "/board.conf";
-  std::ofstream(path) << out.str();
-  return path;
-}
-
 const std::string kEnterSetup = e2e::EnterSetup() + "screenshot setup.png\n";
 
 TEST(SetupSession, DeleteStartsTheGraphicalSessionAndExitBoots) {
   std::string dir = e2e::MakeScratchDir("session-del");
   // The board starts in 1280 x 1024: the session switches to 1024 x 768.
-  std::string board = BoardWith(dir, {"display_start = 1280x1024"});
+  std::string board = e2e::BoardWith(dir, {"display_start = 1280x1024"});
   e2e::EmuRun run = e2e::RunEmu(dir, kEnterSetup + e2e::ClickLeave(), {"--board", board});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   std::vector<std::string> sets = run.Events("image_set");
@@ -86,7 +60,7 @@ TEST(SetupSession, DeleteStartsTheGraphicalSessionAndExitBoots) {
 
 TEST(SetupSession, WithoutThePointerDriverNoSessionStartsAndTheMachineBoots) {
   std::string dir = e2e::MakeScratchDir("session-no-pointer");
-  std::string board = BoardWith(dir, {"pointer_driver = no"});
+  std::string board = e2e::BoardWith(dir, {"pointer_driver = no"});
   e2e::EmuRun run = e2e::RunEmu(dir, "wait 2000\nkey DEL\nwait 3000\n", {"--board", board});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_TRUE(run.Events("image_set").empty()) << "no session";
@@ -111,7 +85,7 @@ TEST(SetupSession, FlashBootModeRunsTheFlashEntryInsteadOfTheAdvancedPage) {
 
 TEST(SetupSession, BoardWithoutA1024WideModeKeepsItsModeAndScalesThePage) {
   std::string dir = e2e::MakeScratchDir("session-1080");
-  std::string board = BoardWith(dir, {"display_modes = 1920x1080", "display_start = 1920x1080"});
+  std::string board = e2e::BoardWith(dir, {"display_modes = 1920x1080", "display_start = 1920x1080"});
   e2e::EmuRun run = e2e::RunEmu(dir, kEnterSetup + e2e::ClickLeave(1920, 1080), {"--board", board});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   for (const std::string& mode : run.Events("gop_set_mode")) EXPECT_EQ(e2e::JsonField(mode, "width"), "1920") << mode;
