@@ -3,7 +3,8 @@
 // compatibility BIOS: groups taken once each in BootOrder's order, an
 // option without a group left pointing at no group, an invalid default
 // group or a number without a record changing nothing, and the listeners
-// told only when the stored order differs from what was built.
+// told only when the stored order differs from what was built; and a
+// member disabled by a save kept disabled by the next enumeration.
 #include "engine/boot/legacy_order_sync.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,59 @@ TEST_F(LegacyOrderRebuildTest, WithoutTheCompatibilityBiosOrBootOrderNothingHapp
     EXPECT_EQ(TargetBytes(), Stored());
     EXPECT_EQ(Offsets(), (std::vector<UINT64>{0, 10, 22}));
     EXPECT_EQ(Signals_.Runs(gBootOrderChangedSignalGuid), 0u);
+  }
+}
+
+// A member disabled on a priority page and saved stays disabled at the next
+// enumeration: the save lists its device in "DisabledDevs", which the
+// enumeration reads; enabled again and saved, it comes back.
+class DisabledMemberRoundTrip : public boottest::LegacyBootTest {};
+
+TEST_F(DisabledMemberRoundTrip, ASavedDisabledMemberStaysDisabledUntilItIsEnabledAgain) {
+  const Bytes paths[2] = {Cat({boottest::Node(1, 1, {0, 0x11}), boottest::EndNode()}),
+                          Cat({boottest::Node(1, 1, {0, 0x12}), boottest::EndNode()})};
+  std::vector<emu::LegacyBbsDeviceConfig> disks;
+  for (const Bytes& path : paths) {
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(Platform_->bs()->InstallProtocolInterface(&handle, GuidPtr(gEfiDevicePathProtocolGuid),
+                                                        EFI_NATIVE_INTERFACE, const_cast<uint8_t*>(path.data())),
+              EFI_SUCCESS);
+    emu::LegacyBbsDeviceConfig disk;
+    disk.Type = BBS_HARDDISK;
+    disk.Handle = [handle] { return handle; };
+    disks.push_back(disk);
+  }
+  MakeBios(0, disks);  // BBS 9 and 10
+  SetBoot(0, boottest::LoadOption(LOAD_OPTION_ACTIVE, u"Disks", boottest::BbsPath(BBS_HARDDISK)));
+  SetVar(u"BootOrder", gEfiGlobalVariableGuid, boottest::U16s({0}));
+  SetOrderImage(Group(2, {9, 10}));
+  ASSERT_EQ(EnumerateLoadOptions(), EFI_SUCCESS);
+  const EFI_GUID listGuid = {0xB4909CF3, 0x7B93, 0x4751, {0x9B, 0xD8, 0x5B, 0xA8, 0x22, 0x0B, 0x9B, 0xB2}};
+  struct Step {
+    const char* Name;
+    std::vector<uint16_t> Cached;  // the page's group; 0xFFFF the placeholder
+    Bytes Stored;
+    std::optional<Bytes> Listed;  // "DisabledDevs", none when deleted
+  } steps[] = {
+      {"the second disk disabled", {9, 0xFFFF}, Group(2, {9, 0xFF0A}), paths[1]},
+      {"enabled again", {9, 10}, Group(2, {9, 10}), std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    ASSERT_EQ(gNextFreeBootOptionNumber, 0xFFFF);
+    const Bytes cached = Group(2, step.Cached);
+    VARIABLE_CACHE_ENTRY entry = {PoolAlloc(cached.size()), cached.size()};
+    ASSERT_NE(entry.Image, nullptr);
+    memcpy(entry.Image, cached.data(), cached.size());
+    EXPECT_EQ(SaveLegacyDevOrder(&entry), EFI_SUCCESS);
+    PoolFree(entry.Image);
+    EXPECT_EQ(OrderImage(), step.Stored);
+    Bytes listed;
+    const bool present = GetVar(u"DisabledDevs", listGuid, &listed);
+    EXPECT_EQ(present, step.Listed.has_value());
+    if (present && step.Listed.has_value()) EXPECT_EQ(listed, *step.Listed);
+    ASSERT_EQ(EnumerateLoadOptions(), EFI_SUCCESS);
+    EXPECT_EQ(OrderImage(), step.Stored) << "as saved, after the next enumeration";
   }
 }
 
