@@ -177,8 +177,18 @@ EFI_STATUS SetupDataRebuild(FORMSET_RECORD* Formset) {
 
 VOID StoreDynamicPageCount() {
   if (gRT == nullptr) return;
-  gRT->SetVariable(const_cast<CHAR16*>(u"DynamicPageCount"), GuidPtr(gDynamicPageCountGuid),
-                   EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof gDynamicPageCount, &gDynamicPageCount);
+  CHAR16* Name = const_cast<CHAR16*>(u"DynamicPageCount");
+  // A load that parses as many formsets as the last one leaves the
+  // variable as it is: it is written only when it holds something else.
+  UINT64 Stored = 0;
+  UINTN Size = sizeof Stored;
+  UINT32 Attributes = 0;
+  EFI_STATUS Status = gRT->GetVariable(Name, GuidPtr(gDynamicPageCountGuid), &Attributes, &Size, &Stored);
+  if (EFI_ERROR(Status) || Size != sizeof Stored || Stored != gDynamicPageCount ||
+      Attributes != EFI_VARIABLE_BOOTSERVICE_ACCESS) {
+    gRT->SetVariable(Name, GuidPtr(gDynamicPageCountGuid), EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof gDynamicPageCount,
+                     &gDynamicPageCount);
+  }
   if (kVarDynamicPageCount < GetVariableCount() && gCurrentValues != nullptr) RefreshCachedVariable(kVarDynamicPageCount);
 }
 

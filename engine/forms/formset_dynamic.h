@@ -36,7 +36,8 @@ EFI_STATUS SetupTablesSplit();
 // for the new variables (read from their stores, copied into both default
 // images) and the pages of the formset of Handle put their defaults in.
 VOID SetupCachesGrow(EFI_HII_HANDLE Handle, UINTN PreviousCount);
-// Writes gDynamicPageCount to "DynamicPageCount" and its cached copy.
+// Writes gDynamicPageCount to "DynamicPageCount" (a boot-service variable;
+// not written again when it holds that count already) and its cached copy.
 VOID StoreDynamicPageCount();
 // Takes over the forms package a formset gives up (parsed again from a new
 // copy, or removed) and keeps it until the tables go: the control records

@@ -64,7 +64,7 @@ UINT8* ExportList(EFI_HII_DATABASE_PROTOCOL* Db, EFI_HII_HANDLE Handle, UINTN* S
 
 // The first forms package of an exported list, checked; null when none.
 const UINT8* FindFormsPackage(const UINT8* List, UINTN Size) {
-  EFI_HII_PACKAGE_LIST_HEADER Header;
+  EFI_HII_PACKAGE_LIST_HEADER Header{};
   MemCopy(&Header, List, sizeof Header);
   UINTN End = Header.PackageLength < Size ? Header.PackageLength : Size;
   UINTN At = sizeof Header;

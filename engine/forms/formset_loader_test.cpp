@@ -141,6 +141,39 @@ TEST_F(LoaderTest, SecondLoadReleasesTheFirst) {
   PackageQueueClear();
 }
 
+// "DynamicPageCount" is written when it does not hold the count, and left
+// alone when it does.
+TEST_F(LoaderTest, PageCountIsWrittenOnlyWhenItChanges) {
+  Publish(FormsWith("subtitle text = 4;"));
+  auto writes = [&] {
+    size_t n = 0;
+    for (const std::string& line : Platform_->recorder().LinesOf("variable_set"))
+      n += line.find("\"DynamicPageCount\"") != std::string::npos;
+    return n;
+  };
+  const Bytes one{1, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* Name;
+    Bytes Stored;  // empty: no variable
+    UINT32 Attributes;
+    size_t Writes;
+  } cases[] = {{"absent", {}, 0, 1},
+               {"the same count", one, EFI_VARIABLE_BOOTSERVICE_ACCESS, 0},
+               {"another count", {2, 0, 0, 0, 0, 0, 0, 0}, EFI_VARIABLE_BOOTSERVICE_ACCESS, 1},
+               {"a shorter value", {1, 0, 0, 0}, EFI_VARIABLE_BOOTSERVICE_ACCESS, 1}};
+  for (const Case& c : cases) {
+    SetupTablesRelease();
+    Platform_->SetVariable(u"DynamicPageCount", gDynamicPageCountGuid, 0, {});  // deleted
+    if (!c.Stored.empty()) SetVar(u"DynamicPageCount", gDynamicPageCountGuid, c.Stored, c.Attributes);
+    size_t before = writes();
+    ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS) << c.Name;
+    EXPECT_EQ(writes() - before, c.Writes) << c.Name;
+    Bytes count;
+    ASSERT_TRUE(GetVar(u"DynamicPageCount", gDynamicPageCountGuid, &count)) << c.Name;
+    EXPECT_EQ(count, one) << c.Name;
+  }
+}
+
 TEST_F(LoaderTest, UnchangedFormsetTakesTheDatabasePages) {
   Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
   size_t checkbox = FindOp(forms, EFI_IFR_CHECKBOX_OP);
@@ -238,6 +271,49 @@ TEST_F(LoaderTest, ExportsThroughOneBufferGrowItOnlyForLargerLists) {
   }
   EXPECT_EQ(FormsetExportFormsInto(nullptr, handles[0], nullptr), nullptr);
   PoolFree(buffer.Base);
+}
+
+// The controls of a page that follow one another in the database's block
+// sit in the control table at 8-byte slots as single appends put them,
+// with zeros between them whatever the database's padding holds.
+TEST_F(LoaderTest, DatabaseControlsKeepTheirSlotsAndZeroPadding) {
+  Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  size_t checkbox = FindOp(forms, EFI_IFR_CHECKBOX_OP);
+  std::string control =
+      "control page=1 type=checkbox var=1 question=0x40 prompt=4 help=5 width=1 std=1 opcode=" +
+      std::to_string(checkbox) + "\n";
+  Bytes db = formstest::BuildDatabase(DatabaseFor(forms.size(), checkbox) + control + control + control);
+  SETUP_DATA_HEADER header;
+  memcpy(&header, db.data() + sizeof(EFI_GUID), sizeof header);
+  size_t block = sizeof(EFI_GUID) + header.ControlBlockOffset;
+  // The spacer at 0, the goto of the root page, the checkbox of the page
+  // and the three padded ones.
+  std::vector<size_t> at{0};
+  for (int i = 0; i < 5; i++) {
+    CONTROL_RECORD c;
+    memcpy(&c, db.data() + block + at.back(), sizeof c);
+    at.push_back(at.back() + ControlRecordSlot(ControlRecordSize(&c)));
+  }
+  CONTROL_RECORD first;
+  memcpy(&first, db.data() + block + at[3], sizeof first);
+  size_t size = ControlRecordSize(&first);
+  ASSERT_NE(size % 8, 0u) << "the checkbox records are padded";
+  for (int i = 3; i < 6; i++) {
+    std::fill(db.begin() + block + at[i] + size, db.begin() + block + at[i] + ControlRecordSlot(size), 0xEE);
+  }
+  ASSERT_EQ(Load(db), EFI_SUCCESS);
+  Publish(forms);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  ASSERT_EQ(gDynamicPageCount, 0u) << "the database page is used";
+  ASSERT_EQ(MergedPage(1)->ControlCount, 4u);
+  const UINT8* c0 = reinterpret_cast<const UINT8*>(Control(1, 1));
+  for (UINTN i = 0; i < 3; i++) {
+    const UINT8* c = reinterpret_cast<const UINT8*>(Control(1, 1 + i));
+    EXPECT_EQ(size_t(c - c0), i * ControlRecordSlot(size)) << "control " << i;
+    EXPECT_EQ((c - gSetupControlBlob) % 8, 0) << "control " << i;
+    EXPECT_EQ(Bytes(c + size, c + ControlRecordSlot(size)), Bytes(ControlRecordSlot(size) - size, 0)) << "control " << i;
+    EXPECT_EQ(UINT64(Control(1, 1 + i)->Opcode), reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + checkbox));
+  }
 }
 
 TEST_F(LoaderTest, DatabaseConditionBeforeItsQuestionIsRelocated) {

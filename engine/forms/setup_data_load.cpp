@@ -459,6 +459,36 @@ BOOLEAN IsSpecialPage(const PAGE_RECORD* Page) {
   return FALSE;
 }
 
+// Appends the controls of the database page from control I on that follow
+// one another in the control block, each at the next 8-byte slot, in one
+// copy (a single record during a dynamic update, which may reuse a free
+// one); *Count of them, the first at *Start of the control table. The
+// padding between them is zeroed, as single appends leave it.
+EFI_STATUS AppendControlsOfPage(const PAGE_RECORD* Page, UINTN I, UINTN* Count, UINT32* Start) {
+  UINT64 First = PageControlOffset(Page, I);
+  UINT64 End = First + ControlRecordSize(DbControl(Page, I));
+  // A run starts at an 8-byte slot of the block, so that its records keep
+  // their slots in the table.
+  BOOLEAN Run = !gSetupDynamicUpdate && (First & 7) == 0;
+  UINTN N = 1;
+  while (Run && I + N < Page->ControlCount && PageControlOffset(Page, I + N) == ControlRecordSlot(End)) {
+    End = PageControlOffset(Page, I + N) + ControlRecordSize(DbControl(Page, I + N));
+    N++;
+  }
+  const UINT8* Records = gSetupDatabase.ControlBlock + First;
+  EFI_STATUS Status = N == 1 ? AppendControlRecord(reinterpret_cast<const CONTROL_RECORD*>(Records),
+                                                   static_cast<UINTN>(End - First), Start)
+                             : AppendControlRun(Records, static_cast<UINTN>(End - First), Start);
+  if (EFI_ERROR(Status)) return Status;
+  for (UINTN K = I; K + 1 < I + N; K++) {
+    UINT64 Padding = PageControlOffset(Page, K) + ControlRecordSize(DbControl(Page, K)) - First;
+    UINT64 Next = PageControlOffset(Page, K + 1) - First;
+    MemZero(gControlTable.Base + *Start + Padding, static_cast<UINTN>(Next - Padding));
+  }
+  *Count = N;
+  return EFI_SUCCESS;
+}
+
 // Copies database page J with its controls into the working tables;
 // Copy is a buffer of at least the page record's size.
 EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_RECORD* Copy) {
@@ -470,19 +500,23 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
   if (Own) gFormsets[F].Parsed = 1;
   if (F != RootIndex() && !Own) Copy->ControlCount = 0;  // dropped: the parser makes the formset's pages
   EFI_STATUS Status = EFI_SUCCESS;
-  for (UINTN I = 0; I < Copy->ControlCount && !EFI_ERROR(Status); I++) {
-    // The record is copied into the control table and adjusted there (the
-    // table moves only on the next append).
-    const CONTROL_RECORD* Source = DbControl(P.Page, I);
-    UINTN Size = static_cast<UINTN>(ControlRecordSize(Source));
-    UINT32 Offset = 0;
-    Status = AppendControlRecord(Source, Size, &Offset);
+  for (UINTN I = 0; I < Copy->ControlCount && !EFI_ERROR(Status);) {
+    // A run of records is copied into the control table at once and each
+    // adjusted there (the table moves only on the next append).
+    UINTN Count = 0;
+    UINT32 Start = 0;
+    Status = AppendControlsOfPage(P.Page, I, &Count, &Start);
     if (EFI_ERROR(Status)) break;
-    CONTROL_RECORD* C = reinterpret_cast<CONTROL_RECORD*>(gControlTable.Base + Offset);
-    if (Own) RelocateControl(C, F);
-    if (J == 0) BindRootControl(C, Slots, SlotCount);
-    if (J != 0 && !Own) DetachControl(C);
-    MemCopy(reinterpret_cast<UINT8*>(Copy) + kPageRecordHeaderSize + 4 * I, &Offset, sizeof Offset);
+    UINT32 From = PageControlOffset(P.Page, I);
+    for (UINTN K = I; K < I + Count; K++) {
+      UINT32 Offset = Start + (PageControlOffset(P.Page, K) - From);
+      CONTROL_RECORD* C = reinterpret_cast<CONTROL_RECORD*>(gControlTable.Base + Offset);
+      if (Own) RelocateControl(C, F);
+      if (J == 0) BindRootControl(C, Slots, SlotCount);
+      if (J != 0 && !Own) DetachControl(C);
+      MemCopy(reinterpret_cast<UINT8*>(Copy) + kPageRecordHeaderSize + 4 * K, &Offset, sizeof Offset);
+    }
+    I += Count;
   }
   if (!EFI_ERROR(Status) && Copy->ControlCount == 0) {
     // A page without controls keeps a copy of the first record in the block.
@@ -556,11 +590,7 @@ EFI_STATUS ParseRemainingFormsets() {
     if (Status == EFI_OUT_OF_RESOURCES) return Status;
     if (!EFI_ERROR(Status)) gDynamicPageCount++;
   }
-  if (gRT != nullptr) {
-    gRT->SetVariable(const_cast<CHAR16*>(u"DynamicPageCount"), GuidPtr(gDynamicPageCountGuid),
-                     EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof gDynamicPageCount, &gDynamicPageCount);
-  }
-  if (kVarDynamicPageCount < GetVariableCount() && gCurrentValues != nullptr) RefreshCachedVariable(kVarDynamicPageCount);
+  StoreDynamicPageCount();
   return EFI_SUCCESS;
 }
 

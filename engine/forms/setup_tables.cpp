@@ -133,15 +133,20 @@ EFI_STATUS AppendControlRecord(const CONTROL_RECORD* Record, UINTN Size, UINT32*
     *Offset = static_cast<UINT32>(At);
     return EFI_SUCCESS;
   }
+  return AppendControlRun(reinterpret_cast<const UINT8*>(Record), Size, Offset);
+}
+
+EFI_STATUS AppendControlRun(const UINT8* Records, UINTN Bytes, UINT32* Offset) {
+  if (Records == nullptr || Offset == nullptr || Bytes < kControlRecordHeaderSize) return EFI_INVALID_PARAMETER;
   UINTN Start = static_cast<UINTN>(ControlRecordSlot(gControlTable.Used));
-  // Grow by 4096 when used + padding + record would reach the allocation.
-  if (Start + Size >= gControlTable.Allocated) {
-    EFI_STATUS Status = GrowTo(&gControlTable, Start + Size + 1, 4096);
+  // Grow by 4096 when used + padding + records would reach the allocation.
+  if (Start + Bytes >= gControlTable.Allocated) {
+    EFI_STATUS Status = GrowTo(&gControlTable, Start + Bytes + 1, 4096);
     if (EFI_ERROR(Status)) return Status;
   }
   MemZero(gControlTable.Base + gControlTable.Used, Start - gControlTable.Used);
-  MemCopy(gControlTable.Base + Start, Record, Size);
-  gControlTable.Used = Start + Size;
+  MemCopy(gControlTable.Base + Start, Records, Bytes);
+  gControlTable.Used = Start + Bytes;
   *Offset = static_cast<UINT32>(Start);
   return EFI_SUCCESS;
 }

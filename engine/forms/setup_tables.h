@@ -47,6 +47,13 @@ UINT32 SetupTableListCount(const SETUP_TABLE& List);
 // @retval EFI_INVALID_PARAMETER Record or Offset null, Size below the record's size.
 // @retval EFI_OUT_OF_RESOURCES  No pool.
 EFI_STATUS AppendControlRecord(const CONTROL_RECORD* Record, UINTN Size, UINT32* Offset);
+// Appends Bytes of control records laid out as the control block holds
+// them (each record at 8-byte alignment from the first; the caller has
+// checked them) in one copy, the first at 8-byte alignment; *Offset is its
+// offset. Never reuses a free record: not for a dynamic update.
+// @retval EFI_INVALID_PARAMETER Records or Offset null, Bytes below one record header.
+// @retval EFI_OUT_OF_RESOURCES  No pool.
+EFI_STATUS AppendControlRun(const UINT8* Records, UINTN Bytes, UINT32* Offset);
 // The reserves below grow a table ahead, to exactly the size a known set
 // of appends needs, so that the appends copy it at most once. The room
 // they add is not cleared (the appends write it): SetupTablesClearSlack

@@ -186,6 +186,30 @@ TEST_F(SetupTablesTest, ReservesHoldTheirAppendsWithoutMovingTheTables) {
   EXPECT_EQ(gPageBlock.Base, pages);
 }
 
+// A run of records laid out as the control block holds them lands at the
+// next 8-byte slot in one copy, as single appends of them would.
+TEST_F(SetupTablesTest, RunOfRecordsLandsAsSingleAppendsWould) {
+  Bytes seventy = ControlBytes(3, 0, 1, 0xA1), plain = ControlBytes(0, 0, 1, 0xB2);
+  Bytes run = seventy;
+  run.resize(72, 0);
+  run.insert(run.end(), plain.begin(), plain.end());
+  EXPECT_EQ(Append(seventy), 0u);
+  UINT32 offset = 0;
+  ASSERT_EQ(AppendControlRun(run.data(), run.size(), &offset), EFI_SUCCESS);
+  EXPECT_EQ(offset, 72u);
+  EXPECT_EQ(At(gControlTable, 70, 2), Bytes(2, 0)) << "padding before the run is zero";
+  EXPECT_EQ(At(gControlTable, 72, run.size()), run);
+  EXPECT_EQ(gControlTable.Used, 72 + run.size());
+  EXPECT_EQ(Append(plain), 208u) << "the next append follows the run";
+  struct Case {
+    const UINT8* Records;
+    UINTN Bytes;
+    UINT32* Offset;
+  } bad[] = {{nullptr, 64, &offset}, {run.data(), 63, &offset}, {run.data(), run.size(), nullptr}};
+  for (const Case& c : bad) EXPECT_EQ(AppendControlRun(c.Records, c.Bytes, c.Offset), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(gControlTable.Used, 272u) << "a refused run appends nothing";
+}
+
 // The room a reserve adds is left to the appends; what they leave reads
 // as zeros once the slack is cleared, in every table, as in tables grown
 // by appends alone (fresh pool memory is never zero on this platform).
