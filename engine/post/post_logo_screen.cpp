@@ -82,12 +82,18 @@ VOID DrawComposedImage(LOGO_COMPOSITION* C, const VOID* Image, UINTN Size, UINTN
   C->LastHeight = height;
 }
 
-// Every image of every badging service, at the place it gives.
+// Every image of every badging service, at the place it gives and at its
+// own size: fit mode scales the logo into 40 % of the screen, and a badge
+// scaled like it would cover the screen's corner and the hint. Nor does a
+// badge leave the mode fit mode chose.
 VOID DrawOemBadges(LOGO_COMPOSITION* C) {
   UINTN count = 0;
   EFI_HANDLE* handles = nullptr;
   if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, GuidPtr(gEfiOemBadgingProtocolGuid), nullptr, &count, &handles)))
     return;
+  const UINT8 fitMode = LogoFitMode;
+  LogoFitMode = 0;
+  if (fitMode != 0) C->ModeSwitch = FALSE;
   for (UINTN i = 0; i < count; ++i) {
     EFI_OEM_BADGING_PROTOCOL* badging = nullptr;
     if (EFI_ERROR(gBS->HandleProtocol(handles[i], GuidPtr(gEfiOemBadgingProtocolGuid), (VOID**)&badging)) ||
@@ -109,6 +115,7 @@ VOID DrawOemBadges(LOGO_COMPOSITION* C) {
       if (instance == before) break;  // a list that does not move on would repeat its image
     }
   }
+  LogoFitMode = fitMode;
   gBS->FreePool(handles);
 }
 

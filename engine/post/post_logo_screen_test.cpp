@@ -341,6 +341,31 @@ TEST_F(PostLogoScreenTest, BadgesAreDrawnAtTheirPlacesAndTheOcBadgeStaysUnderThe
   EXPECT_EQ(LogoDrawPass, 0);
 }
 
+TEST_F(PostLogoScreenTest, FitModeScalesTheLogoButNotTheBadges) {
+  SetupVariable(673, 0);
+  RecordingAcpi acpi(P.bs());
+  FakeBadging badging(P.bs());
+  FakeBadging::Images = {
+      {posttest::SolidBmp(40, 20, 0x10, 0x80, 0x20), EfiBadgingDisplayAttributeRightBottom, 24, 24}};
+  StoreEngineState(2);
+  Mode(1);
+  DrawPostLogoScreen();
+  ASSERT_EQ(ScreenWidth(), 1920u) << "the native mode of fit mode";
+  EXPECT_EQ(At(1920 - 24 - 40, 1080 - 24 - 20), 0x108020u) << "the badge at its own size, 24 pixels in";
+  EXPECT_EQ(At(1920 - 24 - 1, 1080 - 24 - 1), 0x108020u);
+  EXPECT_EQ(At(1920 - 24 - 41, 1080 - 24 - 1), 0u) << "not scaled into 40 % of the screen";
+  EXPECT_EQ(At(1920 - 24 - 40, 1080 - 24 - 21), 0u);
+  EXPECT_EQ(LogoFitMode, 1) << "the logo screen stays in fit mode";
+  // The badge joins the drawn area the boot-logo table describes.
+  ASSERT_EQ(RecordingAcpi::Installed.size(), 1u);
+  ASSERT_NE(gBootLogoTable, nullptr);
+  const UINT8* bmp = (const UINT8*)(UINTN)gBootLogoTable->ImageAddress;
+  UINT32 bmpWidth = 0;
+  memcpy(&bmpWidth, bmp + 18, 4);
+  EXPECT_EQ(bmpWidth, 1920u - 24 - Le32(RecordingAcpi::Installed[0], 48));
+  PoolFree((VOID*)bmp);
+}
+
 TEST_F(PostLogoScreenTest, ABadgeListThatDoesNotEndIsCut) {
   SetupVariable(673, 0);
   FakeBadging badging(P.bs());

@@ -29,7 +29,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 
 // The reference board starting at Width x Height, quiet boot on (byte 80
 // of "VIRERIDivev") and the hint asked for ("Setup" byte 666 = 1).
-e2e::EmuRun LogoRun(const std::string& name, int width, int height, const std::string& script) {
+e2e::EmuRun LogoRun(const std::string& name, int width, int height, const std::string& script,
+                    uint8_t quietBoot = 1) {
   std::string dir = e2e::MakeScratchDir(name);
   std::ifstream in(VELK_REFERENCE_BOARD);
   std::string text, line;
@@ -37,7 +38,7 @@ e2e::EmuRun LogoRun(const std::string& name, int width, int height, const std::s
   text += "display_start = " + std::to_string(width) + "x" + std::to_string(height) + "\n";
   std::ofstream(dir + "/board.conf") << text;
   std::vector<uint8_t> state(81, 0), setup(673, 0);
-  state[80] = 1;
+  state[80] = quietBoot;
   setup[666] = 1;
   std::ofstream(dir + "/seed.txt") << "VIRERIDivev C811FA38-42C8-4579-A9BB-60E94EDDFB34 NV|BS hex:" << Hex(state)
                                    << "\nSetup EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 NV|BS|RT hex:" << Hex(setup)
@@ -122,6 +123,40 @@ TEST_P(LogoScreen, ShowsTheLogoTheBadgesAndTheHint) {
   EXPECT_EQ(stray, 0);
   // The text screen is not drawn over it.
   EXPECT_TRUE(run.Events("screen_text").empty());
+}
+
+// Fit mode (quiet-boot byte 2): the display's native mode from its EDID
+// (1920 x 1080, from a start at 1024 x 768), the logo scaled into 40 % of
+// the screen at 38.2 % of its height, the overclocking badge 40 pixels
+// above the scaled logo's bottom, the board maker's badge at its own size.
+TEST(LogoScreenFitMode, TakesTheNativeModeAndScalesOnlyTheLogo) {
+  e2e::EmuRun run = LogoRun("logo-screen-fit", 1024, 768, "wait 1500\nscreenshot logo.png\nstop\n", 2);
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  e2e::Image shot, logo, badge, plate, seven;
+  ASSERT_TRUE(e2e::ReadPng(run.Dir + "/logo.png", &shot));
+  for (auto [image, file] : {std::pair{&logo, "logo"}, {&badge, "oem_badge"}, {&plate, "oc_badge"},
+                             {&seven, "oc_digit_7"}})
+    ASSERT_TRUE(e2e::ReadBmp24(PicturePath(file), image)) << PicturePath(file);
+  ASSERT_EQ(shot.Width, 1920);
+  ASSERT_EQ(shot.Height, 1080);
+  const int W = 1920, H = 1080;
+  // The logo (400 x 300) is scaled by the height: 576 x 432.
+  const int h = H * 4 / 10, w = H * logo.Width * 4 / 10 / logo.Height;
+  const int logoX = (W - w) / 2, logoY = H * 382 / 1000 - h / 2;
+  int lit = 0, litOutside = 0;
+  for (int row = 0; row < H - 100; ++row)
+    for (int col = 0; col < W - 24 - badge.Width; ++col) {
+      bool on = shot.At(col, row) != 0;
+      bool inside = col >= logoX && col < logoX + w && row >= logoY && row < logoY + h;
+      (inside ? lit : litOutside) += on;
+    }
+  EXPECT_GT(lit, w * h / 10) << "the scaled logo";
+  EXPECT_EQ(litOutside, 0) << "nothing outside the scaled logo but the badges and the hint";
+  const int y = h + H * 382 / 1000 - h / 2 - 40, base = (W - 285) / 2;
+  EXPECT_EQ(y, logoY + h - 40);
+  EXPECT_EQ(Differing(shot, plate, base, y, 0, 206), 0u) << "the plate at " << base << ", " << y;
+  EXPECT_EQ(Differing(shot, seven, base + 231, y), 0u) << "the ones digit";
+  EXPECT_EQ(Differing(shot, badge, W - 24 - badge.Width, H - 24 - badge.Height), 0u) << "the badge, unscaled";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LogoScreen, ::testing::Values(std::pair{1024, 768}, std::pair{1920, 1080}),
