@@ -96,6 +96,9 @@ GfxBitmap* GfxBitmap::Wrap(GfxPixelFormat Format, INT32 Width, INT32 Height, UIN
 }
 
 GfxBitmap::~GfxBitmap() {
+  if (mPixman != nullptr) {
+    pixman_image_unref(mPixman);
+  }
   if (mSurface != nullptr) {
     // A finished surface never touches its pixels again, even when a Cairo
     // pattern still holds it.
@@ -105,6 +108,17 @@ GfxBitmap::~GfxBitmap() {
   if (mOwnsPixels) {
     delete[] mPixels;
   }
+}
+
+pixman_image_t* GfxBitmap::PixmanImage() const {
+  if (mPixman == nullptr) {
+    pixman_format_code_t Format = mFormat == GfxPixelFormat::A8         ? PIXMAN_a8
+                                  : mFormat == GfxPixelFormat::Xrgb8888 ? PIXMAN_x8r8g8b8
+                                                                        : PIXMAN_a8r8g8b8;
+    mPixman = pixman_image_create_bits_no_clear(Format, mWidth, mHeight, reinterpret_cast<uint32_t*>(mPixels),
+                                                static_cast<int>(mRowBytes));
+  }
+  return mPixman;
 }
 
 UINT32 GfxBitmap::GetPixel(INT32 X, INT32 Y) const {

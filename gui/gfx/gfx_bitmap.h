@@ -14,6 +14,7 @@
 #include "gui/gfx/gfx_geometry.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef union pixman_image pixman_image_t;
 
 enum class GfxPixelFormat : UINT8 { Argb8888, Xrgb8888, A8 };
 
@@ -78,6 +79,9 @@ class GfxBitmap {
   VOID NotifyPixelsChanged();
   // The Cairo surface over the pixels (for the canvas and the shaders).
   cairo_surface_t* Surface() const { return mSurface; }
+  // A pixman image over the same pixels, made on first use (for the
+  // canvas's blits that need no Cairo state); null when memory runs out.
+  pixman_image_t* PixmanImage() const;
 
  private:
   GfxBitmap() = default;
@@ -92,4 +96,5 @@ class GfxBitmap {
   BOOLEAN mOwnsPixels = FALSE;
   BOOLEAN mOpaque = FALSE;
   cairo_surface_t* mSurface = nullptr;
+  mutable pixman_image_t* mPixman = nullptr;
 };

@@ -3,6 +3,9 @@
 // turned into shapes for the renderer.
 #include "gui/gfx/gfx_canvas.h"
 
+#include <cairo/cairo.h>
+#include <pixman.h>
+
 #include "gui/gfx/gfx_cairo.h"
 #include "gui/gfx/gfx_hairline.h"
 #include "gui/gfx/gfx_math.h"
@@ -36,6 +39,7 @@ GfxCanvas* GfxCanvas::Create(GfxBitmap* Target) {
     return nullptr;
   }
   Canvas->mTarget = Target;
+  Canvas->mClip = Target->Bounds();
   return Canvas;
 }
 
@@ -65,8 +69,9 @@ INT32 GfxCanvas::PushState(BOOLEAN Layer, UINT8 Alpha) {
     mStack = Stack;
     mCapacity = Capacity;
   }
-  mStack[mDepth++] = SavedState{mMatrix, mDegenerate, Layer, Alpha};
+  mStack[mDepth++] = SavedState{mMatrix, mDegenerate, Layer, Alpha, mClip, mClipIsRect};
   if (Layer) {
+    mLayers++;
     cairo_push_group(mCr);
   } else {
     cairo_save(mCr);
@@ -96,6 +101,7 @@ VOID GfxCanvas::Restore() {
   }
   SavedState State = mStack[--mDepth];
   if (State.Layer) {
+    mLayers--;
     cairo_pop_group_to_source(mCr);
     cairo_save(mCr);
     cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
@@ -108,6 +114,8 @@ VOID GfxCanvas::Restore() {
   }
   mMatrix = State.Matrix;
   mDegenerate = State.Degenerate;
+  mClip = State.Clip;
+  mClipIsRect = State.ClipIsRect;
 }
 
 VOID GfxCanvas::RestoreToCount(INT32 Count) {
@@ -164,6 +172,7 @@ VOID GfxCanvas::EmptyClip() {
   cairo_rectangle(mCr, 0, 0, 0, 0);
   cairo_restore(mCr);
   cairo_clip(mCr);
+  mClip = GfxIRect{0, 0, 0, 0};
 }
 
 BOOLEAN GfxCanvas::DeviceRect(const GfxRect& Rect, BOOLEAN AntiAlias, GfxIRect* Pixels) const {
@@ -185,7 +194,11 @@ BOOLEAN GfxCanvas::ClipRect(const GfxRect& Rect, BOOLEAN AntiAlias) {
     cairo_identity_matrix(mCr);
     cairo_rectangle(mCr, Pixels.Left, Pixels.Top, GfxMaxInt(Pixels.Width(), 0), GfxMaxInt(Pixels.Height(), 0));
     SyncMatrix();
+    if (!mClip.Intersect(Pixels)) {
+      mClip = GfxIRect{0, 0, 0, 0};
+    }
   } else {
+    mClipIsRect = FALSE;
     GfxRect R = Sorted(Rect);
     cairo_rectangle(mCr, R.Left, R.Top, R.Width(), R.Height());
   }
@@ -200,6 +213,7 @@ BOOLEAN GfxCanvas::ClipPath(const GfxPath& Path, BOOLEAN AntiAlias) {
     EmptyClip();
     return FALSE;
   }
+  mClipIsRect = FALSE;
   Path.AppendTo(mCr);
   cairo_set_antialias(mCr, AntiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   cairo_set_fill_rule(mCr, Path.FillType() == GfxFillType::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
@@ -402,15 +416,55 @@ EFI_STATUS GfxCanvas::DrawPath(const GfxPath& Path, const GfxPaint& Paint) {
   return DrawGeometry(Path, nullptr, nullptr, Paint, FALSE);
 }
 
-EFI_STATUS GfxCanvas::DrawCoverage(const GfxBitmap& Mask, INT32 Left, INT32 Top, GfxColor Color) {
+EFI_STATUS GfxCanvas::DrawCoverage(const GfxBitmap& Mask, INT32 Left, INT32 Top, GfxColor Color,
+                                   const GfxIRect* Within) {
   if (Mask.Format() != GfxPixelFormat::A8) {
     return EFI_INVALID_PARAMETER;
   }
   if (mDegenerate) {
     return EFI_SUCCESS;
   }
+  // The mask's place, in 64 bits: Left and Top may be anywhere.
+  INT64 Right = static_cast<INT64>(Left) + Mask.Width();
+  INT64 Bottom = static_cast<INT64>(Top) + Mask.Height();
+  if (mClipIsRect && mLayers == 0) {
+    GfxIRect Area = mClip;
+    if ((Within != nullptr && !Area.Intersect(*Within)) || !Area.Intersect(mTarget->Bounds())) {
+      return EFI_SUCCESS;
+    }
+    INT32 L = static_cast<INT32>(Left > Area.Left ? Left : Area.Left);
+    INT32 T = static_cast<INT32>(Top > Area.Top ? Top : Area.Top);
+    INT32 R = static_cast<INT32>(Right < Area.Right ? Right : Area.Right);
+    INT32 B = static_cast<INT32>(Bottom < Area.Bottom ? Bottom : Area.Bottom);
+    if (R <= L || B <= T) {
+      return EFI_SUCCESS;
+    }
+    pixman_image_t* Target = mTarget->PixmanImage();
+    pixman_image_t* Coverage = Mask.PixmanImage();
+    UINT32 Pixel = GfxPremultiply(Color);
+    // 16 bits a channel whose top byte is the premultiplied one, as Cairo
+    // hands its solid sources over.
+    pixman_color_t Solid = {static_cast<uint16_t>(GfxColorR(Pixel) * 257), static_cast<uint16_t>(GfxColorG(Pixel) * 257),
+                            static_cast<uint16_t>(GfxColorB(Pixel) * 257),
+                            static_cast<uint16_t>(GfxColorA(Pixel) * 257)};
+    pixman_image_t* Source = Target != nullptr && Coverage != nullptr ? pixman_image_create_solid_fill(&Solid) : nullptr;
+    if (Source == nullptr) {
+      return EFI_OUT_OF_RESOURCES;
+    }
+    cairo_surface_flush(mTarget->Surface());
+    pixman_image_composite32(PIXMAN_OP_OVER, Source, Coverage, Target, 0, 0, L - Left, T - Top, L, T, R - L, B - T);
+    pixman_image_unref(Source);
+    cairo_surface_mark_dirty_rectangle(mTarget->Surface(), L, T, R - L, B - T);
+    return EFI_SUCCESS;
+  }
   cairo_save(mCr);
   cairo_identity_matrix(mCr);
+  if (Within != nullptr) {
+    cairo_new_path(mCr);
+    cairo_rectangle(mCr, Within->Left, Within->Top, GfxMaxInt(Within->Width(), 0), GfxMaxInt(Within->Height(), 0));
+    cairo_set_antialias(mCr, CAIRO_ANTIALIAS_NONE);
+    cairo_clip(mCr);
+  }
   GfxSetSourcePixel(mCr, GfxPremultiply(Color));
   cairo_set_operator(mCr, CAIRO_OPERATOR_OVER);
   cairo_mask_surface(mCr, Mask.Surface(), Left, Top);

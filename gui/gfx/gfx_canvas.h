@@ -88,9 +88,13 @@ class GfxCanvas {
   EFI_STATUS DrawLine(float X0, float Y0, float X1, float Y1, const GfxPaint& Paint);
   EFI_STATUS DrawPath(const GfxPath& Path, const GfxPaint& Paint);
   // Color laid through the coverage of the A8 bitmap Mask (SrcOver), its
-  // top-left pixel at (Left, Top) of the target, under the clip and
-  // whatever the matrix says.
-  EFI_STATUS DrawCoverage(const GfxBitmap& Mask, INT32 Left, INT32 Top, GfxColor Color);
+  // top-left pixel at (Left, Top) of the target, under the clip (and
+  // within the device rectangle Within when given) whatever the matrix
+  // says. Blended straight into the target's pixels while the clip is a
+  // device rectangle and no layer is open, through Cairo otherwise (the
+  // same pixels either way).
+  EFI_STATUS DrawCoverage(const GfxBitmap& Mask, INT32 Left, INT32 Top, GfxColor Color,
+                          const GfxIRect* Within = nullptr);
   EFI_STATUS DrawPoints(GfxPointMode Mode, UINTN Count, const GfxPoint* Points, const GfxPaint& Paint);
   // Bitmaps are drawn filled whatever the paint's style; a null paint is
   // the default one. Only the paint's alpha is taken from its colour,
@@ -107,6 +111,8 @@ class GfxCanvas {
     BOOLEAN Degenerate;
     BOOLEAN Layer;
     UINT8 LayerAlpha;
+    GfxIRect Clip;
+    BOOLEAN ClipIsRect;
   };
 
   GfxCanvas() = default;
@@ -130,6 +136,12 @@ class GfxCanvas {
   cairo_t* mCr = nullptr;
   GfxMatrix mMatrix = GfxMatrix::Identity();
   BOOLEAN mDegenerate = FALSE;
+  // The clip in device pixels while it is a plain rectangle (whole pixels,
+  // made of rectangles clipped without anti-aliasing under matrices that
+  // keep them); mClipIsRect FALSE once another shape has cut it.
+  GfxIRect mClip = {0, 0, 0, 0};
+  BOOLEAN mClipIsRect = TRUE;
+  UINTN mLayers = 0;  // open layers (SaveLayerAlpha)
   SavedState* mStack = nullptr;
   UINTN mDepth = 0;
   UINTN mCapacity = 0;

@@ -526,3 +526,105 @@ TEST_F(GfxCanvasTest, BadArgumentsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mask of W x H whose coverage runs through every value (and 0 and 255).
+GfxBitmapPtr RampMask(INT32 W, INT32 H) {
+  GfxBitmapPtr Mask(GfxBitmap::Create(GfxPixelFormat::A8, W, H));
+  for (INT32 Y = 0; Y < H; Y++) {
+    for (INT32 X = 0; X < W; X++) {
+      Mask->Row8(Y)[X] = static_cast<UINT8>((X * 37 + Y * 101 + (X * Y) % 7) & 0xFF);
+    }
+  }
+  Mask->Row8(0)[0] = 0;
+  Mask->Row8(H - 1)[W - 1] = 255;
+  Mask->NotifyPixelsChanged();
+  return Mask;
+}
+
+// A target of W x H of varied pixels: opaque, translucent and clear ones.
+GfxBitmapPtr VariedTarget(INT32 W, INT32 H, UINT32 Seed) {
+  GfxBitmapPtr Target(GfxBitmap::Create(GfxPixelFormat::Argb8888, W, H));
+  for (INT32 Y = 0; Y < H; Y++) {
+    for (INT32 X = 0; X < W; X++) {
+      UINT32 V = (static_cast<UINT32>(X) * 2654435761u) ^ (static_cast<UINT32>(Y) * 40503u) ^ Seed;
+      UINT32 A = (V >> 24) % 3 == 0 ? 0xFF : (V >> 24) % 3 == 1 ? 0 : (V >> 24);
+      Target->SetPixel(X, Y, GfxPremultiply((A << 24) | (V & 0xFFFFFF)));
+    }
+  }
+  Target->NotifyPixelsChanged();
+  return Target;
+}
+
+}  // namespace
+
+// The blend straight into the target (a rectangular clip, no layer) gives
+// the pixels Cairo's mask gives (forced by a clip of a path): for opaque and
+// translucent colours, masks cut by the target's edges, the clip and the
+// Within rectangle.
+TEST(GfxCanvasCoverageTest, DirectBlendMatchesCairosMask) {
+  struct Case {
+    const char* Name;
+    GfxColor Color;
+    INT32 Left, Top;
+    GfxIRect Clip;
+    bool HasWithin;
+    GfxIRect Within;
+  } Cases[] = {
+      {"opaque inside", 0xFFE0E0E0, 4, 5, {0, 0, 40, 30}, false, {}},
+      {"translucent", 0x80FF4020, 4, 5, {0, 0, 40, 30}, false, {}},
+      {"clear colour", 0x00FFFFFF, 4, 5, {0, 0, 40, 30}, false, {}},
+      {"cut by the target's edges", 0xFF3060A0, -7, 20, {0, 0, 40, 30}, false, {}},
+      {"cut by the clip", 0xC0102030, 4, 5, {10, 8, 25, 16}, false, {}},
+      {"cut by Within", 0xFFFFFFFF, 4, 5, {0, 0, 40, 30}, true, {6, 9, 14, 12}},
+      {"clip and Within apart", 0xFFFFFFFF, 4, 5, {0, 0, 10, 10}, true, {20, 20, 30, 30}},
+      {"far outside", 0xFFFFFFFF, 2000000000, -2000000000, {0, 0, 40, 30}, false, {}},
+  };
+  GfxBitmapPtr Mask = RampMask(23, 17);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    GfxBitmapPtr Direct = VariedTarget(40, 30, 7);
+    GfxBitmapPtr ByCairo = VariedTarget(40, 30, 7);
+    GfxCanvasPtr DirectCanvas(GfxCanvas::Create(Direct.get()));
+    GfxCanvasPtr CairoCanvas(GfxCanvas::Create(ByCairo.get()));
+    GfxRect Clip = {static_cast<float>(C.Clip.Left), static_cast<float>(C.Clip.Top), static_cast<float>(C.Clip.Right),
+                    static_cast<float>(C.Clip.Bottom)};
+    DirectCanvas->ClipRect(Clip);
+    GfxPath Path;
+    Path.AddRect(Clip);
+    CairoCanvas->ClipPath(Path);
+    const GfxIRect* Within = C.HasWithin ? &C.Within : nullptr;
+    ASSERT_EQ(DirectCanvas->DrawCoverage(*Mask, C.Left, C.Top, C.Color, Within), EFI_SUCCESS);
+    ASSERT_EQ(CairoCanvas->DrawCoverage(*Mask, C.Left, C.Top, C.Color, Within), EFI_SUCCESS);
+    UINTN Changed = 0;
+    GfxBitmapPtr Before = VariedTarget(40, 30, 7);
+    for (INT32 Y = 0; Y < 30; Y++) {
+      for (INT32 X = 0; X < 40; X++) {
+        ASSERT_EQ(GfxHex(Direct->GetPixel(X, Y)), GfxHex(ByCairo->GetPixel(X, Y))) << X << "," << Y;
+        Changed += Direct->GetPixel(X, Y) != Before->GetPixel(X, Y);
+      }
+    }
+    bool Visible = C.Color >> 24 != 0 && C.Left < 40 && !(C.HasWithin && C.Clip.Right < C.Within.Left);
+    EXPECT_EQ(Changed != 0, Visible);
+  }
+}
+
+// Save and Restore bring the rectangle of the clip back; an open layer
+// sends the mask to the layer, composed when it closes.
+TEST(GfxCanvasCoverageTest, TheClipComesBackWithRestoreAndLayersStillCompose) {
+  GfxBitmapPtr Mask = RampMask(20, 20);
+  GfxBitmapPtr Target(GfxBitmap::Create(GfxPixelFormat::Argb8888, 20, 20));
+  GfxCanvasPtr Canvas(GfxCanvas::Create(Target.get()));
+  INT32 Saved = Canvas->Save();
+  Canvas->ClipRect(GfxRect{0, 0, 5, 5});
+  Canvas->RestoreToCount(Saved);
+  ASSERT_EQ(Canvas->DrawCoverage(*Mask, 0, 0, 0xFFFFFFFF), EFI_SUCCESS);
+  EXPECT_EQ(Target->GetPixel(19, 19), 0xFFFFFFFFu) << "the clip of the restored state is gone";
+  Target->Erase(0);
+  Canvas->SaveLayerAlpha(nullptr, 128);
+  ASSERT_EQ(Canvas->DrawCoverage(*Mask, 0, 0, 0xFFFFFFFF), EFI_SUCCESS);
+  EXPECT_EQ(Target->GetPixel(19, 19), 0u) << "drawn into the layer, not the target";
+  Canvas->Restore();
+  EXPECT_NEAR(static_cast<int>(GfxColorA(Target->GetPixel(19, 19))), 128, 1);
+}

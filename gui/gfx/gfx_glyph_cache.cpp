@@ -26,6 +26,7 @@ struct GfxGlyphCache::Entry {
 namespace {
 
 GfxGlyphCache* gCaches = nullptr;
+UINT32 gGeneration = 0;
 UINT64 gUseClock = 0;
 
 constexpr UINT32 kMaxCodePoint = 0x10FFFF;
@@ -322,7 +323,10 @@ VOID GfxGlyphCache::EvictOne() {
   }
 }
 
+UINT32 GfxGlyphCache::Generation() { return gGeneration; }
+
 VOID GfxGlyphCache::Purge() {
+  gGeneration++;
   GfxGlyphCache** Link = &gCaches;
   while (*Link != nullptr) {
     GfxGlyphCache* C = *Link;
@@ -337,6 +341,7 @@ VOID GfxGlyphCache::Purge() {
 }
 
 VOID GfxGlyphCache::DropTypeface(UINT32 Serial) {
+  gGeneration++;
   GfxGlyphCache** Link = &gCaches;
   while (*Link != nullptr) {
     GfxGlyphCache* C = *Link;

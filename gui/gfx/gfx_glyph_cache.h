@@ -56,6 +56,10 @@ class GfxGlyphCache {
   static VOID Purge();
   // Frees the caches of the typeface with this serial (its destructor).
   static VOID DropTypeface(UINT32 Serial);
+  // Counts the purges and dropped typefaces: what is kept from the glyphs
+  // elsewhere (a label's laid-out runs) is dropped with them when it
+  // changes.
+  static UINT32 Generation();
   static UINTN CacheCount();
 
   GfxGlyphCache(const GfxGlyphCache&) = delete;

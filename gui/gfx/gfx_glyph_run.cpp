@@ -72,10 +72,14 @@ BOOLEAN GfxGlyphRun::Add(UINT32 CodePoint, float X, float Y) {
   return TRUE;
 }
 
+BOOLEAN GfxGlyphRun::PaintTakesMasks(const GfxPaint& Paint) {
+  return Paint.Style() == GfxPaintStyle::Fill && Paint.IsAntiAlias() && Paint.Shader() == nullptr &&
+         Paint.ColorFilter() == nullptr && Paint.MaskFilter() == nullptr &&
+         Paint.TransferMode() == GfxTransferMode::SrcOver;
+}
+
 BOOLEAN GfxGlyphRun::DrawsFromMasks(const GfxCanvas* Canvas, const GfxPaint& Paint) {
-  if (Canvas == nullptr || Paint.Style() != GfxPaintStyle::Fill || !Paint.IsAntiAlias() || Paint.Shader() != nullptr ||
-      Paint.ColorFilter() != nullptr || Paint.MaskFilter() != nullptr ||
-      Paint.TransferMode() != GfxTransferMode::SrcOver) {
+  if (Canvas == nullptr || !PaintTakesMasks(Paint)) {
     return FALSE;
   }
   const GfxMatrix& M = Canvas->GetTotalMatrix();
@@ -107,42 +111,67 @@ EFI_STATUS GfxGlyphRun::DrawMasks(GfxCanvas* Canvas, GfxGlyphCache* Cache, const
   if (!Canvas->GetDeviceClipBounds(&Clip)) {
     return EFI_SUCCESS;
   }
+  const GfxMatrix& M = Canvas->GetTotalMatrix();
+  GfxBitmap* Run = nullptr;
+  INT32 Left = 0;
+  INT32 Top = 0;
+  EFI_STATUS Status = BuildMask(Cache, M.Tx, M.Ty, Clip, &Run, &Left, &Top);
+  if (Status == EFI_UNSUPPORTED) {
+    // A glyph the cache cannot give, or a place too far out: the outlines
+    // say what happens.
+    return DrawOutlines(Canvas, Cache, Paint);
+  }
+  if (EFI_ERROR(Status) || Run == nullptr) {
+    return Status;
+  }
+  Status = Canvas->DrawCoverage(*Run, Left, Top, Paint.Color());
+  delete Run;
+  return Status;
+}
+
+EFI_STATUS GfxGlyphRun::BuildMask(GfxGlyphCache* Cache, double Dx, double Dy, const GfxIRect& Bounds,
+                                  GfxBitmap** Mask, INT32* Left, INT32* Top) const {
+  if (Cache == nullptr || Mask == nullptr || Left == nullptr || Top == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  *Mask = nullptr;
+  if (mCount == 0) {
+    return EFI_SUCCESS;
+  }
   PlacedMask* Placed = static_cast<PlacedMask*>(PoolAlloc(mCount * sizeof(PlacedMask)));
   if (Placed == nullptr) {
     return EFI_OUT_OF_RESOURCES;
   }
-  const GfxMatrix& M = Canvas->GetTotalMatrix();
   UINTN Used = 0;
   GfxIRect Box = {0, 0, 0, 0};
   for (UINTN I = 0; I < mCount; I++) {
-    double X = static_cast<double>(mPlaces[I].X) + M.Tx;
-    double Y = static_cast<double>(mPlaces[I].Y) + M.Ty;
+    double X = static_cast<double>(mPlaces[I].X) + Dx;
+    double Y = static_cast<double>(mPlaces[I].Y) + Dy;
     if (!(X > -kMaxMaskCoordinate && X < kMaxMaskCoordinate && Y > -kMaxMaskCoordinate && Y < kMaxMaskCoordinate)) {
       PoolFree(Placed);
-      return DrawOutlines(Canvas, Cache, Paint);
+      return EFI_UNSUPPORTED;
     }
     INT32 PixelX, PixelY;
     UINT8 FractionX, FractionY;
     SplitPosition(X, &PixelX, &FractionX);
     SplitPosition(Y, &PixelY, &FractionY);
-    const GfxGlyphMask* Mask = Cache->GetMask(mPlaces[I].CodePoint, FractionX, FractionY);
-    if (Mask == nullptr) {
-      // A glyph the cache cannot give: the outlines say what happens.
+    const GfxGlyphMask* Glyph = Cache->GetMask(mPlaces[I].CodePoint, FractionX, FractionY);
+    if (Glyph == nullptr) {
       PoolFree(Placed);
-      return DrawOutlines(Canvas, Cache, Paint);
+      return EFI_UNSUPPORTED;
     }
-    if (Mask->Coverage == nullptr) {
+    if (Glyph->Coverage == nullptr) {
       continue;
     }
-    PlacedMask P = {Mask, PixelX + Mask->Left, PixelY + Mask->Top};
-    GfxIRect Area = GfxIRect::MakeXywh(P.X, P.Y, Mask->Coverage->Width(), Mask->Coverage->Height());
+    PlacedMask P = {Glyph, PixelX + Glyph->Left, PixelY + Glyph->Top};
+    GfxIRect Area = GfxIRect::MakeXywh(P.X, P.Y, Glyph->Coverage->Width(), Glyph->Coverage->Height());
     Box = Used == 0 ? Area
                     : GfxIRect{GfxMinInt(Box.Left, Area.Left), GfxMinInt(Box.Top, Area.Top),
                                GfxMaxInt(Box.Right, Area.Right), GfxMaxInt(Box.Bottom, Area.Bottom)};
     Placed[Used++] = P;
   }
   EFI_STATUS Status = EFI_SUCCESS;
-  if (Used > 0 && Box.Intersect(Clip)) {
+  if (Used > 0 && Box.Intersect(Bounds)) {
     GfxBitmap* Run = GfxBitmap::Create(GfxPixelFormat::A8, Box.Width(), Box.Height());
     if (Run == nullptr) {
       Status = EFI_OUT_OF_RESOURCES;
@@ -151,8 +180,9 @@ EFI_STATUS GfxGlyphRun::DrawMasks(GfxCanvas* Canvas, GfxGlyphCache* Cache, const
         AddCoverage(Run, *Placed[I].Mask->Coverage, Placed[I].X - Box.Left, Placed[I].Y - Box.Top);
       }
       Run->NotifyPixelsChanged();
-      Status = Canvas->DrawCoverage(*Run, Box.Left, Box.Top, Paint.Color());
-      delete Run;
+      *Mask = Run;
+      *Left = Box.Left;
+      *Top = Box.Top;
     }
   }
   PoolFree(Placed);

@@ -6,8 +6,10 @@
 // drawn.
 #pragma once
 
+#include "gui/gfx/gfx_geometry.h"
 #include "gui/gfx/gfx_paint.h"
 
+class GfxBitmap;
 class GfxCanvas;
 class GfxGlyphCache;
 
@@ -29,8 +31,19 @@ class GfxGlyphRun {
   // when nothing is visible; EFI_OUT_OF_RESOURCES when memory runs out.
   EFI_STATUS Draw(GfxCanvas* Canvas, GfxGlyphCache* Cache, const GfxPaint& Paint) const;
 
-  // Whether Draw takes the masks for Paint on Canvas.
+  // The run's coverage as one A8 mask: the glyphs' masks added up
+  // (saturating) with every origin moved by (Dx, Dy) device pixels, cut to
+  // Bounds; *Mask (the caller's) null when nothing is left, else its
+  // top-left pixel at (*Left, *Top). EFI_UNSUPPORTED when a glyph has no
+  // mask or lies too far out (its outline is to be filled instead);
+  // EFI_OUT_OF_RESOURCES when memory runs out.
+  EFI_STATUS BuildMask(GfxGlyphCache* Cache, double Dx, double Dy, const GfxIRect& Bounds, GfxBitmap** Mask,
+                       INT32* Left, INT32* Top) const;
+
+  // Whether Draw takes the masks for Paint on Canvas; the first half of
+  // it: whether it would for Paint on a canvas that moves without scaling.
   static BOOLEAN DrawsFromMasks(const GfxCanvas* Canvas, const GfxPaint& Paint);
+  static BOOLEAN PaintTakesMasks(const GfxPaint& Paint);
 
  private:
   struct Place {

@@ -328,14 +328,6 @@ class CoveredPaintTest : public RenderFixture {
     CView::SetSkipCoveredPaint(TRUE);
     RenderFixture::TearDown();
   }
-  // Every framebuffer pixel as 0xRRGGBB.
-  std::vector<uint32_t> Screen() const {
-    std::vector<uint32_t> Out;
-    for (INT32 Y = 0; Y < Height; Y++) {
-      for (INT32 X = 0; X < Width; X++) Out.push_back(Fb(X, Y));
-    }
-    return Out;
-  }
   void ClearRoot() {
     while (Root->GetFirstChild() != nullptr) Root->RemoveChild(Root->GetFirstChild());
   }

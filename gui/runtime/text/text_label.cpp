@@ -5,6 +5,7 @@
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
 #include "gui/gfx/gfx_canvas.h"
+#include "gui/gfx/gfx_glyph_run.h"
 #include "gui/gfx/gfx_mask_filter.h"
 #include "gui/runtime/text/gui_font_table.h"
 #include "gui/runtime/text/text_measure.h"
@@ -101,6 +102,7 @@ EFI_STATUS CTextLabel::SetText(const CHAR16* NewText) {
   FreePoolAndClear(&Text);
   Text = Copy;
   TextLength = static_cast<INT32>(Length);
+  TextVersion++;
   SetLayoutText(&Layout, Text, Length, &Paint);
   AutoSizeView();
   if (View != nullptr) {
@@ -222,12 +224,19 @@ VOID CTextLabel::OnDraw(GfxCanvas* Target) {
     }
     return;
   }
+  LayOutText(Target, nullptr);
+}
+
+// Steps 4 to 7 of the draw: the text box, the shadow, the layout and the
+// text, drawn on Target, or recorded into Record (without a shadow) when
+// Target is null.
+EFI_STATUS CTextLabel::LayOutText(GfxCanvas* Target, GfxCoverageList* Record) {
   INT32 ViewWidth = View->GetWidth();
   float Left = static_cast<float>(OffsetX + PaddingX);
   GfxRect Box = GfxRect::Make(Left, static_cast<float>(PaddingY),
                               Left + static_cast<float>(ViewWidth - 2 * PaddingX - InsetRight),
                               static_cast<float>(View->GetHeight() - PaddingY));
-  if (View->GetBoxGlow()) {
+  if (Target != nullptr && View->GetBoxGlow()) {
     GfxRect ShadowBox = Box;
     DrawShadow(Target, ShadowBox);
   }
@@ -248,5 +257,59 @@ VOID CTextLabel::OnDraw(GfxCanvas* Target) {
   Layout.CaretVisible = CaretVisible;
   Layout.CaretIndex = CaretIndex;
   Layout.Bounds = Box;
-  DrawLayout(&Layout, Target, Layout.PlainText, static_cast<UINTN>(Layout.PlainLength), &Paint);
+  if (Target == nullptr) {
+    return RecordLayout(&Layout, GfxIRect{0, 0, ViewWidth, View->GetHeight()}, Record, Layout.PlainText,
+                        static_cast<UINTN>(Layout.PlainLength), &Paint);
+  }
+  return DrawLayout(&Layout, Target, Layout.PlainText, static_cast<UINTN>(Layout.PlainLength), &Paint);
+}
+
+// The surface's drawing made ready for the paint pass: text without a
+// shadow, a blur or a caret, whose runs all come from glyph masks, laid
+// out again only when what it was laid out from changes.
+BOOLEAN CTextLabel::RenderDirect() {
+  if (View == nullptr) {
+    return FALSE;
+  }
+  SetUpTextPaint();
+  if (BlurText || CaretVisible || View->GetBoxGlow() || !GfxGlyphRun::PaintTakesMasks(Paint.Paint())) {
+    Runs.Drop();
+    return FALSE;
+  }
+  TEXT_RUN_KEY Key;
+  const GfxTypeface* Face = Paint.Typeface();
+  Key.TextVersion = TextVersion;
+  Key.TypefaceSerial = Face != nullptr ? Face->Serial() : 0;
+  Key.TextSize = Paint.TextSize();
+  Key.Colour = Paint.Color();
+  Key.Align = static_cast<UINT8>(Paint.TextAlign());
+  Key.WrapMode = WrapMode();
+  Key.Width = View->GetWidth();
+  Key.Height = View->GetHeight();
+  Key.PaddingX = PaddingX;
+  Key.PaddingY = PaddingY;
+  Key.OffsetX = OffsetX;
+  Key.InsetRight = InsetRight;
+  Key.VAlign = TextVAlign;
+  Key.HAlign = TextHAlign;
+  Key.LineSpacingMul = LineSpacingMul;
+  Key.LineSpacingAdd = LineSpacingAdd;
+  if (Runs.Holds(Key)) {
+    return TRUE;
+  }
+  GfxCoverageList* Record = Runs.Begin();
+  // Runs drawn over each other blend in their order: only apart do they
+  // give the surface's pixels when laid straight on the target.
+  if (TextLength > 0 && (EFI_ERROR(LayOutText(nullptr, Record)) || Record->AnyOverlap())) {
+    Runs.Drop();
+    return FALSE;
+  }
+  Runs.Keep(Key);
+  return TRUE;
+}
+
+VOID CTextLabel::PaintDirect(GfxCanvas* Target, INT32 Dx, INT32 Dy, const GfxIRect& Within) {
+  if (Target != nullptr) {
+    Runs.Runs().Draw(Target, Dx, Dy, Within);
+  }
 }

@@ -3,10 +3,15 @@
 // draws the text into the view's surface in the render pass with inner
 // margins, alignment, word or character wrapping, an optional blurred drop
 // shadow, an optional blur of the text itself, colour escapes and a caret.
+// Plain text (no shadow, blur or caret) needs no surface: the render pass
+// records its runs' glyph masks, laid out again only when the text, font,
+// size, colour or box change, and the paint pass lays them straight into
+// the target.
 #pragma once
 
 #include "gui/gfx/gfx_text_paint.h"
 #include "gui/runtime/text/text_layout.h"
+#include "gui/runtime/text/text_run_cache.h"
 #include "gui/runtime/view/gui_object.h"
 
 // Alignment values of TextVAlign and TextHAlign.
@@ -20,6 +25,8 @@ class CTextLabel : public CGuiObject {
   ~CTextLabel() override;
 
   VOID OnDraw(GfxCanvas* Canvas) override;
+  BOOLEAN RenderDirect() override;
+  VOID PaintDirect(GfxCanvas* Canvas, INT32 Dx, INT32 Dy, const GfxIRect& Within) override;
 
   /**
     Takes a copy of Text (up to its terminator; null is the empty text),
@@ -64,6 +71,8 @@ class CTextLabel : public CGuiObject {
   TEXT_LAYOUT Layout;
   float DrawnSpacingMul = 0;
   float DrawnSpacingAdd = 0;
+  // The text as the paint pass draws it (see RenderDirect).
+  CTextRunCache Runs;
 
  private:
   VOID AutoSizeView();
@@ -71,7 +80,9 @@ class CTextLabel : public CGuiObject {
   VOID SetUpTextPaint();
   VOID DrawShadow(GfxCanvas* Target, const GfxRect& Box);
   VOID DrawEmptyCaret(GfxCanvas* Target);
+  EFI_STATUS LayOutText(GfxCanvas* Target, GfxCoverageList* Record);
 
   CHAR16* Text = nullptr;  // owned copy
   INT32 TextLength = 0;
+  UINT32 TextVersion = 0;  // counts the texts set
 };

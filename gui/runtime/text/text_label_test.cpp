@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "engine/core/testing/test_case_dir.h"
 #include "gui/gfx/gfx_bitmap.h"
@@ -345,6 +347,165 @@ TEST_F(TextLabelTest, DrawsTheShadowAndTheBlurredText) {
   EXPECT_GT(PlainBlack, 100);
   EXPECT_LT(BlurredBlack, PlainBlack / 4) << "the blur softens the strokes";
   EXPECT_GT(BlurredInk, PlainBlack) << "and spreads them";
+}
+
+// --- Plain text laid straight into the frame. ----------------------------
+
+class DirectLabelTest : public TextLabelTest {
+ protected:
+  CTextLabel* Ink(CView* Parent, INT32 X, INT32 Y, INT32 W, INT32 H, const CHAR16* Text, UINT32 Colour = 0xFFFFFFFF) {
+    CTextLabel* Label = MakeLabel(Parent, X, Y, W, H, Text);
+    Label->GetView()->SetForegroundColour(Colour);
+    return Label;
+  }
+  void TearDown() override {
+    CView::SetPaintDirect(TRUE);
+    TextLabelTest::TearDown();
+  }
+  // The scene built on a fresh page, framed, changed and framed again:
+  // the screen in the end, and whether Probe kept no surface.
+  template <typename Scene>
+  std::vector<uint32_t> Paint(BOOLEAN Direct, Scene Build, bool* Surfaceless) {
+    CView::SetPaintDirect(Direct);
+    while (Root->GetFirstChild() != nullptr) Root->RemoveChild(Root->GetFirstChild());
+    CView* Page = MakeView(Root, 0, 0, Width, Height, 0xFF203040);
+    CTextLabel* Probe = nullptr;
+    auto Change = Build(Page, &Probe);
+    Frame();
+    Change();
+    Frame();
+    *Surfaceless = Probe != nullptr && Probe->GetView()->GetSurface() == nullptr;
+    return Screen();
+  }
+};
+
+// Every kind of label gives the same frame whether its text is laid
+// straight into the target or drawn into a surface first: plain, coloured
+// and translucent text, colour escapes, alignments, wrapping, faded,
+// turned, clipped, cached and overlapping views, text cut by its box, and
+// changes of text, colour and place between frames. Only plain text under
+// an unturned, unfaded paint keeps no surface.
+TEST_F(DirectLabelTest, TextLaidStraightIntoTheFrameMatchesItsSurface) {
+  struct Case {
+    const char* Name;
+    std::function<std::function<void()>(CView*, CTextLabel**)> Build;
+    int Surfaceless;  // the probe label drawn straight: 1, from a surface: 0, either: -1
+  };
+  auto Nothing = [] {};
+  const CHAR16* kLong = u"The boot order lists the devices the firmware tries, from the first to the last.";
+  Case Cases[] = {
+      {"plain",
+       [&](CView* Page, CTextLabel** Probe) {
+         *Probe = Ink(Page, 13, 17, 300, 30, u"Processor Core Speed", 0xFFE0E0E0);
+         (*Probe)->TextSize = 12;
+         return std::function<void()>(Nothing);
+       },
+       1},
+      {"translucent colour, centred and at the end",
+       [&](CView* Page, CTextLabel** Probe) {
+         *Probe = Ink(Page, 20, 20, 300, 40, u"Boot Option #1", 0x90FFC040);
+         (*Probe)->TextHAlign = kLabelAlignCentre;
+         CTextLabel* End = Ink(Page, 20, 70, 300, 40, u"Boot Option #2");
+         End->TextHAlign = kLabelAlignEnd;
+         End->TextVAlign = kLabelAlignEnd;
+         return std::function<void()>(Nothing);
+       },
+       1},
+      {"colour escapes",
+       [&](CView* Page, CTextLabel** Probe) {
+         *Probe = Ink(Page, 10, 10, 500, 40, u"Boot \x1b[0;31;40mred\x1b[0;32;40m green");
+         return std::function<void()>(Nothing);
+       },
+       -1},
+      {"wrapped lines cut by the box",
+       [&](CView* Page, CTextLabel** Probe) {
+         *Probe = Ink(Page, 30, 30, 160, 50, kLong);
+         (*Probe)->TextSize = 14;
+         return std::function<void()>(Nothing);
+       },
+       1},
+      {"faded view and faded parent",
+       [&](CView* Page, CTextLabel** Probe) {
+         *Probe = Ink(Page, 10, 10, 300, 40, u"Faded");
+         (*Probe)->GetView()->SetAlpha(128);
+         CView* Parent = MakeView(Page, 10, 60, 300, 40);
+         Parent->SetAlpha(100);
+         Ink(Parent, 0, 0, 300, 40, u"Faded parent");
+         return std::function<void()>(Nothing);
+       },
+       0},
+      {"turned parent",
+       [&](CView* Page, CTextLabel** Probe) {
+         CView* Parent = MakeView(Page, 100, 100, 200, 60);
+         Parent->SetRotation(20);
+         *Probe = Ink(Parent, 0, 0, 200, 60, u"Turned text");
+         (*Probe)->TextSize = 24;
+         return std::function<void()>(Nothing);
+       },
+       0},
+      {"clipping parent half off the screen",
+       [&](CView* Page, CTextLabel** Probe) {
+         CView* Parent = MakeView(Page, -40, 50, 120, 20);
+         Parent->SetClipChildren(TRUE);
+         *Probe = Ink(Parent, 0, -6, 300, 30, u"Clipped on every side");
+         (*Probe)->TextSize = 20;
+         return std::function<void()>(Nothing);
+       },
+       1},
+      {"cached subtree",
+       [&](CView* Page, CTextLabel** Probe) {
+         CView* Parent = MakeView(Page, 40, 40, 300, 80, 0xFF405060);
+         Parent->SetCacheEnabled(TRUE);
+         *Probe = Ink(Parent, 5, 5, 290, 30, u"Inside a cache");
+         return std::function<void()>(Nothing);
+       },
+       1},
+      {"labels over each other",
+       [&](CView* Page, CTextLabel** Probe) {
+         Ink(Page, 20, 20, 300, 40, u"Underneath", 0xFFFF0000);
+         *Probe = Ink(Page, 26, 24, 300, 40, u"On top", 0xC000FF00);
+         return std::function<void()>(Nothing);
+       },
+       1},
+      {"text, colour and place changed",
+       [&](CView* Page, CTextLabel** Probe) {
+         CTextLabel* L = Ink(Page, 20, 20, 300, 40, u"Before");
+         *Probe = L;
+         return std::function<void()>([L] {
+           L->SetText(u"After the change");
+           L->GetView()->SetForegroundColour(0xFF40FF40);
+           L->GetView()->SetX(37);
+           L->GetView()->RequestLayout();
+         });
+       },
+       1},
+      {"caret and shadow keep their surface",
+       [&](CView* Page, CTextLabel** Probe) {
+         *Probe = Ink(Page, 20, 20, 300, 40, u"Caret");
+         (*Probe)->CaretVisible = TRUE;
+         (*Probe)->CaretIndex = 2;
+         CTextLabel* Glow = MakeLabel(Page, 20, 80, 300, 40, u"Glow");
+         Glow->GetView()->SetBoxGlow(TRUE);
+         return std::function<void()>(Nothing);
+       },
+       0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    bool SurfacelessThroughSurfaces = false;
+    bool Surfaceless = false;
+    std::vector<uint32_t> BySurface = Paint(FALSE, C.Build, &SurfacelessThroughSurfaces);
+    std::vector<uint32_t> Direct = Paint(TRUE, C.Build, &Surfaceless);
+    EXPECT_FALSE(SurfacelessThroughSurfaces);
+    if (C.Surfaceless >= 0) EXPECT_EQ(Surfaceless, C.Surfaceless == 1);
+    size_t Differ = 0, First = 0, Drawn = 0;
+    for (size_t I = 0; I < Direct.size(); I++) {
+      if (Direct[I] != BySurface[I] && Differ++ == 0) First = I;
+      Drawn += Direct[I] != 0x203040u;
+    }
+    EXPECT_EQ(Differ, 0u) << "first at x " << First % Width << " y " << First / Width;
+    EXPECT_GT(Drawn, 50u) << "text was drawn";
+  }
 }
 
 }  // namespace

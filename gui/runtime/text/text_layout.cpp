@@ -5,6 +5,7 @@
 
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
+#include "gui/gfx/gfx_coverage_list.h"
 #include "gui/gfx/gfx_glyph_cache.h"
 #include "gui/gfx/gfx_glyph_run.h"
 #include "gui/gfx/gfx_text.h"
@@ -47,12 +48,27 @@ struct LayoutPass {
   UINTN SourcePos;
   GfxGlyphRun Glyphs;  // glyphs waiting to be drawn in the current colour
   EFI_STATUS Status;
+  GfxCoverageList* Record;  // when set: the runs' masks kept here, not drawn
+  GfxIRect RecordBounds;    // what of them is kept
 
   VOID Flush() {
     if (!Glyphs.IsEmpty() && !EFI_ERROR(Status)) {
-      Status = Glyphs.Draw(Canvas, Cache, Pen.Paint());
+      Status = Record != nullptr ? RecordRun() : Glyphs.Draw(Canvas, Cache, Pen.Paint());
     }
     Glyphs.Reset();
+  }
+  EFI_STATUS RecordRun() {
+    if (!GfxGlyphRun::PaintTakesMasks(Pen.Paint())) {
+      return EFI_UNSUPPORTED;
+    }
+    GfxBitmap* Mask = nullptr;
+    INT32 Left = 0;
+    INT32 Top = 0;
+    EFI_STATUS Result = Glyphs.BuildMask(Cache, 0, 0, RecordBounds, &Mask, &Left, &Top);
+    if (EFI_ERROR(Result) || Mask == nullptr) {
+      return Result;
+    }
+    return Record->Add(Mask, Left, Top, Pen.Color()) ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
   }
   // Skips the escapes at the source position, taking the colours they name.
   VOID SkipEscapes() {
@@ -115,7 +131,9 @@ VOID DrawCaret(LayoutPass* P, UINTN Pos, float X0, float Y, float T, UINTN K) {
       }
     }
   }
-  EFI_STATUS Status = P->Canvas->DrawLine(X, Y, X, Y - kTextCaretHeight, P->Pen.Paint());
+  // A recorded layout keeps glyph masks only.
+  EFI_STATUS Status = P->Record != nullptr ? EFI_UNSUPPORTED
+                                           : P->Canvas->DrawLine(X, Y, X, Y - kTextCaretHeight, P->Pen.Paint());
   if (EFI_ERROR(Status) && !EFI_ERROR(P->Status)) {
     P->Status = Status;
   }
@@ -141,6 +159,11 @@ VOID RecordLine(LayoutPass* P, UINTN Pos, UINTN Count, float Y) {
     P->Work[End - 1] = u' ';
   }
 }
+
+// Lays out and draws on Canvas, or records into Record (cut to
+// RecordBounds) when Canvas is null.
+EFI_STATUS LayOut(TEXT_LAYOUT* Layout, GfxCanvas* Canvas, GfxCoverageList* Record, const GfxIRect& RecordBounds,
+                  const CHAR16* Text, UINTN Length, const GfxTextPaint* Paint);
 
 }  // namespace
 
@@ -206,14 +229,33 @@ float MeasureLayoutHeight(const TEXT_LAYOUT* Layout) {
 
 EFI_STATUS DrawLayout(TEXT_LAYOUT* Layout, GfxCanvas* Canvas, const CHAR16* Text, UINTN Length,
                       const GfxTextPaint* Paint) {
-  if (Layout == nullptr || Canvas == nullptr || Paint == nullptr || (Text == nullptr && Length != 0)) {
+  if (Canvas == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  return LayOut(Layout, Canvas, nullptr, GfxIRect{0, 0, 0, 0}, Text, Length, Paint);
+}
+
+EFI_STATUS RecordLayout(TEXT_LAYOUT* Layout, const GfxIRect& Bounds, GfxCoverageList* Record, const CHAR16* Text,
+                        UINTN Length, const GfxTextPaint* Paint) {
+  if (Record == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  return LayOut(Layout, nullptr, Record, Bounds, Text, Length, Paint);
+}
+
+namespace {
+
+EFI_STATUS LayOut(TEXT_LAYOUT* Layout, GfxCanvas* Canvas, GfxCoverageList* Record, const GfxIRect& RecordBounds,
+                  const CHAR16* Text, UINTN Length, const GfxTextPaint* Paint) {
+  if (Layout == nullptr || Paint == nullptr || (Text == nullptr && Length != 0)) {
     return EFI_INVALID_PARAMETER;
   }
   float W = Layout->Bounds.Right - Layout->Bounds.Left;
   if (!(W > 0) || Length == 0) {
     return EFI_SUCCESS;
   }
-  LayoutPass P = {Layout, Canvas, Text, new CHAR16[Length], Length, *Paint, nullptr, {0, 0, 0}, 0, {}, EFI_SUCCESS};
+  LayoutPass P = {Layout, Canvas, Text, new CHAR16[Length], Length, *Paint, nullptr, {0, 0, 0}, 0, {}, EFI_SUCCESS,
+                  Record, RecordBounds};
   if (P.Work == nullptr) {
     return EFI_OUT_OF_RESOURCES;
   }
@@ -281,3 +323,5 @@ EFI_STATUS DrawLayout(TEXT_LAYOUT* Layout, GfxCanvas* Canvas, const CHAR16* Text
   delete[] P.Work;
   return P.Status;
 }
+
+}  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gui/gfx/gfx_canvas.h"
+#include "gui/gfx/gfx_coverage_list.h"
 #include "gui/gfx/gfx_text_paint.h"
 
 constexpr UINTN kTextLayoutMaxLines = 50;
@@ -71,3 +72,17 @@ float MeasureLayoutHeight(const TEXT_LAYOUT* Layout);
 // @retval EFI_OUT_OF_RESOURCES  no working memory
 EFI_STATUS DrawLayout(TEXT_LAYOUT* Layout, GfxCanvas* Canvas, const CHAR16* Text, UINTN Length,
                       const GfxTextPaint* Paint);
+
+// As DrawLayout on a canvas that neither moves nor scales and whose clip is
+// Bounds, except that each run of one colour is added to Record (its
+// glyph masks added up into one, with its place and colour) instead of
+// being drawn: GfxCoverageList::Draw later lays the same pixels. The lines
+// are recorded in Layout as DrawLayout records them.
+// @retval EFI_SUCCESS           recorded (also when there is nothing to draw)
+// @retval EFI_UNSUPPORTED       part of it is no glyph mask (a caret, a paint
+//                               the masks do not serve, a glyph without one):
+//                               what Record holds is to be dropped
+// @retval EFI_INVALID_PARAMETER Layout, Record or Paint is null, or Text is null with a length
+// @retval EFI_OUT_OF_RESOURCES  no working memory
+EFI_STATUS RecordLayout(TEXT_LAYOUT* Layout, const GfxIRect& Bounds, GfxCoverageList* Record, const CHAR16* Text,
+                        UINTN Length, const GfxTextPaint* Paint);

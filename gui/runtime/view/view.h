@@ -291,6 +291,9 @@ class CView {
   // the same either way.
   static VOID SetSkipCoveredPaint(BOOLEAN Skip);
   static BOOLEAN GetSkipCoveredPaint();
+  // Tests: FALSE renders every listener into a surface (see
+  // CGuiObject::RenderDirect), the frame the same either way.
+  static VOID SetPaintDirect(BOOLEAN Direct);
 
   const float* GetColorMatrix() const { return ColorMatrix; }
   UINT32 GetImageWidth() const { return ImageWidth; }
@@ -332,6 +335,10 @@ class CView {
   BOOLEAN SubtreeBlursBackdrop();
   VOID NoteClearPart();
   BOOLEAN RenderColourSurface();
+  BOOLEAN DrawsListenerOnly() const;
+  BOOLEAN RenderListenerSurface();
+  BOOLEAN PaintDirectParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT* Rects, const GUI_RECT& PaintArea,
+                           INT32 OriginX, INT32 OriginY);
   VOID FillDirtyParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT* Rects, const GUI_RECT& PaintArea,
                       INT32 OriginX, INT32 OriginY);
   VOID RebuildCache();
@@ -395,6 +402,9 @@ class CView {
   // visible) to draw: the view keeps no surface and the paint pass fills
   // the colour itself.
   BOOLEAN ColourOnly = FALSE;
+  // The last render found only the listener's drawing, which it paints
+  // straight into the target in the paint pass: no surface either.
+  BOOLEAN DirectContent = FALSE;
   BOOLEAN Opaque = FALSE;
   // A rectangle of the surface (its coordinates) that the last render left
   // fully transparent: the paint pass copies around it. Empty when none.

@@ -39,6 +39,11 @@ GfxRect Shifted(const GUI_RECT& R, INT32 Dx, INT32 Dy) {
 }
 
 BOOLEAN gSkipCoveredPaint = TRUE;
+BOOLEAN gPaintDirect = TRUE;
+
+// Dirty parts a view paints straight at most; beyond, it paints from a
+// surface.
+constexpr UINT32 kMaxDirtyParts = 64;
 
 // R as whole pixels; FALSE when an edge is not on a pixel boundary (or
 // out of range).
@@ -225,6 +230,29 @@ BOOLEAN CView::DrawsColourOnly() const {
          (Alpha == 0xFF || (Alpha == 0 && !Opaque));
 }
 
+// A view whose content is its listener's drawing alone: no background, no
+// image, no kept contents, no scale.
+BOOLEAN CView::DrawsListenerOnly() const {
+  return Listener != nullptr && (BackgroundColour >> 24) == 0 && !(BackgroundImageEnabled && Image != nullptr) &&
+         !KeepContents && Scale == 1.0f;
+}
+
+// Draws the listener into the surface as the render pass would for such a
+// view (for a paint that cannot take its drawing straight).
+BOOLEAN CView::RenderListenerSurface() {
+  if (Listener == nullptr || EnsureSurface() == nullptr || SurfaceCanvas == nullptr) {
+    return FALSE;
+  }
+  Surface->SetOpaque(Opaque);
+  Surface->Erase(kGfxColorTransparent);
+  {
+    GfxCanvasGuard Guard(SurfaceCanvas);
+    Listener->OnDraw(SurfaceCanvas);
+  }
+  NoteClearPart();
+  return TRUE;
+}
+
 // Fills the surface as the render pass would for a colour-only view.
 BOOLEAN CView::RenderColourSurface() {
   if (EnsureSurface() == nullptr || SurfaceCanvas == nullptr) {
@@ -238,18 +266,24 @@ BOOLEAN CView::RenderColourSurface() {
 
 // Redraws background colour, background image and the listener's drawing
 // into the surface. Without a surface (no area, no memory) nothing changes.
-// A colour-only view gives its surface back: the paint pass fills it.
+// A colour-only view gives its surface back: the paint pass fills it; so
+// does a view of nothing but a listener's drawing that the listener lays
+// straight into the target when painted.
 VOID CView::RenderContent() {
-  if (DrawsColourOnly() && Width > 0 && Height > 0) {
+  BOOLEAN HasArea = Width > 0 && Height > 0;
+  BOOLEAN Colour = HasArea && DrawsColourOnly();
+  ColourOnly = FALSE;
+  DirectContent = FALSE;
+  if (Colour || (HasArea && gPaintDirect && DrawsListenerOnly() && Listener->RenderDirect())) {
     HasContent = TRUE;
     FreeSurface();
-    ColourOnly = TRUE;
+    ColourOnly = Colour;
+    DirectContent = !Colour;
     Invalidate();
     LayoutPending = FALSE;
     ClearCachesUpward(this);
     return;
   }
-  ColourOnly = FALSE;
   if (EnsureSurface() == nullptr || SurfaceCanvas == nullptr) {
     return;
   }
@@ -285,6 +319,8 @@ VOID CView::RenderContent() {
 // --- Paint pass. --------------------------------------------------------------
 
 VOID CView::SetSkipCoveredPaint(BOOLEAN Skip) { gSkipCoveredPaint = Skip; }
+
+VOID CView::SetPaintDirect(BOOLEAN Direct) { gPaintDirect = Direct; }
 
 BOOLEAN CView::GetSkipCoveredPaint() { return gSkipCoveredPaint; }
 
@@ -378,6 +414,29 @@ VOID CView::FillDirtyParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT* Rect
   PoolFree(Ys);
 }
 
+// The listener's own drawing over the dirty parts of PaintArea, laid
+// straight into the target where its surface would have been copied. FALSE
+// (nothing drawn) when a dirty part is not whole pixels.
+BOOLEAN CView::PaintDirectParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT* Rects, const GUI_RECT& PaintArea,
+                                INT32 OriginX, INT32 OriginY) {
+  GfxIRect Parts[kMaxDirtyParts];
+  UINT32 PartCount = 0;
+  for (UINT32 Index = 0; Index < Count; Index++) {
+    GUI_RECT D;
+    if (!(Rects[Index].Right - Rects[Index].Left > 0 && GuiRectIntersect(Rects[Index], PaintArea, &D))) {
+      continue;
+    }
+    if (PartCount == kMaxDirtyParts || !WholePixels(Shifted(D, -OriginX, -OriginY), &Parts[PartCount])) {
+      return FALSE;
+    }
+    PartCount++;
+  }
+  for (UINT32 Index = 0; Index < PartCount; Index++) {
+    Listener->PaintDirect(Canvas, AbsX - OriginX, AbsY - OriginY, Parts[Index]);
+  }
+  return TRUE;
+}
+
 VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RECT* Clip, INT32 OriginX,
                   INT32 OriginY) {
   if (!Visible || Canvas == nullptr || Clip == nullptr || (Count > 0 && Rects == nullptr)) {
@@ -463,6 +522,12 @@ VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RE
       RenderColourSurface();
     }
   }
+  if (Surface == nullptr && DirectContent && Listener != nullptr) {
+    BOOLEAN Plain = PaintAlpha(this) == 255 && !UseColorMatrix && Canvas->GetTotalMatrix().IsIdentity();
+    if (!Plain || !PaintDirectParts(Canvas, Count, Rects, PaintArea, OriginX, OriginY)) {
+      RenderListenerSurface();
+    }
+  }
   if (Surface != nullptr) {
     UINT8 A = PaintAlpha(this);
     GfxPaint Fade;
@@ -496,6 +561,9 @@ VOID CView::RebuildCache() {
   }
   if (Surface == nullptr && ColourOnly && (BackgroundColour >> 24) == 0xFF) {
     RenderColourSurface();
+  }
+  if (Surface == nullptr && DirectContent) {
+    RenderListenerSurface();
   }
   if (Surface != nullptr) {
     Temporary->DrawBitmap(*Surface, 0, 0, nullptr);

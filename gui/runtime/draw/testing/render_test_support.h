@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "emu/testing/driver_test_platform.h"
 #include "gui/runtime/draw/render_manager.h"
@@ -60,6 +61,14 @@ class RenderFixture : public ::testing::Test {
   uint32_t Fb(uint32_t X, uint32_t Y) const {
     EFI_GRAPHICS_OUTPUT_BLT_PIXEL P = Platform->consoles().Fb().At(X, Y);
     return (uint32_t{P.Red} << 16) | (uint32_t{P.Green} << 8) | P.Blue;
+  }
+  // Every framebuffer pixel as 0xRRGGBB, row by row.
+  std::vector<uint32_t> Screen() const {
+    std::vector<uint32_t> Out;
+    for (INT32 Y = 0; Y < Height; Y++) {
+      for (INT32 X = 0; X < Width; X++) Out.push_back(Fb(X, Y));
+    }
+    return Out;
   }
   void FillScreen(uint32_t Rgb) {
     EFI_GRAPHICS_OUTPUT_BLT_PIXEL P = {static_cast<UINT8>(Rgb), static_cast<UINT8>(Rgb >> 8),
