@@ -1,7 +1,6 @@
 // Coverage lists: keeping the masks, and drawing them moved and cut.
 #include "gui/gfx/gfx_coverage_list.h"
 
-#include "engine/core/pool_memory.h"
 #include "gui/gfx/gfx_bitmap.h"
 #include "gui/gfx/gfx_canvas.h"
 
@@ -10,13 +9,19 @@ BOOLEAN GfxCoverageList::Add(GfxBitmap* Mask, INT32 Left, INT32 Top, GfxColor Co
     return FALSE;
   }
   if (mCount == mCapacity) {
+    // Kept as long as the label that records it, like a view's surface: from
+    // the same allocator.
     UINTN Capacity = mCapacity == 0 ? 2 : mCapacity * 2;
-    VOID* Bigger = ReallocateCopy(mEntries, mCapacity * sizeof(Entry), Capacity * sizeof(Entry));
+    Entry* Bigger = new Entry[Capacity];
     if (Bigger == nullptr) {
       delete Mask;
       return FALSE;
     }
-    mEntries = static_cast<Entry*>(Bigger);
+    for (UINTN I = 0; I < mCount; I++) {
+      Bigger[I] = mEntries[I];
+    }
+    delete[] mEntries;
+    mEntries = Bigger;
     mCapacity = Capacity;
   }
   mEntries[mCount++] = Entry{Mask, Left, Top, Color};
@@ -27,7 +32,7 @@ VOID GfxCoverageList::Clear() {
   for (UINTN I = 0; I < mCount; I++) {
     delete mEntries[I].Mask;
   }
-  PoolFree(mEntries);
+  delete[] mEntries;
   mEntries = nullptr;
   mCount = 0;
   mCapacity = 0;

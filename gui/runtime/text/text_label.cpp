@@ -61,6 +61,9 @@ INT32 Truncate(float Value) {
 CTextLabel::CTextLabel(CView* Parent) {
   InitTextLayout(&Layout);
   CreateObjectView(this, Parent);
+  if (View != nullptr) {
+    View->SetDirectPaint(this, this);
+  }
 }
 
 CTextLabel::~CTextLabel() {

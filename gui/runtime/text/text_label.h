@@ -13,11 +13,12 @@
 #include "gui/runtime/text/text_layout.h"
 #include "gui/runtime/text/text_run_cache.h"
 #include "gui/runtime/view/gui_object.h"
+#include "gui/runtime/view/view_direct_paint.h"
 
 // Alignment values of TextVAlign and TextHAlign.
 enum : INT32 { kLabelAlignStart = 0, kLabelAlignCentre = 1, kLabelAlignEnd = 2 };
 
-class CTextLabel : public CGuiObject {
+class CTextLabel : public CGuiObject, public CViewDirectPaint {
  public:
   // The label's view under Parent (the label its listener, the parent told
   // of the new child) with the defaults below; RefCount 2.
@@ -27,6 +28,7 @@ class CTextLabel : public CGuiObject {
   VOID OnDraw(GfxCanvas* Canvas) override;
   BOOLEAN RenderDirect() override;
   VOID PaintDirect(GfxCanvas* Canvas, INT32 Dx, INT32 Dy, const GfxIRect& Within) override;
+  VOID ReleaseDirect() override { Runs.Drop(); }
 
   /**
     Takes a copy of Text (up to its terminator; null is the empty text),

@@ -38,6 +38,23 @@ class TextRunCacheTest : public rendertest::RenderFixture {
     EXPECT_TRUE(texttest::FinishFonts());
     RenderFixture::TearDown();
   }
+  // A label of W x H at (20, 20) in light grey, of the first font, on a
+  // fresh dark page.
+  CTextLabel* LabelOnFreshPage(INT32 W, INT32 H, const CHAR16* Text) {
+    while (Root->GetFirstChild() != nullptr) Root->RemoveChild(Root->GetFirstChild());
+    CView* Page = MakeView(Root, 0, 0, Width, Height, 0xFF102030);
+    CTextLabel* Label = new CTextLabel(Page);
+    Label->Release();
+    CView* V = Label->GetView();
+    V->SetX(20);
+    V->SetY(20);
+    V->SetWidth(W);
+    V->SetHeight(H);
+    V->SetForegroundColour(0xFFF0F0F0);
+    Label->FontGuid = &kFirstFont;
+    EXPECT_EQ(Label->SetText(Text), EFI_SUCCESS);
+    return Label;
+  }
 };
 
 TEST_F(TextRunCacheTest, RunsAreLaidOutAgainOnlyWhenWhatTheyCameFromChanges) {
@@ -67,19 +84,9 @@ TEST_F(TextRunCacheTest, RunsAreLaidOutAgainOnlyWhenWhatTheyCameFromChanges) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    while (Root->GetFirstChild() != nullptr) Root->RemoveChild(Root->GetFirstChild());
-    CView* Page = MakeView(Root, 0, 0, Width, Height, 0xFF102030);
-    CTextLabel* Label = new CTextLabel(Page);
-    Label->Release();
+    CTextLabel* Label = LabelOnFreshPage(150, 50, u"The boot order lists the devices");
     CView* V = Label->GetView();
-    V->SetX(20);
-    V->SetY(20);
-    V->SetWidth(150);
-    V->SetHeight(50);
-    V->SetForegroundColour(0xFFF0F0F0);
-    Label->FontGuid = &kFirstFont;
     Label->TextSize = 14;
-    ASSERT_EQ(Label->SetText(u"The boot order lists the devices"), EFI_SUCCESS);
     Frame();
     ASSERT_EQ(V->GetSurface(), nullptr) << "drawn straight";
     std::vector<uint32_t> Before = Screen();
@@ -96,6 +103,35 @@ TEST_F(TextRunCacheTest, RunsAreLaidOutAgainOnlyWhenWhatTheyCameFromChanges) {
     Frame();
     CView::SetPaintDirect(TRUE);
     EXPECT_TRUE(Screen() == After) << "the runs drawn are those of the label as it is now";
+  }
+}
+
+// A label that is hidden, or moved off the screen, gives its runs back as a
+// view gives back its surface, and draws the same again once shown.
+TEST_F(TextRunCacheTest, AHiddenLabelGivesItsRunsBackAndDrawsAgainWhenShown) {
+  struct Case {
+    const char* Name;
+    std::function<void(CView*)> Hide;
+    std::function<void(CView*)> Show;
+  } Cases[] = {
+      {"hidden", [](CView* V) { V->SetVisible(FALSE); }, [](CView* V) { V->SetVisible(TRUE); }},
+      {"off the screen", [](CView* V) { V->SetX(-5000); }, [](CView* V) { V->SetX(20); }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    CTextLabel* Label = LabelOnFreshPage(200, 30, u"Boot Option #1");
+    CView* V = Label->GetView();
+    Frame();
+    std::vector<uint32_t> Shown = Screen();
+    ASSERT_EQ(Label->Runs.Runs().Count(), 1u);
+    C.Hide(V);
+    Frame();
+    EXPECT_EQ(Label->Runs.Runs().Count(), 0u) << "the runs are given back";
+    EXPECT_TRUE(Screen() != Shown);
+    C.Show(V);
+    Frame();
+    EXPECT_EQ(Label->Runs.Runs().Count(), 1u);
+    EXPECT_TRUE(Screen() == Shown);
   }
 }
 

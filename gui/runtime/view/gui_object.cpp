@@ -127,7 +127,3 @@ BOOLEAN CGuiObject::HasClassTag(const GUI_CLASS_RECORD* Record) {
 
 VOID CGuiObject::SetClassTag(const GUI_CLASS_RECORD* Record) { ClassTag = Record; }
 const GUI_CLASS_RECORD* CGuiObject::GetClassTag() { return ClassTag; }
-
-BOOLEAN CGuiObject::RenderDirect() { return FALSE; }
-
-VOID CGuiObject::PaintDirect(GfxCanvas* Canvas, INT32 Dx, INT32 Dy, const GfxIRect& Within) {}

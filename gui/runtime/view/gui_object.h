@@ -7,7 +7,6 @@
 
 class CView;
 class GfxCanvas;
-struct GfxIRect;
 
 // A class record: its address is a class's tag (an is-kind-of test compares
 // addresses only; the name is for people reading memory).
@@ -71,16 +70,6 @@ class CGuiObject {
   virtual ~CGuiObject();
   virtual VOID SetClassTag(const GUI_CLASS_RECORD* Record);                  // slot 37
   virtual const GUI_CLASS_RECORD* GetClassTag();                             // slot 38
-
-  // After the slots: drawing straight into the paint pass's target rather
-  // than into a surface of the view, for a view with nothing else to draw.
-  // RenderDirect runs in the render pass in place of OnDraw: TRUE when the
-  // object has made ready what PaintDirect draws, FALSE (the default) when
-  // it needs a surface (OnDraw follows). PaintDirect then lays the same
-  // pixels OnDraw would have put in the surface, moved by (Dx, Dy) device
-  // pixels, within Within (device pixels, inside the view) and the clip.
-  virtual BOOLEAN RenderDirect();
-  virtual VOID PaintDirect(GfxCanvas* Canvas, INT32 Dx, INT32 Dy, const GfxIRect& Within);
 
   // Reference pair outside the table: AddRef adds one; Release drops one
   // and runs the deleting destructor at 0 (a count already at 0 is left).

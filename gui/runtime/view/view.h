@@ -10,6 +10,7 @@
 class CGuiObject;
 class CLayout;
 class CViewSubscriber;
+class CViewDirectPaint;
 class GfxBitmap;
 class GfxCanvas;
 
@@ -292,8 +293,13 @@ class CView {
   static VOID SetSkipCoveredPaint(BOOLEAN Skip);
   static BOOLEAN GetSkipCoveredPaint();
   // Tests: FALSE renders every listener into a surface (see
-  // CGuiObject::RenderDirect), the frame the same either way.
+  // CViewDirectPaint), the frame the same either way.
   static VOID SetPaintDirect(BOOLEAN Direct);
+  // Owner's direct drawing (null: none), taken while Owner is the listener.
+  VOID SetDirectPaint(CGuiObject* Owner, CViewDirectPaint* Painter) {
+    DirectPaintOwner = Owner;
+    DirectPaint = Painter;
+  }
 
   const float* GetColorMatrix() const { return ColorMatrix; }
   UINT32 GetImageWidth() const { return ImageWidth; }
@@ -335,6 +341,7 @@ class CView {
   BOOLEAN SubtreeBlursBackdrop();
   VOID NoteClearPart();
   BOOLEAN RenderColourSurface();
+  CViewDirectPaint* DirectPainter() const;
   BOOLEAN DrawsListenerOnly() const;
   BOOLEAN RenderListenerSurface();
   BOOLEAN PaintDirectParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT* Rects, const GUI_RECT& PaintArea,
@@ -353,6 +360,8 @@ class CView {
   BOOLEAN LayoutPending = FALSE;
   BOOLEAN AutoSizing = FALSE;  // inside AutoSize: a size change it causes does not size it again
   CGuiObject* Listener = nullptr;
+  CGuiObject* DirectPaintOwner = nullptr;
+  CViewDirectPaint* DirectPaint = nullptr;
   GfxBitmap* Surface = nullptr;
   GfxCanvas* SurfaceCanvas = nullptr;
   BOOLEAN CacheValid = FALSE;

@@ -13,6 +13,7 @@
 #include "gui/runtime/view/gui_geometry.h"
 #include "gui/runtime/view/gui_object.h"
 #include "gui/runtime/view/view.h"
+#include "gui/runtime/view/view_direct_paint.h"
 #include "gui/runtime/view/view_services.h"
 
 namespace {
@@ -230,10 +231,15 @@ BOOLEAN CView::DrawsColourOnly() const {
          (Alpha == 0xFF || (Alpha == 0 && !Opaque));
 }
 
-// A view whose content is its listener's drawing alone: no background, no
-// image, no kept contents, no scale.
+// The listener's direct drawing, while the one who gave it listens.
+CViewDirectPaint* CView::DirectPainter() const {
+  return Listener != nullptr && DirectPaintOwner == Listener ? DirectPaint : nullptr;
+}
+
+// A view whose content is its listener's drawing alone (which the listener
+// can lay straight): no background, no image, no kept contents, no scale.
 BOOLEAN CView::DrawsListenerOnly() const {
-  return Listener != nullptr && (BackgroundColour >> 24) == 0 && !(BackgroundImageEnabled && Image != nullptr) &&
+  return DirectPainter() != nullptr && (BackgroundColour >> 24) == 0 && !(BackgroundImageEnabled && Image != nullptr) &&
          !KeepContents && Scale == 1.0f;
 }
 
@@ -274,7 +280,7 @@ VOID CView::RenderContent() {
   BOOLEAN Colour = HasArea && DrawsColourOnly();
   ColourOnly = FALSE;
   DirectContent = FALSE;
-  if (Colour || (HasArea && gPaintDirect && DrawsListenerOnly() && Listener->RenderDirect())) {
+  if (Colour || (HasArea && gPaintDirect && DrawsListenerOnly() && DirectPainter()->RenderDirect())) {
     HasContent = TRUE;
     FreeSurface();
     ColourOnly = Colour;
@@ -431,8 +437,9 @@ BOOLEAN CView::PaintDirectParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT*
     }
     PartCount++;
   }
-  for (UINT32 Index = 0; Index < PartCount; Index++) {
-    Listener->PaintDirect(Canvas, AbsX - OriginX, AbsY - OriginY, Parts[Index]);
+  CViewDirectPaint* Painter = DirectPainter();
+  for (UINT32 Index = 0; Index < PartCount && Painter != nullptr; Index++) {
+    Painter->PaintDirect(Canvas, AbsX - OriginX, AbsY - OriginY, Parts[Index]);
   }
   return TRUE;
 }
@@ -522,7 +529,7 @@ VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RE
       RenderColourSurface();
     }
   }
-  if (Surface == nullptr && DirectContent && Listener != nullptr) {
+  if (Surface == nullptr && DirectContent && DirectPainter() != nullptr) {
     BOOLEAN Plain = PaintAlpha(this) == 255 && !UseColorMatrix && Canvas->GetTotalMatrix().IsIdentity();
     if (!Plain || !PaintDirectParts(Canvas, Count, Rects, PaintArea, OriginX, OriginY)) {
       RenderListenerSurface();
@@ -596,9 +603,16 @@ VOID CView::FreeCacheBitmap() {
 }
 
 VOID CView::ReleaseSurfaces() {
-  if (Surface != nullptr) {
+  if (Surface != nullptr || DirectContent) {
     LayoutPending = TRUE;
     FreeSurface();
+  }
+  // What the listener made ready to lay straight goes the same way.
+  if (DirectContent) {
+    DirectContent = FALSE;
+    if (DirectPainter() != nullptr) {
+      DirectPainter()->ReleaseDirect();
+    }
   }
   for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
     Child->ReleaseSurfaces();
