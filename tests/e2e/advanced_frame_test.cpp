@@ -1,6 +1,6 @@
 // The Advanced frame on velk-emu: DEL at POST shows it on the Main form's
-// tab at 1024 x 768 and scaled at 1920 x 1080 (title, tabs, the first
-// question row, clock, hardware monitor); Right and Left move between the
+// tab at 1024 x 768 and scaled at 1920 x 1080 (title, tabs with the forms'
+// titles, the first question row, clock, hardware monitor); Right and Left move between the
 // tabs, a click on a tab opens it, Enter on a reference opens its form and
 // ESC comes back with the focus on the reference; a temperature the
 // board's sensors change during the run shows in the monitor after its
@@ -9,14 +9,17 @@
 // or (byte 644) choose Vy mode at every entry.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/testing/test_case_dir.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
+#include "tests/e2e/screen_text.h"
 #include "tests/e2e/setup_screen.h"
 
 namespace {
@@ -75,6 +78,63 @@ size_t Traces(const e2e::EmuRun& run, const std::string& text, int boot) {
 // slide of every page change would draw thousands of frames.
 const std::string kInstantPagesSeed = SetupSeedLine({{kInstantPages, 1}});
 
+// The lines of a form source with the page files it includes put in place.
+std::vector<std::string> FormSourceLines(const std::string& folder, const std::string& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(folder + file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("#include \"", 0) == 0 && line.find(".vfi\"") != std::string::npos) {
+      const std::string name = line.substr(10, line.find('"', 10) - 10);
+      for (const std::string& included : FormSourceLines(folder, name)) lines.push_back(included);
+    } else {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The text between `open` and the next `close` after it in `line`, or "".
+std::string Between(const std::string& line, const std::string& open, char close) {
+  const size_t at = line.find(open);
+  if (at == std::string::npos) return "";
+  const size_t start = at + open.size();
+  return line.substr(start, line.find(close, start) - start);
+}
+
+// The tabs' titles in the bar's order, from the board's form sources: the
+// forms the root form refers to, in the order the form set defines them,
+// each with its title's English string.
+std::vector<std::string> TabTitles() {
+  const std::string folder = std::string(VELK_SOURCE_DIR) + "/boards/reference/forms/";
+  std::vector<std::string> forms;                 // FORM_* in the order they are defined
+  std::map<std::string, std::string> titleToken;  // FORM_* -> STR_*
+  std::vector<std::string> rootTargets;
+  std::string current;
+  for (const std::string& line : FormSourceLines(folder, "setup_forms.vfr")) {
+    const std::string form = Between(line, "form formid = ", ',');
+    if (!form.empty()) {
+      current = form;
+      forms.push_back(form);
+      titleToken[form] = Between(line, "title = STRING_TOKEN(", ')');
+    }
+    if (current == "FORM_ROOT" && line.find("goto ") != std::string::npos)
+      rootTargets.push_back(Between(line, "goto ", ','));
+  }
+  std::map<std::string, std::string> english;
+  std::ifstream uni(folder + "setup_forms.uni");
+  for (std::string line; std::getline(uni, line);) {
+    std::istringstream words(line);
+    std::string directive, token;
+    if (words >> directive >> token && directive == "#string")
+      english[token] = Between(line, "#language en-US \"", '"');
+  }
+  std::vector<std::string> titles;
+  for (const std::string& form : forms)
+    for (const std::string& target : rootTargets)
+      if (form == target) titles.push_back(english[titleToken[form]]);
+  return titles;
+}
+
 // --- Entry at both screen sizes. ---------------------------------------------
 
 struct ScreenCase {
@@ -123,6 +183,24 @@ TEST_P(AdvancedFrameEntry, DeleteAtPostShowsTheFrameOnTheMainTab) {
   EXPECT_EQ(reopened.FocusedRow, entry.FocusedRow);
   EXPECT_EQ(e2e::FormPromptPixels(Shot(run, "main.png")), e2e::FormPromptPixels(image))
       << "DEL opened the Main tab's page";
+  // The tabs' titles, in the forms' order: each tab is most like its own
+  // title, and clearly less like any other.
+  const std::vector<std::string> titles = TabTitles();
+  ASSERT_EQ(titles.size(), 8u);
+  for (size_t tab = 0; tab < titles.size(); tab++) {
+    SCOPED_TRACE(titles[tab]);
+    const int x = e2e::kTabBarLeft + e2e::kTabPitch * int(tab);
+    const double own = e2e::TextLikeness(image, x, e2e::kTabBarTop, e2e::kTabWidth, e2e::kTabHeight, titles[tab],
+                                         e2e::kTabTextSize);
+    EXPECT_GT(own, 0.8);
+    for (size_t other = 0; other < titles.size(); other++) {
+      if (other == tab) continue;
+      EXPECT_LT(e2e::TextLikeness(image, x, e2e::kTabBarTop, e2e::kTabWidth, e2e::kTabHeight, titles[other],
+                                  e2e::kTabTextSize),
+                own - 0.3)
+          << titles[other];
+    }
+  }
 }
 
 const ScreenCase kScreens[] = {{"Screen1024x768", 1024, 768}, {"Screen1920x1080", 1920, 1080}};

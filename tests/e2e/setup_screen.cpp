@@ -20,7 +20,7 @@ constexpr uint32_t kTopBar = 0x121C28;
 constexpr uint32_t kMonitor = 0x0E1720;
 constexpr uint32_t kButtonFace = 0x1B2938;
 constexpr uint32_t kButtonFocused = 0x2F7FD0;
-constexpr int kTabBarTop = 81, kTabBarBottom = 110, kFormAreaRight = 837;
+constexpr int kTabBarBottom = kTabBarTop + kTabHeight, kFormAreaRight = 837;
 // The message box: its band from y 229, 350 high, and its buttons (130 x 35
 // at y 534; Ok at x 480 alone or 520 beside Cancel at 660).
 constexpr uint32_t kBoxBand = 0x2B2C2D;
@@ -28,14 +28,14 @@ constexpr uint32_t kBoxButton = 0x3C3D3E;
 constexpr uint32_t kBoxButtonFocused = 0x3D7AB8;
 // The clock (time and date) at (18, 43), 170 x 36; the question rows of a
 // form page, 35 apart from y 117 (each 29 high), their prompts left of
-// x 540 and the focus band's colour at their left end; the tabs, 90 wide
-// and 94 apart from x 44 at y 92; the monitor's processor temperature
+// x 540 and the focus band's colour at their left end; the tabs are
+// clicked at their middle; the monitor's processor temperature
 // readout at (934, 170), 86 x 18.
 constexpr int kClockX = 18, kClockY = 43, kClockWidth = 170, kClockHeight = 36;
 constexpr int kRowTop = 117, kRowPitch = 35, kRowHeight = 29, kRowCount = 13, kPromptRight = 540;
 constexpr int kFormBottom = 576;
 constexpr uint32_t kRowFocused = 0x5C6166;
-constexpr int kFirstTabCentre = 89, kTabPitch = 94, kTabY = 92;
+constexpr int kFirstTabCentre = kTabBarLeft + kTabWidth / 2, kTabY = kTabBarTop + 11;
 constexpr int kCpuTemperatureX = 934, kCpuTemperatureY = 170, kCpuTemperatureWidth = 86, kCpuTemperatureHeight = 18;
 // A spot of the layout on the monitor panel below its readouts.
 constexpr int kAsideX = 930, kAsideY = 640;

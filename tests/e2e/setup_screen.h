@@ -54,6 +54,11 @@ std::string ClickAt(int X, int Y, int Width = 1024, int Height = 768);
 // The pointer moved to (X, Y) of the layout, where it covers no question
 // row and no tab (screenshots to compare are then alike but for the page).
 std::string PointerAside(int Width = 1024, int Height = 768);
+// The tab bar's tabs in the 1024 x 768 layout: Width x Height from
+// (kTabBarLeft + Index * kTabPitch, kTabBarTop), their titles drawn at
+// kTabTextSize pixels.
+constexpr int kTabBarLeft = 44, kTabBarTop = 81, kTabWidth = 90, kTabHeight = 29, kTabPitch = 94;
+constexpr int kTabTextSize = 13;
 // A click on tab Index of the tab bar (0 the first, the forms' order).
 std::string ClickTab(int Index, int Width = 1024, int Height = 768);
 
