@@ -187,6 +187,7 @@ TEST_F(PostLogoScreenTest, TheHintFollowsTheScreenSizeAndSetupByte666) {
       {3, 666, 1, false, false},  // a "Setup" that ends before byte 666
       {4, 666, 1, false, false},
       {3, 0, 1, false, false},    // no "Setup" at all
+      {3, 700, 1, true, false},   // a longer "Setup" still holds the byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.Mode << ", Setup " << c.SetupSize << " bytes, byte 666 = "
