@@ -392,11 +392,11 @@ BOOLEAN IsStorageQuestion(const UINT8* Op, const UINT8* End) {
   return QuestionOpFits(Op, End) && IsQuestionOpcode(IfrOpCode(Op)) && IfrOpLength(Op) >= 11 && IfrU16(Op, 8) != 0;
 }
 
-// Relocates a copy of a database control into formset F's package copy.
-VOID RelocateControl(CONTROL_RECORD* C, UINTN F) {
+// Relocates a copy of a database control into formset F's package copy,
+// which ends at End.
+VOID RelocateControl(CONTROL_RECORD* C, UINTN F, const UINT8* End) {
   const FORMSET_RECORD& Formset = gFormsets[F];
   const UINT8* Package = Formset.FormsPackage;
-  const UINT8* End = Package + PackageLength(Package);
   C->HiiHandle = Formset.HiiHandle;
   UINT64 OpcodeOffset = C->Opcode;
   if (OpcodeOffset != 0) C->Opcode = reinterpret_cast<UINT64>(Package + OpcodeOffset);
@@ -481,9 +481,16 @@ EFI_STATUS AppendControlsOfPage(const PAGE_RECORD* Page, UINTN I, UINTN* Count, 
                              : AppendControlRun(Records, static_cast<UINTN>(End - First), Start);
   if (EFI_ERROR(Status)) return Status;
   for (UINTN K = I; K + 1 < I + N; K++) {
-    UINT64 Padding = PageControlOffset(Page, K) + ControlRecordSize(DbControl(Page, K)) - First;
-    UINT64 Next = PageControlOffset(Page, K + 1) - First;
-    MemZero(gControlTable.Base + *Start + Padding, static_cast<UINTN>(Next - Padding));
+    // The last 8 bytes before the next record (a record is longer) hold
+    // the padding at their end.
+    UINT64 Next = PageControlOffset(Page, K + 1);
+    UINT64 Kept = PageControlOffset(Page, K) + ControlRecordSize(DbControl(Page, K)) + 8 - Next;
+    if (Kept == 8) continue;
+    UINT8* Tail = gControlTable.Base + *Start + (Next - First) - 8;
+    UINT64 Bytes;
+    __builtin_memcpy(&Bytes, Tail, sizeof Bytes);
+    Bytes &= (static_cast<UINT64>(1) << (8 * Kept)) - 1;  // little-endian: the record's bytes come first
+    __builtin_memcpy(Tail, &Bytes, sizeof Bytes);
   }
   *Count = N;
   return EFI_SUCCESS;
@@ -500,6 +507,7 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
   if (Own) gFormsets[F].Parsed = 1;
   if (F != RootIndex() && !Own) Copy->ControlCount = 0;  // dropped: the parser makes the formset's pages
   EFI_STATUS Status = EFI_SUCCESS;
+  const UINT8* End = Own ? gFormsets[F].FormsPackage + PackageLength(gFormsets[F].FormsPackage) : nullptr;
   for (UINTN I = 0; I < Copy->ControlCount && !EFI_ERROR(Status);) {
     // A run of records is copied into the control table at once and each
     // adjusted there (the table moves only on the next append).
@@ -511,7 +519,7 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
     for (UINTN K = I; K < I + Count; K++) {
       UINT32 Offset = Start + (PageControlOffset(P.Page, K) - From);
       CONTROL_RECORD* C = reinterpret_cast<CONTROL_RECORD*>(gControlTable.Base + Offset);
-      if (Own) RelocateControl(C, F);
+      if (Own) RelocateControl(C, F, End);
       if (J == 0) BindRootControl(C, Slots, SlotCount);
       if (J != 0 && !Own) DetachControl(C);
       MemCopy(reinterpret_cast<UINT8*>(Copy) + kPageRecordHeaderSize + 4 * K, &Offset, sizeof Offset);
