@@ -15,8 +15,9 @@ namespace {
 
 constexpr UINT8 kOpSubtitle = 0x02;
 constexpr UINT8 kOpNumeric = 0x07;
-constexpr UINTN kNumericFlagsOffset = 14;
-constexpr UINT8 kNumericSizeMask = 0x03;
+// The NUMERIC opcode's own flags byte follows the 2-byte opcode header and
+// the 11-byte question header.
+constexpr UINTN kNumericFlagsOffset = 13;
 constexpr UINT8 kNumericDisplayShift = 4;
 constexpr UINT8 kDisplaySignedDecimal = 0;
 constexpr UINTN kSnapshotSize = 20;
@@ -29,14 +30,13 @@ BOOLEAN gEntrySnapshotTaken = FALSE;
 // hexadecimal).
 VOID NumericKinds(CONTROL_RECORD* Control, UINT32* Format, UINT32* Source) {
   const UINT8* Opcode = ControlOpcode(Control);
-  UINT8 SizeCode = 3;
+  // The kinds go by the question's width, as its holder does
+  // (NumericRecord), and by the display bits of its flags.
+  UINTN Width = ControlStorageWidth(Control);
+  UINT8 SizeCode = Width <= 1 ? 0 : Width == 2 ? 1 : Width <= 4 ? 2 : 3;
   UINT8 Display = 2;
   if (Opcode != nullptr && Opcode[0] == kOpNumeric && (Opcode[1] & 0x7F) > kNumericFlagsOffset) {
-    SizeCode = Opcode[kNumericFlagsOffset] & kNumericSizeMask;
     Display = (Opcode[kNumericFlagsOffset] >> kNumericDisplayShift) & 0x03;
-  } else {
-    UINTN Width = ControlStorageWidth(Control);
-    SizeCode = Width <= 1 ? 0 : Width == 2 ? 1 : Width <= 4 ? 2 : 3;
   }
   if (Display == kDisplaySignedDecimal) {
     *Format = 110 + SizeCode;

@@ -27,12 +27,15 @@ CONTROL_RECORD Control(ControlType Type, const std::vector<UINT8>* Opcode = null
   return C;
 }
 
-// A NUMERIC opcode with its flags byte (size code and display) at 14.
+// A NUMERIC opcode with its flags byte (size code and display) at 13,
+// after the opcode and question headers, and a minimum whose low byte
+// (at 14) reads as other flags: the kinds come from byte 13.
 std::vector<UINT8> Numeric(UINT8 Flags) {
   std::vector<UINT8> Op(0x1A, 0);
   Op[0] = 0x07;
   Op[1] = 0x1A;
-  Op[14] = Flags;
+  Op[13] = Flags;
+  Op[14] = 0x28;  // the low byte of 9000 (0x2328): size 0 and hexadecimal, read as flags
   return Op;
 }
 
@@ -67,7 +70,7 @@ TEST_F(QuestionRows, EachControlTypeGetsItsWidgetAndValueKind) {
     SETUP_NODE Value = {};
     SetWidgetTypeForQuestion(&Value, &Record);
     SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(C.Type) << " flags "
-                                    << (C.Opcode != nullptr && C.Opcode->size() > 14 ? int((*C.Opcode)[14]) : -1));
+                                    << (C.Opcode != nullptr && C.Opcode->size() > 13 ? int((*C.Opcode)[13]) : -1));
     EXPECT_EQ(Value.ValueFormat, C.Format);
     EXPECT_EQ(Value.ValueSource, C.Source);
     EXPECT_EQ(Value.Kind, C.Kind);
