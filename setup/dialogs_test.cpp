@@ -2,10 +2,13 @@
 // the progress lines at 42, 99 and 100 with the dots, an update without a
 // handle, one modal pass per service call and none without console output;
 // the edit box's default texts, its bounded commit and its cancel; the POST
-// manager's entries replaced while the GUI runs and put back after.
+// manager's entries replaced while the GUI runs and put back after, and the
+// edit boxes' range error given to the GUI's box.
 #include "engine/core/post_manager_protocol.h"
 #include "engine/forms/exit_actions.h"
+#include "gui/runtime/app/focus_manager.h"
 #include "gui/runtime/app/gui_application.h"
+#include "gui/widgets/edit_box.h"
 #include "setup/dialog_hand_over.h"
 #include "setup/edit_box.h"
 #include "setup/popup_list.h"
@@ -230,6 +233,49 @@ TEST_F(Dialogs, TheHandOverReplacesThePostManagersEntriesAndPutsThemBack) {
   EXPECT_EQ(gExitActionMessageBox, Confirm);
   EXPECT_EQ(gMessagePage, nullptr);
   EXPECT_EQ(gPopupListPage, nullptr);
+}
+
+// What the range error box showed.
+struct RangeBox {
+  std::u16string Title, Text, First;
+  bool SecondShown = false;
+};
+RangeBox gRangeBox;
+VOID LookAtRangeBox() {
+  gDialogTest->Draw();
+  gRangeBox.Title = NodeText(MessageBoxRow(kMessageRowTitle));
+  gRangeBox.Text = NodeText(MessageBoxRow(kMessageRowText));
+  gRangeBox.First = NodeText(MessageBoxRow(kMessageRowOk));
+  CView* Cancel = SetupNodeView(MessageBoxRow(kMessageRowCancel));
+  gRangeBox.SecondShown = Cancel != nullptr && Cancel->GetParent() != nullptr;
+  Press(kMessageRowOk);
+}
+
+TEST_F(Dialogs, TheHandOverGivesTheEditBoxesTheRangeErrorBoxAndTakesItBack) {
+  const EDIT_BOX_SERVICES* Before = gEditBoxServices;
+  ASSERT_EQ(InstallDialogHandOver(), EFI_SUCCESS);
+  ASSERT_NE(gEditBoxServices, nullptr);
+  ASSERT_NE(gEditBoxServices->ShowRangeError, nullptr);
+  // A box whose event context is the page's button row: after Ok the page
+  // is shown again with the focus on that row.
+  CEditBox* Box = new CEditBox(GetRootWindow()->GetScreenView());
+  Box->SetEventContext(reinterpret_cast<UINT64>(PageNodes[1].Item));
+  App->SetFocus(nullptr);
+  gModalAction = &LookAtRangeBox;
+  gRangeBox = {};
+  gEditBoxServices->ShowRangeError(Box);
+  EXPECT_EQ(gModalRuns, 1u);
+  EXPECT_EQ(gRangeBox.Title, u"ERROR");
+  EXPECT_EQ(gRangeBox.Text, u"Invalid Input Range");
+  EXPECT_EQ(gRangeBox.First, u"Ok");
+  EXPECT_FALSE(gRangeBox.SecondShown) << "one button";
+  EXPECT_EQ(gLastShownPage, Page) << "the page is shown again";
+  CFocusManager* Focus = static_cast<CFocusManager*>(App->GetKeyHandler(0));
+  ASSERT_NE(Focus, nullptr);
+  EXPECT_EQ(Focus->GetFocusedView(), SetupNodeView(&PageNodes[1]));
+  Box->Release();
+  RemoveDialogHandOver();
+  EXPECT_EQ(gEditBoxServices, Before);
 }
 
 }  // namespace
