@@ -166,11 +166,15 @@ BOOLEAN LoadAdvancedPages() {
   if (Parse) {
     SetupInvokeCallbacksAll(kEngineActionFormOpen);
   }
-  // The caches start-up built hold what drivers changed through the
-  // browser since; they are built here only when none exist (after the
-  // teardown of an earlier visit).
-  if (gCurrentValues == nullptr &&
-      (EFI_ERROR(LoadDefaultImages()) || EFI_ERROR(LoadVariableCache(nullptr)))) {
+  // The current values start-up built hold what drivers changed through
+  // the browser since; they are built here only when none exist (after the
+  // teardown of an earlier visit). The default images, which the defaults
+  // actions (F5) read, start-up builds only at the first boot: they are
+  // built here whenever they are missing.
+  VariableCacheCapacity(nullptr);  // forgets the caches of an earlier start
+  BOOLEAN Rebuild = gCurrentValues == nullptr;
+  if (((Rebuild || gStdDefaultValues == nullptr) && EFI_ERROR(LoadDefaultImages())) ||
+      (Rebuild && EFI_ERROR(LoadVariableCache(nullptr)))) {
     FreeNvramVariableCopy();
     return FALSE;
   }

@@ -1,5 +1,5 @@
 // Entering Advanced mode: the first entry loads the forms once and a second
-// skips it; the frame opens on its first tab; the one-shot requests open
+// skips it; the default images are built when start-up left none; the frame opens on its first tab; the one-shot requests open
 // their tool once, are cleared whether they open or not, and open only
 // with the administrator's access when a setup password is set; "Setup"
 // byte 644 chooses Vy mode; leaving the current page after a driver's exit
@@ -126,6 +126,23 @@ TEST_F(Entry, TheFirstEntryLoadsTheFormsAndASecondOnlyShowsTheFirstTab) {
   // The tabs are the first entry's.
   EXPECT_EQ(AdvancedTabBar() != nullptr ? AdvancedTabBar()->FirstChild : nullptr, FirstTab);
   EXPECT_EQ(gCurrentFormId, kAdvancedFirstTabForm);
+}
+
+TEST_F(Entry, TheFirstEntryBuildsTheMissingDefaultImagesAndKeepsTheStartUpValues) {
+  // Start-up (not a first boot) built the current values alone.
+  ASSERT_EQ(gStdDefaultValues, nullptr);
+  ASSERT_EQ(gMfgDefaultValues, nullptr);
+  VARIABLE_CACHE_ENTRY* Values = gCurrentValues;
+  ASSERT_NE(Values, nullptr);
+  EnterAdvancedSetupGui();
+  EXPECT_EQ(gAdvancedEntryLoads, 1u);
+  EXPECT_EQ(gCurrentValues, Values) << "what drivers changed since start-up stays";
+  ASSERT_NE(gStdDefaultValues, nullptr) << "the defaults actions have their images";
+  ASSERT_NE(gMfgDefaultValues, nullptr);
+  EXPECT_EQ(gStdDefaultValueCount, gCurrentValueCount);
+  // A stored variable's default image starts as its stored value.
+  ASSERT_NE(gStdDefaultValues[2].Image, nullptr);
+  EXPECT_EQ(static_cast<UINT8*>(gStdDefaultValues[2].Image)[0], 2);
 }
 
 TEST_F(Entry, SecureEraseOpensOnceAndReadsZeroAfterwards) {
