@@ -89,6 +89,28 @@ TEST(PreParsedPages, DatabasePagesEqualThePagesParsedAtRunTime) {
   EXPECT_EQ(have.size(), want.size() + 8) << "eight special pages";
 }
 
+// The network device's name/value store: every value name (a string of
+// its package) is a variable of its own with the question's width, in the
+// database built with the board and when parsed at run time.
+TEST(PreParsedPages, EachNameOfTheNameValueStoreIsAVariable) {
+  const std::vector<std::string> want = {"name=VlanId ", "name=LinkSpeed ", "name=WakeOnLan ", "name=Mtu "};
+  const std::vector<std::string> sizes = {"size=2", "size=1", "size=1", "size=2"};
+  for (const char* path : {VELK_FORMS_REFERENCE_PAGES_DB, VELK_FORMS_REFERENCE_DB}) {
+    SCOPED_TRACE(path);
+    Loaded dump = LoadAndDump(ReadAll(path));
+    std::vector<std::string> names, widths;
+    for (const std::string& l : dump.Other) {
+      if (l.rfind("variable ", 0) != 0 || l.find("guid=3E9B7F20-C41A-4D5E-862F-0B94E157A36C") == std::string::npos)
+        continue;
+      size_t n = l.find("name="), z = l.find(" size=");
+      names.push_back(l.substr(n, l.find(' ', n) - n + 1));
+      widths.push_back(l.substr(z + 1, l.find(' ', z + 1) - z - 1));
+    }
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(widths, sizes);
+  }
+}
+
 // A board whose drivers publish only some of the formsets the database
 // lists: the pages of the missing ones stay in the tables without their
 // controls' opcodes, and resolving the gotos never follows those.

@@ -10,6 +10,8 @@
 
 #include "emu/forms/form_drivers.h"
 #include "emu/testing/driver_test_platform.h"
+#include "engine/core/hii_languages.h"
+#include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/formset_loader.h"
 #include "engine/forms/setup_database.h"
@@ -28,12 +30,19 @@ EngineSession::EngineSession() : State_(std::make_unique<State>()) {
   emu::DriverTestOptions opt;
   opt.Consoles = false;
   State_->Platform = std::make_unique<emu::DriverTestPlatform>(opt);
+  // The language of the board at its first power-on: the parse reads
+  // strings in it (the value names of a name/value store are strings).
+  const char language[] = "en-US";
+  State_->Platform->SetVariable(u"PlatformLang", gEfiGlobalVariableGuid, 6,
+                                std::vector<uint8_t>(language, language + sizeof language));
+  RefreshPlatformLangCache();
 }
 
 EngineSession::~EngineSession() {
   SetupTablesRelease();
   FreeVariableCaches();
   SetupDataFree();
+  ReleasePlatformLangCached();
   State_->Drivers.reset();
   State_->Platform.reset();
 }
