@@ -202,6 +202,25 @@ TEST_F(FormsTest, ProgressPointsAtTheFailingPair) {
   }
 }
 
+TEST_F(FormsTest, ANameValueWriteMayEndWithItsSeparator) {
+  std::u16string hdr = Hdr(Network(), kNetworkGuid, u"");
+  struct Case {
+    std::u16string Body;
+    EFI_STATUS Status;
+  } cases[] = {
+      {u"&VlanId=0064&", EFI_SUCCESS},  // one name a write, closed by "&"
+      {u"&Mtu=05dc&WakeOnLan=00&", EFI_SUCCESS},
+      {u"&VlanId=0064&&", EFI_INVALID_PARAMETER},  // an empty pair is no separator
+      {u"&", EFI_SUCCESS},                          // nothing to write
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Route(hdr + c.Body), c.Status) << Utf16ToUtf8(c.Body.c_str());
+  }
+  EXPECT_EQ(Variable(u"VlanId", kNetworkGuid), (std::vector<uint8_t>{0x64, 0x00}));
+  EXPECT_EQ(Variable(u"Mtu", kNetworkGuid), (std::vector<uint8_t>{0xdc, 0x05}));
+  EXPECT_EQ(Variable(u"WakeOnLan", kNetworkGuid), std::vector<uint8_t>{0x00});
+}
+
 TEST_F(FormsTest, NameValueWritesAreAllOrNothing) {
   std::u16string hdr = Hdr(Network(), kNetworkGuid, u"");
   EXPECT_EQ(Route(hdr + u"&VlanId=0064&Mtu=123456"), EFI_INVALID_PARAMETER);

@@ -123,6 +123,7 @@ bool ParseNameValues(const std::u16string& s, size_t begin, size_t end, std::vec
   while (p < end) {
     *badAt = p;
     if (s[p] != u'&') return false;
+    if (p + 1 == end) break;  // a closing "&", as the setup engine ends each write
     size_t next = s.find(u'&', p + 1);
     if (next == std::u16string::npos || next > end) next = end;
     size_t eq = s.find(u'=', p + 1);
