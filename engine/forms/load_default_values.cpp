@@ -60,6 +60,10 @@ VOID CopySlice(VARIABLE_CACHE_ENTRY* Entry, const VARIABLE_CACHE_ENTRY& Source, 
 VOID LoadControlDefault(CONTROL_RECORD* Control, const VARIABLE_CACHE_ENTRY* DefaultImage, UINTN DefaultCount) {
   const UINT8* Op = ControlOpcode(Control);
   if (Op == nullptr || !IsQuestionOpcode(Op[0])) return;
+  // A read-only question shows what the machine reads (the monitor's
+  // readings): no default replaces it, and a save then has nothing of it
+  // to write into a store that takes no writes.
+  if ((Control->Flags & CONTROL_FLAG_READ_ONLY) != 0) return;
   if ((Control->Flags & CONTROL_FLAG_CALLBACK) != 0) {
     if (Control->QuestionId == kRetrieveSkippedQuestion) return;
     // A driver that answers sets the default itself.

@@ -1,6 +1,6 @@
 // Tests of loading default values: which questions take the default
 // image's bytes, which variables are never touched, questions whose
-// driver sets the default itself, a current value shorter than the slice,
+// driver sets the default itself, read-only questions left alone, a current value shorter than the slice,
 // the orders replaced whole, the confirmation and the hook's default.
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/forms/exit_actions.h"
@@ -130,6 +130,8 @@ TEST_F(LoadDefaultValuesTest, QuestionsSkippedOrLeftToTheirDriver) {
       {"the retrieve-skipped question", {16, kRetrieveSkippedQuestion, CONTROL_FLAG_CALLBACK}, EFI_UNSUPPORTED,
        false, 0},
       {"a default expression", {16, 4, CONTROL_FLAG_DEFAULT_EXPRESSION}, EFI_SUCCESS, false, 0},
+      {"a read-only question (a reading)", {16, 6, CONTROL_FLAG_READ_ONLY | CONTROL_FLAG_CALLBACK}, EFI_UNSUPPORTED,
+       false, 0},
       {"no callback", {16, 5, 0}, EFI_SUCCESS, true, 0},
   };
   for (const Case& c : cases) {
