@@ -14,16 +14,6 @@
 
 namespace {
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
 // Boot0007: PciRoot(0x0)/Pci(0x17,0x0)/\EFI\BOOT\BOOTX64.EFI, the RAID
 // controller's volume.
 std::string RaidBootOption() {
@@ -35,7 +25,7 @@ std::string RaidBootOption() {
   for (char16_t c : file) path.insert(path.end(), {(uint8_t)c, (uint8_t)(c >> 8)});
   path.insert(path.end(), {0, 0, 0x7F, 0xFF, 0x04, 0x00});
   return "Boot0007 global NV|BS|RT u32:1+u16:" + std::to_string(path.size()) + "+utf16:\"RAID Volume\"+hex:" +
-         Hex(path) + "\n";
+         e2e::HexText(path) + "\n";
 }
 
 e2e::EmuRun HealthBoot(const std::string& name, const std::string& healthLine) {

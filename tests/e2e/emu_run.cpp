@@ -115,6 +115,16 @@ std::string BoardSeedLine(const std::string& name) {
   return "";
 }
 
+std::string HexText(const std::vector<uint8_t>& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
 std::string JsonField(const std::string& line, const std::string& key) {
   std::string needle = "\"" + key + "\":";
   size_t at = line.find(needle);

@@ -42,6 +42,9 @@ bool StoredVariable(const EmuRun& run, const std::u16string& name, std::vector<u
 // its newline; empty (and a test failure) when the seed has none.
 std::string BoardSeedLine(const std::string& name);
 
+// Bytes as hexadecimal text, two digits a byte (a seed's "hex:" value).
+std::string HexText(const std::vector<uint8_t>& bytes);
+
 // The value of "key" in a flat JSON object line: the string without quotes,
 // or the raw number/literal; empty when absent.
 std::string JsonField(const std::string& line, const std::string& key);

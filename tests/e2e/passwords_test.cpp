@@ -23,16 +23,6 @@ constexpr const char* kEngineStateGuid = "C811FA38-42C8-4579-A9BB-60E94EDDFB34";
 constexpr const char* kAdminPassed = "541D5A75-95EE-43C7-9E5D-2394DC486249";
 constexpr const char* kUserPassed = "AB1404CA-4801-4208-98BF-30D521DAD4D3";
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
 std::vector<uint8_t> Utf16Upper(const std::string& text) {
   std::vector<uint8_t> out;
   for (char c : text) {
@@ -66,7 +56,7 @@ std::string EngineStateSeed(const std::vector<uint8_t>& user, const std::vector<
   value.insert(value.end(), admin.begin(), admin.end());
   if (admin.empty()) value.insert(value.end(), 40, 0);
   value.push_back(0);
-  return std::string("VIRERIDivev ") + kEngineStateGuid + " NV|BS hex:" + Hex(value) + "\n";
+  return std::string("VIRERIDivev ") + kEngineStateGuid + " NV|BS hex:" + e2e::HexText(value) + "\n";
 }
 
 e2e::EmuRun Boot(const std::string& name, const std::string& seed, const std::string& script,

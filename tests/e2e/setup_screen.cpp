@@ -217,7 +217,6 @@ std::vector<uint32_t> TabBarPixels(const Image& image) {
   return out;
 }
 
-
 std::vector<uint32_t> RegionPixels(const Image& image, int X, int Y, int W, int H) {
   std::vector<uint32_t> out;
   const double sx = image.Width / 1024.0, sy = image.Height / 768.0;
@@ -241,6 +240,39 @@ int WarningPixels(const std::vector<uint32_t>& pixels) {
     n += r > g + 80 && r > b + 80;
   }
   return n;
+}
+
+namespace {
+
+// Inside a question row (kRowTop, kRowPitch) the value field's face,
+// without its frame and the row's focus band around it: from x 556 to 794,
+// 8 to 26 below the row's top.
+constexpr int kValueLeft = 556, kValueRight = 794, kFaceTop = 8, kFaceBottom = 26;
+// The message box's title and text, above its buttons.
+constexpr int kBoxTextTop = 239, kBoxTextBottom = 520, kBoxTextLeft = 200, kBoxTextRight = 820;
+
+}  // namespace
+
+std::vector<uint8_t> FormRowValueText(const Image& image, int Row) {
+  int top = kRowTop + Row * kRowPitch;
+  std::vector<uint32_t> face = RegionPixels(image, kValueLeft, top + kFaceTop, kValueRight - kValueLeft, kFaceBottom - kFaceTop);
+  std::vector<uint8_t> mask;
+  if (face.empty()) return mask;
+  // The face's colour at its right end (beyond any text) and the text's
+  // near-white: a pixel's cover is its green channel between the two.
+  const int ground = face[(kValueRight - kValueLeft) * image.Width / 1024 - 1] >> 8 & 0xFF, ink = 0xF0;
+  for (uint32_t p : face) mask.push_back(2 * ((int(p >> 8 & 0xFF)) - ground) >= ink - ground ? 1 : 0);
+  return mask;
+}
+
+std::vector<uint32_t> BoxTextPixels(const Image& image) {
+  return RegionPixels(image, kBoxTextLeft, kBoxTextTop, kBoxTextRight - kBoxTextLeft, kBoxTextBottom - kBoxTextTop);
+}
+
+std::string TypeKeys(const std::string& Text) {
+  std::string out;
+  for (char c : Text) out += std::string("key ") + c + "\n" + Wait(100);
+  return out;
 }
 
 }  // namespace e2e

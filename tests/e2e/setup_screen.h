@@ -97,4 +97,19 @@ std::vector<uint32_t> CpuTemperaturePixels(const Image& image);
 // Pixels of `pixels` drawn in a warning red (red well above green and blue).
 int WarningPixels(const std::vector<uint32_t>& pixels);
 
+// The text in the value field of the form page's Row-th row, counted from
+// the top of the form area in rows of one line (35 pixels apart at
+// 1024 x 768; the rows above it must all be one-line rows), as a mask of its face (1
+// where the text covers half a pixel or more): the same value gives the
+// same mask whether the field has the focus (a lighter face) or not.
+std::vector<uint8_t> FormRowValueText(const Image& image, int Row);
+
+// The title and text band of a message box as pixels: two shots of boxes
+// that ask the same question hold the same pixels.
+std::vector<uint32_t> BoxTextPixels(const Image& image);
+
+// Script lines that type Text one key at a time (the setup screen reads
+// one key per pass: keys typed at once would be dropped).
+std::string TypeKeys(const std::string& Text);
+
 }  // namespace e2e
