@@ -237,10 +237,12 @@ CViewDirectPaint* CView::DirectPainter() const {
 }
 
 // A view whose content is its listener's drawing alone (which the listener
-// can lay straight): no background, no image, no kept contents, no scale.
+// can lay straight): no background, no image, no kept contents, no scale;
+// and not faded, filtered or turned itself, which the paint pass would
+// draw from a surface anyway.
 BOOLEAN CView::DrawsListenerOnly() const {
   return DirectPainter() != nullptr && (BackgroundColour >> 24) == 0 && !(BackgroundImageEnabled && Image != nullptr) &&
-         !KeepContents && Scale == 1.0f;
+         !KeepContents && Scale == 1.0f && Alpha == 255 && !UseColorMatrix && Rotation == 0;
 }
 
 // Draws the listener into the surface as the render pass would for such a
