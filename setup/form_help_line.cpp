@@ -69,7 +69,7 @@ BOOLEAN FormRowKeys(const SETUP_NODE_ITEM* Item, UINT64 Words[2]) {
   return TRUE;
 }
 
-VOID ShowFormRowHelp(SETUP_NODE_ITEM* Item, VOID* Data) {
+VOID ShowQuestionHelp(SETUP_NODE_ITEM* Item, VOID* Data) {
   CONTROL_RECORD* Control = SetupItemControl(Item);
   if (Control == nullptr) {
     ShowPcieHelp();

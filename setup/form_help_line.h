@@ -9,12 +9,13 @@
 // The engine string the PCIe page shows in the help line.
 constexpr UINT16 kStringPcieHelp = 716;
 
-// The item callback of the form pages' question rows (hover and focus):
+// The item callback of every question row, the form pages' own and the
+// rows of a list's entries (hover and focus):
 // Data null when the focus or the pointer enters the row, non-null when it
 // leaves. Entering shows the question's help and remembers the row in the
 // current form page's item; leaving empties the line (or shows the PCIe
 // help on the PCIe page).
-VOID ShowFormRowHelp(SETUP_NODE_ITEM* Item, VOID* Data);
+VOID ShowQuestionHelp(SETUP_NODE_ITEM* Item, VOID* Data);
 
 // On the PCIe page (form 10625) the help line shows the page's own help;
 // TRUE then, FALSE on any other page.

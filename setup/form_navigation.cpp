@@ -249,7 +249,6 @@ SETUP_NODE* OpenFormPage(UINT16 PageId) {
   // Lists that grew or shrank since the page was last shown get their rows
   // anew (the page's widgets are then rebuilt and the focus restored).
   RebuildPageControls(Page, Record);
-  UseFormRowHelp(Page);
   if (SetupNodeView(Page) == nullptr) {
     SetupNodeCreateWidgets(Page);
     SetupNodeBindWidgets(Page, 1);

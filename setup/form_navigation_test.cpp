@@ -11,6 +11,8 @@
 
 #include "engine/forms/form_browser_actions.h"
 #include "setup/form_help_line.h"
+#include "setup/question_rows.h"
+#include "setup/setup_node_values.h"
 #include "setup/setup_widget_event.h"
 #include "setup/testing/form_area_fixture.h"
 
@@ -174,6 +176,28 @@ TEST_F(FormNavigation, TheHelpLineFollowsTheFocusAndThePointer) {
   ASSERT_NE(Pcie, nullptr);
   EXPECT_EQ(HelpText(), std::u16string(reinterpret_cast<const char16_t*>(Pcie)));
   PoolFree(Pcie);
+}
+
+// A row that the list expansion builds (one per entry of a list-type
+// question) shows its question's help like the page's own rows.
+TEST_F(FormNavigation, AListEntryRowShowsItsQuestionsHelp) {
+  OnTabSelected(FindTabByForm(10009)->Item);
+  Settle();
+  SETUP_NODE* Own = RowByPrompt(gCurrentFormPage, u"Storage Configuration");
+  ASSERT_NE(Own, nullptr);
+  SETUP_NODE List = {};
+  SETUP_NODE* Entry = SetupNodeBuildQuestionRow(&List, SetupItemControl(Own->Item));
+  ASSERT_NE(Entry, nullptr);
+  ASSERT_NE(Entry->Item->Callback, nullptr);
+  SetFormHelpText(u"something else");
+  Entry->Item->Callback(Entry->Item, nullptr);
+  EXPECT_EQ(HelpText(), u"The SATA controller, its mode and its ports");
+  EXPECT_EQ(FindRememberedRow(gCurrentFormPage), Own) << "the entry's question is remembered for the page";
+  UINT32 Left = 3;
+  Entry->Item->Callback(Entry->Item, &Left);
+  EXPECT_EQ(HelpText(), u"");
+  SetupNodeRemoveChild(&List, Entry);
+  FreeFormNodeTree(Entry);
 }
 
 TEST_F(FormNavigation, ScreenshotOfASubFormWithItsBackRow) {

@@ -242,7 +242,6 @@ BOOLEAN BuildOnePage(SETUP_NODE* Container, PAGE_RECORD* Page) {
     }
   }
   ApplyStyleTable(Node, FormPageStyleTable());
-  UseFormRowHelp(Node);
   return Complete;
 }
 
@@ -366,7 +365,7 @@ SETUP_NODE* BuildFormQuestionRow(SETUP_NODE* List, CONTROL_RECORD* Control, UINT
   Row->Kind = kKindItemRow;
   Row->ElementId = RowElement(Control);
   Row->HasCallback = 1;
-  Row->Item->Callback = &ShowFormRowHelp;
+  Row->Item->Callback = &ShowQuestionHelp;
   if (Arrow != nullptr) {
     Arrow->Kind = kKindStateLabel;
     Arrow->ElementId = kElementRefArrow;
@@ -398,15 +397,6 @@ SETUP_NODE* BuildFormQuestionRow(SETUP_NODE* List, CONTROL_RECORD* Control, UINT
   Row->Item->ConditionClass = Class;
   SetupNodeAppendChild(List, Row);
   return Row;
-}
-
-VOID UseFormRowHelp(SETUP_NODE* Page) {
-  SETUP_NODE* List = SetupNodeFindById(Page, kElementQuestionList);
-  for (SETUP_NODE* Row = List != nullptr ? List->FirstChild : nullptr; Row != nullptr; Row = Row->Next) {
-    if (SetupItemPresent(Row->Item) && Row->Item->ItemKind == kItemQuestionRow && Row->Item->Callback != nullptr) {
-      Row->Item->Callback = &ShowFormRowHelp;
-    }
-  }
 }
 
 VOID ReleaseFormPages() {

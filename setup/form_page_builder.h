@@ -59,10 +59,6 @@ VOID MarkPageStale(SETUP_NODE* Page, PAGE_RECORD* Record);
 // or null without memory (nothing is appended then).
 SETUP_NODE* BuildFormQuestionRow(SETUP_NODE* List, CONTROL_RECORD* Control, UINT16 FormId);
 
-// The question rows of Page that the list expansion made take the help
-// line's callback (the form page's own rows have it already).
-VOID UseFormRowHelp(SETUP_NODE* Page);
-
 // Removes every form page from the container and frees it (the end of the
 // Advanced frame, tests); the stale list and the root page id are reset.
 VOID ReleaseFormPages();

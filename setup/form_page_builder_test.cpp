@@ -49,7 +49,7 @@ TEST_F(FormPageBuilder, EachRowKindGetsItsWidgetAndStyleKeys) {
     ASSERT_NE(Row, nullptr);
     EXPECT_EQ(Row->Kind, kKindItemRow);
     EXPECT_EQ(Row->ElementId, C.RowElement);
-    EXPECT_EQ(Row->Item->Callback, &ShowFormRowHelp);
+    EXPECT_EQ(Row->Item->Callback, &ShowQuestionHelp);
     SETUP_NODE* Prompt = ChildOfKind(Row, kItemPrompt);
     EXPECT_EQ(Prompt->Kind, C.PromptKind);
     EXPECT_EQ(Prompt->ElementId, C.PromptElement);

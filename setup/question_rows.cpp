@@ -7,6 +7,7 @@
 #include "engine/forms/page_formset_class.h"
 #include "engine/forms/question_value.h"
 #include "engine/forms/setup_pages.h"
+#include "setup/form_help_line.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
 #include "setup/setup_node_widgets.h"
@@ -92,8 +93,6 @@ SETUP_NODE* SetupNewEngineNode(UINT32 ItemKind, VOID* Data) {
   Node->Dirty = kDirtyValue;
   return Node;
 }
-
-VOID ShowQuestionHelp(SETUP_NODE_ITEM*, VOID*) {}
 
 VOID SetWidgetTypeForQuestion(SETUP_NODE* Value, CONTROL_RECORD* Control) {
   if (Value == nullptr || Control == nullptr) return;

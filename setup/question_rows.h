@@ -18,10 +18,6 @@ constexpr UINT32 kElementTextPrompt = 0x10006;
 constexpr UINT32 kElementCheckBoxPrompt = 0x10009;
 constexpr UINT32 kElementOneOfPrompt = 0x1000B;
 
-// The item callback of question rows: the question's help (the form page
-// frame's help area shows it once it exists).
-VOID ShowQuestionHelp(SETUP_NODE_ITEM* Item, VOID* Data);
-
 // Sets the value node's ValueFormat, ValueSource, Kind, ElementId and
 // HasCallback for the question of Control (a one-of also gets its option
 // vector). Unknown control types leave the node as it is.

@@ -1,7 +1,8 @@
 // Style tables: the tags a property list carries with their sizes, the
 // scaling of lengths at 1024 x 768 and 1280 x 1024 (signed and truncating),
 // a run that starts with code 0, two runs of one key, the dropped tags,
-// restyling and StyleTableSetValue.
+// restyling, StyleTableSetValue, and a button styled at 1920 x 1080 taking
+// its icon size and width as scaled once.
 #include "setup/style_table.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include "engine/core/pool_memory.h"
 #include "gui/runtime/control/property_list.h"
 #include "gui/runtime/view/gui_scale.h"
+#include "gui/runtime/text/text_label.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/testing/widget_test_fixture.h"
 #include "setup/testing/setup_test_support.h"
 
 namespace {
@@ -191,6 +195,34 @@ TEST_F(StyleTable, BuiltTablesEndAfterWhatFitsAndReportTheRest) {
   EXPECT_EQ(AsInt(Got[1]), -20);
   FreePropertyList(Node.Properties);
   PoolFree(Table);
+}
+
+// At 1920 x 1080 a button styled from a table gets its icon side (350) and
+// its width (351) scaled once, by the list builder.
+class StyledButton : public widgettest::WidgetFixture {
+ protected:
+  UINT32 ScreenMode() const override { return 3; }
+};
+
+TEST_F(StyledButton, IconSizeAndPartWidthAreScaledOnce) {
+  struct Case {
+    UINT32 Icon, Part;
+    INT32 IconSide, Width;
+  } cases[] = {{24, 100, 45, 187}, {16, 150, 30, 281}, {40, 120, 75, 225}};
+  ASSERT_FLOAT_EQ(GuiScaleX, 1.875f);
+  for (const Case& c : cases) {
+    STYLE_TABLE_ENTRY Run[] = {StyleNumber(9, 350, c.Icon), StyleNumber(9, 351, c.Part),
+                               StyleNumber(9, 352, 1), StyleRunEnd(9), StyleTableEnd()};
+    PROPERTY_ENTRY* List = nullptr;
+    BuildPropertyList(&List, Run);
+    Lists.push_back(List);
+    CButton* B = Make<CButton>(nullptr);
+    B->SetProperties(List);
+    EXPECT_EQ(B->GetIconView()->GetWidth(), c.IconSide) << c.Icon;
+    EXPECT_EQ(B->GetIconView()->GetHeight(), c.IconSide) << c.Icon;
+    EXPECT_EQ(B->GetView()->GetWidth(), c.Width) << c.Part;
+    EXPECT_EQ(B->GetLabel()->GetView()->GetWidth(), c.Width) << "the label takes the part width";
+  }
 }
 
 }  // namespace

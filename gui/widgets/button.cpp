@@ -216,14 +216,15 @@ VOID CButton::ApplyOwnProperty(const PROPERTY_ENTRY* Entry) {
     case kPropAutoSize: LabelView->SetAutoSize(ReadValue(Entry, 1) != 0); break;
     case kPropLabelX: LabelView->SetX(static_cast<INT32>(ReadValue(Entry, 4))); break;
     case kPropFaceAutoSize: FaceView->SetAutoSize(ReadValue(Entry, 1) != 0); break;
+    // 350 and 351 come scaled from the style table's property list.
     case kPropIconSize: {
-      INT32 Side = GuiScaleSigned(static_cast<INT32>(ReadValue(Entry, 4)), GuiScaleX);
+      INT32 Side = static_cast<INT32>(ReadValue(Entry, 4));
       IconView->SetWidth(Side);
       IconView->SetHeight(Side);
       break;
     }
     case kPropPartWidth: {
-      INT32 Width = GuiScaleSigned(static_cast<INT32>(ReadValue(Entry, 4)), GuiScaleX);
+      INT32 Width = static_cast<INT32>(ReadValue(Entry, 4));
       View->SetWidth(Width);
       PartWidth = static_cast<UINT32>(Width);
       break;

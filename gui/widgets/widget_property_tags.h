@@ -1,7 +1,7 @@
 // The property tags the widget classes read themselves, after the base
 // tags (gui/runtime/property_tags.h), with their value sizes. Lengths among
 // them are stored unscaled and scaled by the widget when applied, except
-// 333, which the list builder scales.
+// 333, 350 and 351, which the list builder scales.
 #pragma once
 
 #include "gui/runtime/control/property_tags.h"
@@ -17,8 +17,8 @@ enum : UINT32 {
   kPropListStart = 346,           // 4: a list's layout start
   kPropListSpacing = 347,         // 4: a list's spacing and scroll margin
   kPropFaceAutoSize = 349,        // 1: a button's face view auto-size
-  kPropIconSize = 350,            // 4: a button's icon width and height, scaled
-  kPropPartWidth = 351,           // 4: a button's width and part width, scaled
+  kPropIconSize = 350,            // 4: a button's icon width and height (scaled by the list builder)
+  kPropPartWidth = 351,           // 4: a button's width and part width (scaled by the list builder)
   kPropIconMode = 352,            // 1: 0 text, 1 icon left, 2 icon right, 3 icon above
   kPropNavigationMode = 353,      // 1: a page container's navigation mode
   kPropTickPeriod = 354,          // 1: a page container's tick in 100 ms units
