@@ -65,13 +65,16 @@ VOID Replace(CHAR16** Held, CHAR16* Text, CTextLabel* Label) {
   if (Label != nullptr) Label->SetText(Text);
 }
 
-VOID Place(CTextLabel* Label, INT32 X, INT32 Width, INT32 Height, INT32 YBeforeScale) {
+// Y is reckoned from the control's and the label's heights, which are
+// screen heights already: it is not scaled again (scaled twice, the
+// weekday would fall below the control on a screen taller than 768).
+VOID Place(CTextLabel* Label, INT32 X, INT32 Width, INT32 Height, INT32 Y) {
   CView* V = Label != nullptr ? Label->GetView() : nullptr;
   if (V == nullptr) return;
   V->SetWidth(Width);
   V->SetHeight(Height);
   V->SetX(X);
-  V->SetY(ScaleY(YBeforeScale));
+  V->SetY(Y);
 }
 
 }  // namespace

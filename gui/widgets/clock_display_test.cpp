@@ -1,6 +1,7 @@
 // The clock display in the widget gallery: its ticks across midnight into
 // a new year (two frames), a disabled clock, a clock without an event
-// context, its button, and the end of its tick however it ends.
+// context, its button, the end of its tick however it ends, and its labels
+// inside the control at 1024 x 768 and 1920 x 1080.
 #include "gui/widgets/clock_display.h"
 
 #include <string>
@@ -147,6 +148,55 @@ TEST_F(ClockTest, AClockWithoutAFreeSlotNeverTicksAndLeavesTheSlotsAlone) {
     EXPECT_TRUE(GetTimerManager()->IsActive(kTimerCallbackHandleBase + i)) << i;
   TickOnce();
   for (Filler& f : fillers) EXPECT_EQ(f.Calls, 1);
+}
+
+// On a 1920 x 1080 screen the labels keep inside the control: their y comes
+// from heights that are screen heights already.
+class ClockTest1080 : public ClockTest {
+ protected:
+  UINT32 ScreenMode() const override { return 3; }
+};
+
+VOID ExpectLabelsInside(CClockDisplay* C, INT32 Height) {
+  // The date and the weekday; the big time digits sit 2 pixels above the
+  // middle by design.
+  CTextLabel* const Labels[] = {C->GetDateLabel(), C->GetWeekdayLabel()};
+  for (CTextLabel* Label : Labels) {
+    ASSERT_NE(Label, nullptr);
+    CView* V = Label->GetView();
+    EXPECT_GE(V->GetY(), 0) << Height;
+    EXPECT_LE(V->GetY() + V->GetHeight(), Height) << "bottom of a label in a clock " << Height << " high";
+  }
+  EXPECT_LT(C->GetDateLabel()->GetView()->GetY() + C->GetDateLabel()->GetView()->GetHeight(),
+            C->GetWeekdayLabel()->GetView()->GetY() + C->GetWeekdayLabel()->GetView()->GetHeight())
+      << "the weekday under the date";
+}
+
+TEST_F(ClockTest, LabelsLieInsideTheControl) {
+  for (INT32 Height : {36, 48, 60}) {
+    CClockDisplay* C = Make<CClockDisplay>(nullptr);
+    C->GetView()->SetWidth(170);
+    C->GetView()->SetHeight(Height);
+    C->SetProperties(Props({}));
+    ExpectLabelsInside(C, Height);
+    EXPECT_EQ(C->GetWeekdayLabel()->GetView()->GetY(), Height / 4 + Height / 2 - 15 / 2) << Height;
+    Root->RemoveChild(C->GetView());
+  }
+}
+
+TEST_F(ClockTest1080, LabelsLieInsideTheScaledControl) {
+  // The frame's clock, 170 x 36 at 1024 x 768, and two other heights.
+  for (INT32 Authored : {36, 44, 60}) {
+    INT32 Height = GuiScaleSigned(Authored, GuiScaleY);
+    CClockDisplay* C = Make<CClockDisplay>(nullptr);
+    C->GetView()->SetWidth(GuiScaleSigned(170, GuiScaleX));
+    C->GetView()->SetHeight(Height);
+    C->SetProperties(Props({}));
+    ExpectLabelsInside(C, Height);
+    INT32 Side = GuiScaleSigned(15, GuiScaleY);
+    EXPECT_EQ(C->GetWeekdayLabel()->GetView()->GetY(), Height / 4 + Height / 2 - Side / 2) << Height;
+    Root->RemoveChild(C->GetView());
+  }
 }
 
 }  // namespace
