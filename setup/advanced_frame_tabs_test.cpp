@@ -1,7 +1,9 @@
 // The tabs and form pages inside the real Advanced frame over the reference
 // board's forms: the frame built at entry finds its tab bar filled with
 // the board's tabs and its form-page container holding the pages it builds
-// ahead (a frame built again frees the old ones); the first tab's page is drawn in the frame's form area with the
+// ahead (a frame built again frees the old ones); the end of a session
+// leaves none of a visit's pages in the pool, visit after visit; the first
+// tab's page is drawn in the frame's form area with the
 // help line, at 1024 x 768 and scaled at 1920 x 1080 (screenshots).
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "gui/runtime/view/view_services.h"
 #include "setup/advanced_main_frame.h"
 #include "setup/form_help_line.h"
+#include "setup/setup_gui_session.h"
 #include "setup/testing/form_area_fixture.h"
 
 namespace {
@@ -90,6 +93,33 @@ TEST_F(FrameTabs, AFrameBuiltAgainFreesTheOldFormAreaAndBuildsANewOne) {
   OnTabSelected(FindTabByForm(10003)->Item);
   EXPECT_EQ(FormPageFormId(gCurrentFormPage), 10003);
   EXPECT_EQ(gCurrentFormPage->Parent, AdvancedFrameNode(kFrameElementFormPages));
+}
+
+// Two setup visits of one POST: each ends as the session ends (the frame
+// with the screens, then the pages before the engine's teardown) and gives
+// back every block its pages took.
+TEST_F(FrameTabs, EachVisitGivesBackWhatItsPagesTook) {
+  ReleaseAdvancedFrame();
+  ReleaseAdvancedPages();
+  const size_t Before = Platform->core().LivePoolAllocations();
+  for (int Visit = 0; Visit < 2; Visit++) {
+    ASSERT_EQ(BuildAdvancedFrame(), EFI_SUCCESS);
+    gCurrentPageNode = gAdvancedMainPage;
+    SetupNodeShowPage(gAdvancedMainPage, nullptr);
+    OnTabSelected(FindTabByForm(10003)->Item);
+    // Pages beyond those built ahead, and a step in the history.
+    OnTabSelected(FindTabByForm(10009)->Item);
+    ASSERT_NE(GoToForm(PageIdOf(10601)), nullptr);
+    PushHistory(PageIdOf(10009), PageIdOf(10601));
+    OnTabSelected(FindTabByForm(10016)->Item);
+    Settle();
+    EXPECT_GT(Platform->core().LivePoolAllocations(), Before) << "visit " << Visit;
+    ReleaseAdvancedFrame();
+    ReleaseAdvancedPages();
+    EXPECT_EQ(Platform->core().LivePoolAllocations(), Before) << "after visit " << Visit;
+    EXPECT_EQ(FindPageNodeByIndex(10003), nullptr) << "visit " << Visit;
+    EXPECT_EQ(FormHistoryHead(), nullptr) << "visit " << Visit;
+  }
 }
 
 TEST_F(FrameTabs, ScreenshotAt1024x768) {

@@ -34,6 +34,7 @@
 #include "setup/advanced_entry.h"
 #include "setup/advanced_main_frame.h"
 #include "setup/dialog_hand_over.h"
+#include "setup/form_navigation.h"
 #include "setup/setup_extension_services.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
@@ -200,6 +201,12 @@ VOID SetupResetMachine() {
   }
 }
 
+VOID ReleaseAdvancedPages() {
+  ResetFormNavigation();
+  ReleaseExpandedControls();
+  ReleaseEntryValues();
+}
+
 VOID SetupSetScreenScale(UINT32 Width, UINT32 Height) {
   if (Width == kGuiDesignWidth && Height == kGuiDesignHeight) {
     return;
@@ -336,7 +343,7 @@ EFI_STATUS SetupGuiSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable
   GfxGlyphCache::Purge();
   GetScreenBuffer()->Close();
   if (gAdvancedPagesBuilt) {
-    ReleaseEntryValues();
+    ReleaseAdvancedPages();
     DriverTearDown(EFI_SUCCESS);
     gAdvancedPagesBuilt = 0;
   }

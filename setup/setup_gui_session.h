@@ -57,6 +57,12 @@ VOID ReleaseSetupSession();
 // the warm reset service.
 VOID SetupResetMachine();
 
+// What the Advanced pages of a visit hold until the session ends, freed
+// before the engine's teardown: the form area (tabs, form pages, back
+// history), the copies that the entries of list questions own, and the
+// entry values. The frame itself goes with the screens (ReleaseAdvancedFrame).
+VOID ReleaseAdvancedPages();
+
 // The boot mode of the hand-off HOB (the first of the HOB list), or 0.
 UINT32 SetupHandOffBootMode();
 
