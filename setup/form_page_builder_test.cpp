@@ -5,12 +5,20 @@
 // the path of the titles, a grayed and a suppressed question, a value
 // edited through the node event handler landing in the current values,
 // the PCIe page built anew on every opening, a page that no longer exists,
-// and a screenshot of a built page.
+// the page timer of the form area reading refreshed values again and
+// holding the live readouts for one pass after a value edit, and a
+// screenshot of a built page.
 #include "setup/form_page_builder.h"
 
 #include <gtest/gtest.h>
 
+#include "engine/core/platform_variable_guids.h"
+#include "engine/forms/question_value.h"
 #include "engine/forms/variable_slice.h"
+#include "gui/widgets/page_container.h"
+#include "setup/question_list_rows.h"
+#include "setup/question_rows.h"
+#include "setup/setup_node_values.h"
 #include "gui/runtime/view/view.h"
 #include "setup/form_help_line.h"
 #include "setup/setup_widget_event.h"
@@ -206,6 +214,80 @@ TEST_F(FormPageBuilder, RefreshCountsOfTheMonitorReadings) {
     }
   }
   EXPECT_GT(Refreshed, 0u) << "the readings refresh every second";
+}
+
+// The form area's page timer: a question whose countdown runs out reads
+// its stored value again; after a numeric commit the next pass takes the
+// refresh as an edit's and leaves the live readouts alone, the pass after
+// it refreshes them again.
+TEST_F(FormPageBuilder, ThePageTimerReadsValuesAgainAndHoldsReadoutsAfterAnEdit) {
+  UseFakePointer();
+  OnTabSelected(FindTabByForm(10009)->Item);
+  ASSERT_NE(GoToForm(PageIdOf(10601)), nullptr);
+  Settle();
+  SETUP_NODE* Row = RowByPrompt(gCurrentFormPage, u"Active Cores");
+  ASSERT_NE(Row, nullptr);
+  SETUP_NODE* Value = ChildOfKind(Row, kItemValue);
+  ASSERT_NE(Value, nullptr);
+  CONTROL_RECORD* Control = SetupItemControl(Value->Item);
+  ASSERT_NE(Control, nullptr);
+  const UINTN Offset = QuestionVarOffset(ControlOpcode(Control));
+  auto Tick = [&] {
+    CONTROL_EVENT Timer = {23};
+    SetupWidgetEvent(reinterpret_cast<UINT64>(FrameRoot->Item), &Timer, nullptr);
+  };
+  // The stored "Setup" changes under the page: the timer reads it again.
+  UINT8 Setup[673] = {};
+  UINTN Size = sizeof Setup;
+  UINT32 Attributes = 0;
+  ASSERT_EQ(gRT->GetVariable(const_cast<CHAR16*>(u"Setup"), GuidPtr(gSetupVariableGuid), &Attributes, &Size, Setup),
+            EFI_SUCCESS);
+  Setup[Offset] = 7;
+  ASSERT_EQ(gRT->SetVariable(const_cast<CHAR16*>(u"Setup"), GuidPtr(gSetupVariableGuid), Attributes, Size, Setup),
+            EFI_SUCCESS);
+  Value->Item->RefreshCountdown = 1;
+  Value->Item->RefreshReload = 2;
+  Tick();
+  UINT8 Now = 0;
+  ASSERT_EQ(ReadVariableSlice(Control->VariableIndex, Offset, 1, &Now, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(Now, 7) << "read again when the countdown ran out";
+  EXPECT_EQ(Value->Item->RefreshCountdown, 2) << "and restarted from its reload value";
+  // A live readout beside the question, on the screen.
+  SETUP_NODE* Readout = SetupNewEngineNode(kItemReadout, Control);
+  ASSERT_NE(Readout, nullptr);
+  Readout->Kind = kKindStaticText;
+  Readout->Dirty = kDirtyNone;
+  SetupNodeAppendChild(Row, Readout);
+  SetupNodeCreateWidgets(Readout);
+  ASSERT_NE(SetupNodeView(Readout), nullptr);
+  gPageTransitionDone = 1;
+  struct Case {
+    BOOLEAN Edit;
+    BOOLEAN Refreshed;
+  } Cases[] = {{FALSE, TRUE}, {TRUE, FALSE}, {FALSE, TRUE}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Edit ? "after an edit" : "no edit");
+    if (C.Edit) {
+      UINT8 Cores = 3;
+      CONTROL_EVENT Commit = {9};
+      SetupWidgetEvent(reinterpret_cast<UINT64>(Value->Item), &Commit, &Cores);
+      ASSERT_EQ(ReadVariableSlice(Control->VariableIndex, Offset, 1, &Now, FALSE), EFI_SUCCESS);
+      EXPECT_EQ(Now, 3) << "the commit reached the current values";
+    }
+    Readout->Item->RefreshCountdown = 1;
+    Readout->Item->RefreshReload = 3;
+    Readout->Dirty = kDirtyNone;
+    BOOLEAN Changed = FALSE;
+    RefreshNodeStates(Row, &Changed);
+    EXPECT_EQ(Changed != FALSE, C.Refreshed);
+    EXPECT_EQ(Readout->Dirty, C.Refreshed ? kDirtyText : kDirtyNone);
+    // The form area's own pass, which also ends the edit's hold.
+    Tick();
+  }
+  SetupNodeDestroyWidgets(Readout);
+  SetupNodeRemoveChild(Row, Readout);
+  FreeFormNodeTree(Readout);
+  gPageTransitionDone = 0;
 }
 
 TEST_F(FormPageBuilder, ScreenshotOfTheMainPage) {

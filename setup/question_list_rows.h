@@ -37,8 +37,9 @@ extern BOOLEAN gRestoreFocusAfterRebuild;
 // The page id that the driver forms' pages get as parent (the page of the
 // driver form list), remembered by the list's prompts.
 extern UINT16 gDriverFormListPageId;
-// Set while a value edit refreshes the current page (a numeric, string or
-// ordered-list commit): the page timer's edit refresh does not run then.
+// Set when a value edit (a numeric, string or ordered-list commit) has
+// refreshed the current page; the next pass of the page timer over the
+// form area takes it as an edit (the live readouts wait) and clears it.
 extern BOOLEAN gSetupEditRefresh;
 
 // The question style table: the row, its texts and its value fields.

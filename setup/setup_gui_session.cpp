@@ -205,6 +205,7 @@ VOID ReleaseAdvancedPages() {
   ResetFormNavigation();
   ReleaseExpandedControls();
   ReleaseEntryValues();
+  gSetupEditRefresh = FALSE;
 }
 
 VOID SetupSetScreenScale(UINT32 Width, UINT32 Height) {

@@ -208,6 +208,8 @@ BOOLEAN ActivateValue(CONTROL_RECORD* Control, SETUP_NODE_ITEM* Item, const VOID
     RefreshTabPage();
   } else {
     SetupNodeMarkNumericValues(SetupNodeFindByItem(Item, gCurrentPageNode));
+    // The next pass of the page timer takes this refresh as an edit's.
+    gSetupEditRefresh = TRUE;
     SetupRefreshCurrentPage(0);
   }
   return !EFI_ERROR(Status);
@@ -376,6 +378,8 @@ VOID HandleTimer(SETUP_NODE_ITEM* Item, VOID* Data) {
     // open list back to the chosen option while the user steps through it.
     BOOLEAN Changed = FALSE;
     RefreshNodeStates(gCurrentTabPageNode, &Changed);
+    // The edit's refresh has been seen by this pass.
+    gSetupEditRefresh = FALSE;
     if (Changed) {
       SetupNodeApplyDirty(gCurrentPageNode);
     }
