@@ -183,11 +183,13 @@ VOID GalleryFixture::RunGallery() {
   CStaticText* THovered = Label(nullptr, 360, 110, u"Hovered text");
   CStaticText* TDisabled = Label(nullptr, 520, 110, u"Disabled text");
   TDisabled->SetState(kControlStateDisabled);
-  // A button with its icon left of the text.
+  // A button with its icon left of the text (its icon size and part width
+  // come scaled, as a style table's list builder gives them).
   CButton* WithIcon = Report(Make<CButton>(nullptr), 5);
   PROPERTY_ENTRY* IconList = Scaled({{kPropX, 4, 700}, {kPropY, 4, 110}, {kPropHeight, 4, 30}, {kPropFontSize, 4, 16},
                                      {kPropTextColour, 4, 0xFFFFFFFF}, {kPropIconMode, 1, kIconModeLeft},
-                                     {kPropIconSize, 4, 24}, {kPropPartWidth, 4, 90}, {kPropFaceAutoSize, 1, 1},
+                                     {kPropIconSize, 4, static_cast<UINT64>(Sx(24))},
+                                     {kPropPartWidth, 4, static_cast<UINT64>(Sx(90))}, {kPropFaceAutoSize, 1, 1},
                                      {kPropIconIdFirst, 2, kIcon}},
                                     &gGuiImagePackageGuid, kPropIconGuidFirst);
   WithIcon->SetProperties(IconList);
