@@ -24,6 +24,7 @@
 #include "gui/runtime/view/view.h"
 #include "setup/advanced_main_frame.h"
 #include "setup/advanced_tabs.h"
+#include "setup/main_information.h"
 #include "setup/message_box.h"
 #include "setup/question_rows.h"
 #include "setup/setup_gui_session.h"
@@ -189,6 +190,9 @@ BOOLEAN LoadAdvancedPages() {
   ClearResetMarker();
   TakeEntryValues();
   SystemInfoInit();
+  // The Main form's information rows take the board's values before the
+  // form pages are built.
+  FillMainInformationRows();
   BuildSecureErasePages();
   BuildTuningWizardPages();
   RefreshDashboardTexts();

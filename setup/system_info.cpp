@@ -411,6 +411,29 @@ EFI_STATUS DimmSlotText(UINTN Slot, CHAR16** Text) {
   return EFI_SUCCESS;
 }
 
+EFI_STATUS OccupiedDimmSlotsText(CHAR16** Text) {
+  if (Text == nullptr) return EFI_INVALID_PARAMETER;
+  FreePoolAndClear(Text);
+  DIMM_INFO_PROTOCOL* Dimms = Locate<DIMM_INFO_PROTOCOL>(gDimmInfoProtocolGuid);
+  if (Dimms == nullptr || Dimms->GetSlot == nullptr) return EFI_NOT_FOUND;
+  CHAR16* Out = NewText(Text);
+  if (Out == nullptr) return EFI_OUT_OF_RESOURCES;
+  UINTN Used = 0;
+  for (UINTN Slot = 0; Slot < SYSTEM_INFO_DIMM_SLOTS; Slot++) {
+    DIMM_INFO_RECORD Record;
+    MemZero(&Record, sizeof(Record));
+    if (EFI_ERROR(Dimms->GetSlot(Slot, &Record)) || Record.SizeMb == 0) continue;
+    UINTN Length = WideStrLen(Out);
+    FormatWideString(Out + Length, SYSTEM_INFO_TEXT_CHARS - Length, Used == 0 ? u"%s" : u", %s", kDimmSlotNames[Slot]);
+    Used++;
+  }
+  if (Used == 0) {
+    FreePoolAndClear(Text);
+    return EFI_NOT_FOUND;
+  }
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS BuildDriveSlotTable() {
   if (gDriveSlots == nullptr) {
     gDriveSlots = static_cast<DRIVE_SLOT*>(PoolAllocZeroed(sizeof(DRIVE_SLOT) * SYSTEM_INFO_DRIVE_SLOTS));

@@ -111,6 +111,10 @@ EFI_STATUS SystemInfoValue(UINTN Id, UINT64* Value);
 UINTN QuerySystemInfo(UINTN Id, CHAR16** Text, UINT64* Value);
 // Builds *Text for DIMM slot Slot once; an existing text is kept.
 EFI_STATUS DimmSlotText(UINTN Slot, CHAR16** Text);
+// The names of the slots that hold a module ("DIMM_A2, DIMM_B2") in a new
+// *Text (the old one freed). EFI_NOT_FOUND, and no text, without the
+// provider or when every slot is empty.
+EFI_STATUS OccupiedDimmSlotsText(CHAR16** Text);
 // The drive slot's name and value into Buffer (SYSTEM_INFO_DRIVE_TEXT_CHARS).
 VOID DriveSlotText(UINTN Slot, CHAR16* Buffer);
 
