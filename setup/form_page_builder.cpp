@@ -234,6 +234,10 @@ BOOLEAN BuildOnePage(SETUP_NODE* Container, PAGE_RECORD* Page) {
       // A list-type question: one row per entry of its list (maybe none).
       ExpandQuestionControls(List, Control, nullptr, TRUE);
       continue;
+    } else if (ControlTypeOf(Control) == ControlType::OrderedList) {
+      // One row per position of the list (none without containers).
+      ExpandOrderedList(List, Control);
+      continue;
     } else {
       Row = BuildFormQuestionRow(List, Control, Page->FormId);
     }

@@ -4,6 +4,7 @@
 // ":--:" separator, a password), the back row only below a tab's page with
 // the path of the titles, a grayed and a suppressed question, a value
 // edited through the node event handler landing in the current values,
+// an ordered list as one selector row per position whose choices swap,
 // the PCIe page built anew on every opening, a page that no longer exists,
 // the page timer of the form area reading refreshed values again and
 // holding the live readouts for one pass after a value edit, and a
@@ -11,6 +12,10 @@
 #include "setup/form_page_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/core/platform_variable_guids.h"
 #include "engine/forms/question_value.h"
@@ -288,6 +293,68 @@ TEST_F(FormPageBuilder, ThePageTimerReadsValuesAgainAndHoldsReadoutsAfterAnEdit)
   SetupNodeRemoveChild(Row, Readout);
   FreeFormNodeTree(Readout);
   gPageTransitionDone = 0;
+}
+
+// The Boot page's ordered list of device kinds: one row per position, each
+// a popup selector of the four kinds showing the kind at its position;
+// choosing a kind for a position swaps it with the position that held it,
+// so each kind stays once, and an option number past the options changes
+// nothing.
+TEST_F(FormPageBuilder, AnOrderedListGivesASelectorRowPerPositionAndAChoiceSwaps) {
+  OnTabSelected(FindTabByForm(10016)->Item);
+  Settle();
+  SETUP_NODE* Page = PageOfForm(10016);
+  ASSERT_NE(Page, nullptr);
+  std::vector<SETUP_NODE*> Values;
+  for (char16_t N = u'1'; N <= u'4'; N++) {
+    SETUP_NODE* Row = RowByPrompt(Page, std::u16string(u"Boot Device Priorities #") + N);
+    ASSERT_NE(Row, nullptr) << char(N);
+    SETUP_NODE* Value = ChildOfKind(Row, kItemValue);
+    ASSERT_NE(Value, nullptr);
+    EXPECT_EQ(Value->Kind, kKindPopupSelector);
+    EXPECT_NE(SetupNodeControl(Value), nullptr) << "the selector is made";
+    Values.push_back(Value);
+  }
+  EXPECT_EQ(RowByPrompt(Page, u"Boot Device Priorities #5"), nullptr) << "four containers, four rows";
+  EXPECT_EQ(RowByPrompt(Page, u"Boot Device Priorities"), nullptr) << "no row for the whole list";
+  CONTROL_RECORD* Whole = nullptr;
+  UINTN Position = 9;
+  ASSERT_TRUE(OrderedListEntryPlace(SetupItemControl(Values[2]->Item), &Whole, &Position));
+  EXPECT_EQ(Position, 2u);
+  const UINTN Offset = QuestionVarOffset(ControlOpcode(Whole));
+  auto Order = [&] {
+    std::vector<UINT8> Bytes(4);
+    EXPECT_EQ(ReadVariableSlice(Whole->VariableIndex, Offset, 4, Bytes.data(), FALSE), EFI_SUCCESS);
+    return Bytes;
+  };
+  const UINT8 Start[4] = {1, 2, 4, 3};
+  ASSERT_EQ(WriteVariableSlice(Whole->VariableIndex, Offset, 4, Start), EFI_SUCCESS);
+  // The options in the form's order: disk 1, USB 2, network 3, optical 4.
+  struct Case {
+    UINTN Entry;
+    UINT32 Option;
+    std::vector<UINT8> After;
+  } Cases[] = {
+      {0, 2, {3, 2, 4, 1}},  // network first; the disk takes its old place
+      {3, 1, {3, 1, 4, 2}},  // USB last; the disk moves up to the second
+      {1, 0, {3, 1, 4, 2}},  // the kind it already has
+      {2, 4, {3, 1, 4, 2}},  // no such option
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "entry " << C.Entry << " option " << C.Option);
+    CONTROL_EVENT Commit = {9};
+    UINT32 Option = C.Option;
+    SetupWidgetEvent(reinterpret_cast<UINT64>(Values[C.Entry]->Item), &Commit, &Option);
+    EXPECT_EQ(Order(), C.After);
+    for (UINTN Entry = 0; Entry < 4; Entry++) {
+      UINT64 Index = 99;
+      ASSERT_TRUE(SetupOneOfCurrentIndex(Values[Entry]->Item, &Index));
+      ASSERT_LT(Index, Values[Entry]->Item->Options->Count);
+      UINT64 Shown = 0;  // the entries are packed
+      std::memcpy(&Shown, &Values[Entry]->Item->Options->Entries[Index].Value, sizeof Shown);
+      EXPECT_EQ(Shown, C.After[Entry]) << "entry " << Entry << " shows its kind";
+    }
+  }
 }
 
 TEST_F(FormPageBuilder, ScreenshotOfTheMainPage) {

@@ -310,6 +310,76 @@ VOID FreeListRow(SETUP_NODE* Row) {
 
 // --- Expansion. ----------------------------------------------------------
 
+namespace {
+
+constexpr UINTN kOrderedListContainersOffset = 13;
+
+// "<prompt> #<Number>" of the question's prompt, in a new pool string (the
+// prompt is a driver's text, not a format: its "%" are doubled first).
+CHAR16* PositionPrompt(CONTROL_RECORD* Control, UINTN Number) {
+  CHAR16* Prompt = HiiFetchString(HandleOf(Control), SetupControlPromptToken(Control), nullptr);
+  UINTN Length = 0;
+  while (Prompt != nullptr && Prompt[Length] != 0) Length++;
+  CHAR16* Format = static_cast<CHAR16*>(PoolAllocZeroed((2 * Length + 5) * sizeof(CHAR16)));
+  CHAR16* Text = nullptr;
+  if (Format != nullptr) {
+    UINTN Out = 0;
+    for (UINTN In = 0; In < Length; In++) {
+      Format[Out++] = Prompt[In];
+      if (Prompt[In] == u'%') Format[Out++] = u'%';
+    }
+    const CHAR16 Tail[] = u" #%d";
+    for (CHAR16 C : Tail) Format[Out++] = C;
+    Text = NumberedPrompt(Format, Number);
+  }
+  PoolFree(Format);
+  PoolFree(Prompt);
+  return Text;
+}
+
+}  // namespace
+
+SETUP_NODE* ExpandOrderedList(SETUP_NODE* List, CONTROL_RECORD* Control) {
+  const UINT8* Opcode = Control != nullptr ? ControlOpcode(Control) : nullptr;
+  if (List == nullptr || Opcode == nullptr || Opcode[0] != EFI_IFR_ORDERED_LIST_OP) return nullptr;
+  UINTN Containers = IfrU8(Opcode, kOrderedListContainersOffset);
+  UINT16 Base = IfrU16(Opcode, kVarStoreInfoOffset);
+  SETUP_NODE* First = nullptr;
+  for (UINTN Position = 0; Position < Containers; Position++) {
+    CONTROL_RECORD* Copy = MakeCopy(Control);
+    if (Copy == nullptr) break;
+    UINT8* Op = WritableOpcode(Copy);
+    Op[kOrderedListContainersOffset] = 1;
+    Write16(Op, kVarStoreInfoOffset, static_cast<UINT16>(Base + Position));
+    CHAR16* Prompt = PositionPrompt(Control, Position + 1);
+    SetPromptText(Copy, Prompt);
+    PoolFree(Prompt);
+    SETUP_NODE* Row = SetupNodeBuildQuestionRow(List, Copy);
+    if (Row == nullptr) {
+      FreeExpandedControl(Copy);
+      break;
+    }
+    if (First == nullptr) First = Row;
+  }
+  return First;
+}
+
+BOOLEAN OrderedListEntryPlace(const CONTROL_RECORD* Entry, CONTROL_RECORD** Whole, UINTN* Position) {
+  const EXPANDED_COPY* Copy = FindCopy(Entry);
+  if (Copy == nullptr || Whole == nullptr || Position == nullptr) return FALSE;
+  const UINT8* Own = ControlOpcode(Entry);
+  const UINT8* Source = ControlOpcode(Copy->Source);
+  if (Own == nullptr || Source == nullptr || Own[0] != EFI_IFR_ORDERED_LIST_OP || Source[0] != EFI_IFR_ORDERED_LIST_OP) {
+    return FALSE;
+  }
+  UINT16 At = IfrU16(Own, kVarStoreInfoOffset);
+  UINT16 Base = IfrU16(Source, kVarStoreInfoOffset);
+  if (At < Base || static_cast<UINTN>(At - Base) >= IfrU8(Source, kOrderedListContainersOffset)) return FALSE;
+  *Whole = const_cast<CONTROL_RECORD*>(Copy->Source);
+  *Position = static_cast<UINTN>(At - Base);
+  return TRUE;
+}
+
 SETUP_NODE* ExpandQuestionControls(SETUP_NODE* Cursor, CONTROL_RECORD* Control,
                                    const SPECIAL_CONTROL_RECORD* Special, BOOLEAN Build) {
   if (Control == nullptr) return Cursor;
@@ -683,6 +753,17 @@ VOID RebindPageQuestions(SETUP_NODE* PageNode, PAGE_RECORD* Page) {
     if (ControlConditionValue(Control, &Special) == kListControlCondition && Special != nullptr) {
       Cursor = ExpandQuestionControls(Cursor, Control, Special, FALSE);
       continue;
+    }
+    if (ControlTypeOf(Control) == ControlType::OrderedList) {
+      // Its entries keep their copies, which now belong to the new record.
+      BOOLEAN Any = FALSE;
+      while (Cursor != nullptr && IsEngineItem(Cursor->Item) && Cursor->Item->ItemKind == kItemQuestionRow &&
+             EntryOfList(RowControl(Cursor), Control)) {
+        FindCopy(RowControl(Cursor))->Source = Control;
+        Cursor = Cursor->Next;
+        Any = TRUE;
+      }
+      if (Any) continue;
     }
     PointRowAt(Cursor, Control);
     Cursor = Cursor->Next;

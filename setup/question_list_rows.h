@@ -42,6 +42,20 @@ extern UINT16 gDriverFormListPageId;
 // form area takes it as an edit (the live readouts wait) and clears it.
 extern BOOLEAN gSetupEditRefresh;
 
+/**
+  Expands an ordered list (an ORDERED_LIST question) into one row per
+  position of its list, appended to List: each entry is a private copy of
+  the question that covers one element (its storage moved to the element,
+  one container), prompted "<prompt> #n"; its value chooses the option
+  that stands at that position.
+
+  @return The first row built, or null (no container, no opcode, no pool).
+**/
+SETUP_NODE* ExpandOrderedList(SETUP_NODE* List, CONTROL_RECORD* Control);
+// For an entry of an expanded ordered list: the whole list's question and
+// the entry's position in it. FALSE for any other control.
+BOOLEAN OrderedListEntryPlace(const CONTROL_RECORD* Entry, CONTROL_RECORD** Whole, UINTN* Position);
+
 // The question style table: the row, its texts and its value fields.
 const STYLE_TABLE_ENTRY* QuestionStyleTable();
 

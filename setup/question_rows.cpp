@@ -118,6 +118,9 @@ VOID SetWidgetTypeForQuestion(SETUP_NODE* Value, CONTROL_RECORD* Control) {
       K = {109, 201, kKindTimeEdit, 0x10010, 0};
       break;
     case ControlType::OneOf:
+    case ControlType::OrderedList:
+      // An ordered list's rows are its entries: each chooses the option of
+      // one position, as a one-of chooses its value.
       K = {106, 202, kKindPopupSelector, 0x1000A, 1};
       if (SetupItemPresent(Value->Item)) BuildOneOfOptionList(Value->Item);
       Value->Dirty = kDirtyValue;

@@ -134,7 +134,8 @@ VOID EngineText(SETUP_NODE_ITEM* Item, VOID** Buffer, UINT32* Length) {
       }
       return;
     }
-    case ControlType::OneOf: {
+    case ControlType::OneOf:
+    case ControlType::OrderedList: {
       if (Item->ConditionClass != kItemClassNormal && Item->ConditionClass != kItemClassGrayed) {
         return;
       }
@@ -564,7 +565,7 @@ VOID* SetupNodeComputeValue(SETUP_NODE* Node) {
   }
   const UINT8* Opcode = ControlOpcode(Control);
   ControlType Type = TypeOf(Control);
-  if (Item->ItemKind == kItemValue && Type == ControlType::OneOf) {
+  if (Item->ItemKind == kItemValue && (Type == ControlType::OneOf || Type == ControlType::OrderedList)) {
     return OneOfRecord(Item);
   }
   if (Item->ItemKind == kItemValue && Type == ControlType::Numeric) {

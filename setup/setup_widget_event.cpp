@@ -29,6 +29,9 @@ UINTN gSetupHotKeyCount = 0;
 
 namespace {
 
+// The most elements an ordered list has (its container count is a byte).
+constexpr UINTN kMaxOrderedListContainers = 255;
+
 constexpr UINT32 kCodeEnter = 1;
 constexpr UINT32 kCodeEnter2 = 2;
 constexpr UINT32 kCodePointerOver = 3;
@@ -215,6 +218,46 @@ BOOLEAN ActivateValue(CONTROL_RECORD* Control, SETUP_NODE_ITEM* Item, const VOID
   return !EFI_ERROR(Status);
 }
 
+// An entry of an expanded ordered list: the chosen option (option number
+// *Data, checked against the options the item holds) goes to the entry's
+// position; the position that held it takes the entry's old value, so the
+// list keeps each value once. The whole list is written with its width.
+BOOLEAN ActivateOrderedEntry(CONTROL_RECORD* Entry, SETUP_NODE_ITEM* Item, const VOID* Data) {
+  CONTROL_RECORD* Whole = nullptr;
+  UINTN Position = 0;
+  if (Data == nullptr || !OrderedListEntryPlace(Entry, &Whole, &Position)) {
+    return FALSE;
+  }
+  if (Item->Options == nullptr && EFI_ERROR(SetupItemLoadOptions(Item))) {
+    return FALSE;
+  }
+  UINT32 Chosen = 0;
+  MemCopy(&Chosen, Data, sizeof(Chosen));
+  UINTN Width = ControlStorageWidth(Whole);
+  UINT8 Order[kMaxOrderedListContainers] = {};
+  if (Chosen >= Item->Options->Count || Width == 0 || Width > sizeof(Order) || Position >= Width) {
+    return FALSE;
+  }
+  UINTN Offset = QuestionVarOffset(ControlOpcode(Whole));
+  if (EFI_ERROR(ReadVariableSlice(Whole->VariableIndex, Offset, Width, Order, FALSE))) {
+    return FALSE;
+  }
+  UINT8 Value = static_cast<UINT8>(Item->Options->Entries[Chosen].Value);
+  for (UINTN Other = 0; Other < Width; Other++) {
+    if (Other != Position && Order[Other] == Value) {
+      Order[Other] = Order[Position];
+      break;
+    }
+  }
+  Order[Position] = Value;
+  ControlSaveOldValue(Whole);
+  EFI_STATUS Status = WriteVariableSlice(Whole->VariableIndex, Offset, Width, Order);
+  CallDriver(Whole, Item);
+  // Every entry shows its position again (two of them changed).
+  RefreshTabPage();
+  return !EFI_ERROR(Status);
+}
+
 BOOLEAN ResetRequiredType(ControlType Type) {
   return Type == ControlType::OneOf || Type == ControlType::CheckBox || Type == ControlType::Numeric ||
          Type == ControlType::OrderedList || Type == ControlType::String;
@@ -237,6 +280,9 @@ VOID ActivateEngineItem(SETUP_NODE_ITEM* Item, VOID* Data) {
       break;
     case ControlType::OneOf:
       Done = ActivateOneOf(Control, Item, Data);
+      break;
+    case ControlType::OrderedList:
+      Done = IsExpandedControl(Control) ? ActivateOrderedEntry(Control, Item, Data) : ActivateValue(Control, Item, Data, FALSE);
       break;
     case ControlType::CheckBox:
       Done = ActivateValue(Control, Item, Data, TRUE);

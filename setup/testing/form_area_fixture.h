@@ -35,6 +35,7 @@
 #include "setup/form_page_builder.h"
 #include "setup/form_page_records.h"
 #include "setup/message_box.h"
+#include "setup/question_list_rows.h"
 #include "setup/setup_gui_session.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
@@ -138,6 +139,8 @@ class FormAreaTest : public widgettest::WidgetFixture {
   }
   void TearDown() override {
     ReleaseFormArea();
+    // The ordered lists' entry copies and their table live in this pool.
+    ReleaseExpandedControls();
     ReleaseMessageBoxPage();
     SetupResetPageGlobals();
     App->ClearFocusLists();
