@@ -6,7 +6,8 @@
 // board's sensors change during the run shows in the monitor after its
 // refresh; and the requests seeded into NVRAM ("SecureErase",
 // "WizardRaidFlag", "Setup" byte 644) open their tool once and are cleared,
-// or (byte 644) choose Vy mode at every entry.
+// or (byte 644) choose Vy mode at every entry; with setup passwords a
+// request's tool opens only at the administrator's level.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
 #include "tests/e2e/screen_text.h"
+#include "tests/e2e/setup_passwords.h"
 #include "tests/e2e/setup_screen.h"
 
 namespace {
@@ -34,14 +36,9 @@ enum Tab { kFavourites, kMain, kOcTweaker, kAdvanced, kMonitor };
 
 // A seed line of "Setup": zeros but for `bytes`.
 std::string SetupSeedLine(const std::map<int, uint8_t>& bytes) {
-  std::string hex;
-  for (int at = 0; at < kSetupSize; at++) {
-    auto it = bytes.find(at);
-    char pair[3];
-    snprintf(pair, sizeof pair, "%02X", it == bytes.end() ? 0 : it->second);
-    hex += pair;
-  }
-  return std::string("Setup ") + kSetupGuid + " NV|BS|RT hex:" + hex + "\n";
+  std::vector<uint8_t> setup(kSetupSize, 0);
+  for (const auto& b : bytes) setup[size_t(b.first)] = b.second;
+  return std::string("Setup ") + kSetupGuid + " NV|BS|RT hex:" + e2e::HexText(setup) + "\n";
 }
 
 // Runs velk-emu in the test case's own directory, with `seed` (when not
@@ -356,5 +353,40 @@ const RequestCase kRequests[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Requests, AdvancedFrameRequest, ::testing::ValuesIn(kRequests),
                          [](const ::testing::TestParamInfo<RequestCase>& info) { return info.param.Name; });
+
+// A request the operating system can write: with both setup passwords set
+// the POST asks for one; the administrator's opens setup with the tool (the
+// request used up), the user's boots on and leaves the request for an
+// administrator's entry.
+struct LevelCase {
+  const char* Name;
+  const char* Typed;
+  bool Opens;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.Name; }
+
+class AdvancedFrameRequestLevel : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(AdvancedFrameRequestLevel, ARequestOpensItsToolOnlyAtTheAdministratorsLevel) {
+  const LevelCase& c = GetParam();
+  testdir::TestCaseDir dir;
+  const std::string seed = e2e::EngineStateSeed(e2e::HashedField("userpw", 1), e2e::HashedField("adminpw", 2)) +
+                           "SecureErase 97FF3BFE-6AB4-47A6-B664-E1596C181E78 NV|BS|RT u8:1\n" +
+                           SetupSeedLine({{kInstantPages, 1}});
+  const e2e::EmuRun run =
+      RunIn(dir, std::string("wait 1500\ntype \"") + c.Typed + "\"\nkey ENTER\nwait 2000\nstop\n", seed);
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(e2e::EventsWith(run, "image_set", "call", "register").size(), c.Opens ? 1u : 0u) << "setup opened";
+  EXPECT_EQ(Traces(run, "Tool screen: SSD secure erase", 1), c.Opens ? 1u : 0u);
+  EXPECT_EQ(run.Events("os_loader_started").size(), c.Opens ? 0u : 1u);
+  std::vector<uint8_t> stored;
+  ASSERT_TRUE(e2e::StoredVariable(run, u"SecureErase", &stored));
+  EXPECT_EQ(stored, std::vector<uint8_t>{uint8_t(c.Opens ? 0 : 1)}) << "used up only where it opened";
+}
+
+const LevelCase kLevels[] = {{"Administrator", "adminpw", true}, {"User", "userpw", false}};
+INSTANTIATE_TEST_SUITE_P(Levels, AdvancedFrameRequestLevel, ::testing::ValuesIn(kLevels),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) { return info.param.Name; });
 
 }  // namespace

@@ -4,9 +4,6 @@
 // stored fields never hold the password, and a locked SATA drive is
 // unlocked by its password at POST (or stays locked and the next option
 // boots) and is frozen before the loader starts.
-#include <mbedtls/md.h>
-#include <mbedtls/pkcs5.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,49 +12,17 @@
 
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
+#include "tests/e2e/setup_passwords.h"
 #include "tests/e2e/setup_screen.h"
 
 namespace {
 
-constexpr const char* kEngineStateGuid = "C811FA38-42C8-4579-A9BB-60E94EDDFB34";
 constexpr const char* kAdminPassed = "541D5A75-95EE-43C7-9E5D-2394DC486249";
 constexpr const char* kUserPassed = "AB1404CA-4801-4208-98BF-30D521DAD4D3";
 
-std::vector<uint8_t> Utf16Upper(const std::string& text) {
-  std::vector<uint8_t> out;
-  for (char c : text) {
-    out.push_back((uint8_t)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
-    out.push_back(0);
-  }
-  return out;
-}
-
-// The one-way field of a setup password, computed here on its own: the
-// marker 0xFDD0, 1 x 1024 iterations, the salt, PBKDF2-HMAC-SHA256.
-std::vector<uint8_t> HashedField(const std::string& password, uint8_t saltByte) {
-  std::vector<uint8_t> field = {0xD0, 0xFD, 1, 0};
-  std::vector<uint8_t> salt(16, saltByte);
-  field.insert(field.end(), salt.begin(), salt.end());
-  std::vector<uint8_t> text = Utf16Upper(password);
-  std::vector<uint8_t> digest(20);
-  mbedtls_md_context_t md;
-  mbedtls_md_init(&md);
-  EXPECT_EQ(mbedtls_md_setup(&md, mbedtls_md_info_from_type(MBEDTLS_MD_SHA256), 1), 0);
-  EXPECT_EQ(mbedtls_pkcs5_pbkdf2_hmac(&md, text.data(), text.size(), salt.data(), salt.size(), 1024, 20,
-                                      digest.data()),
-            0);
-  mbedtls_md_free(&md);
-  field.insert(field.end(), digest.begin(), digest.end());
-  return field;
-}
-
-std::string EngineStateSeed(const std::vector<uint8_t>& user, const std::vector<uint8_t>& admin) {
-  std::vector<uint8_t> value = user.empty() ? std::vector<uint8_t>(40, 0) : user;
-  value.insert(value.end(), admin.begin(), admin.end());
-  if (admin.empty()) value.insert(value.end(), 40, 0);
-  value.push_back(0);
-  return std::string("VIRERIDivev ") + kEngineStateGuid + " NV|BS hex:" + e2e::HexText(value) + "\n";
-}
+using e2e::EngineStateSeed;
+using e2e::HashedField;
+using e2e::Utf16Upper;
 
 e2e::EmuRun Boot(const std::string& name, const std::string& seed, const std::string& script,
                  std::vector<std::string> args = {}) {
