@@ -2,7 +2,7 @@
 // reads again only the questions whose refresh interval ran out (the clock
 // rows of Main follow the real-time clock) and leaves every other row's
 // widget alone, so that an open one-of list keeps the row the keyboard
-// moved to and Enter chooses that row.
+// moved to (and shows it) and Enter chooses that row.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "gui/runtime/text/text_label.h"
 #include "gui/widgets/date_edit.h"
 #include "gui/widgets/list_box.h"
+#include "gui/widgets/list_item.h"
 #include "gui/widgets/popup_selector.h"
 #include "setup/setup_widget_event.h"
 #include "setup/testing/form_area_fixture.h"
@@ -51,6 +52,12 @@ TEST_F(FormAreaTimer, AnOpenListKeepsTheRowTheKeyboardMovedToAcrossTicks) {
   ASSERT_EQ(Selector->GetListBox()->GetFocusedRow(), 0) << "the list opens on the chosen option (English)";
   ASSERT_TRUE(Selector->OnKey(kKeyDown));
   ASSERT_EQ(Selector->GetListBox()->GetFocusedRow(), 1);
+  // The row the key reached shows: its face differs from the others'.
+  CListBox* List = Selector->GetListBox();
+  ASSERT_GE(List->GetRowCount(), 3);
+  UINT32 Focused = List->GetRow(1)->GetView()->GetBackgroundColour();
+  EXPECT_NE(Focused, List->GetRow(0)->GetView()->GetBackgroundColour());
+  EXPECT_NE(Focused, List->GetRow(2)->GetView()->GetBackgroundColour());
   // Several seconds of ticks: the clock rows are read again meanwhile.
   for (int I = 0; I < 12; I++) Tick();
   EXPECT_TRUE(Selector->IsOpen());

@@ -1,6 +1,7 @@
 // The style tables of the form area: see form_page_styles.h.
 #include "setup/form_page_styles.h"
 
+#include "gui/widgets/list_box.h"
 #include "gui/widgets/widget_property_tags.h"
 #include "setup/form_page_records.h"
 #include "setup/setup_gui_session.h"
@@ -66,7 +67,12 @@ const STYLE_TABLE_ENTRY kFormPageStyles[] = {
     StyleNumber(0x10004, kPropWidth, 100), StyleNumber(0x10004, kPropHeight, 25),
     StyleNumber(0x10004, kPropBackgroundColour, kFieldFill), StyleRunEnd(0x10004),
     StyleNumber(0x1000A, kPropWidth, 250), StyleNumber(0x1000A, kPropHeight, 25), TEXT(0x1000A, kWhite, 14),
-    StyleNumber(0x1000A, kPropBackgroundColour, kFieldFill), StyleRunEnd(0x1000A),
+    StyleNumber(0x1000A, kPropBackgroundColour, kFieldFill),
+    // Its drop-down list: a focused text colour (the list opens on the
+    // chosen option) and the focused row's colours, so that the row the
+    // arrow keys reach shows.
+    StyleNumber(0x1000A, kPropListColourFirst + 2, kWhite), StyleNumber(0x1000A, kPropRowColourFirst + 2, kWhite),
+    StyleNumber(0x1000A, kPropRowColourFirst + 3, kTabFocused), StyleRunEnd(0x1000A),
     LABEL(0x1000F, 250, kWhite, 14),  // date and time
     LABEL(0x10010, 250, kWhite, 14),
     FIELD(0x10012), FIELD(0x1000C),
