@@ -62,8 +62,9 @@ UINT8* ExportList(EFI_HII_DATABASE_PROTOCOL* Db, EFI_HII_HANDLE Handle, UINTN* S
   return nullptr;
 }
 
-// The first forms package of an exported list, checked; null when none.
-const UINT8* FindFormsPackage(const UINT8* List, UINTN Size) {
+// The first forms package of an exported list, checked (its stream only
+// when Walk is TRUE: the caller walks it otherwise); null when none.
+const UINT8* FindFormsPackage(const UINT8* List, UINTN Size, BOOLEAN Walk = TRUE) {
   EFI_HII_PACKAGE_LIST_HEADER Header{};
   MemCopy(&Header, List, sizeof Header);
   UINTN End = Header.PackageLength < Size ? Header.PackageLength : Size;
@@ -76,7 +77,7 @@ const UINT8* FindFormsPackage(const UINT8* List, UINTN Size) {
     if (Package.Type == EFI_HII_PACKAGE_FORMS) {
       const UINT8* Ops = List + At + sizeof Package;
       UINTN Length = Package.Length - sizeof Package;
-      if (Length < 2 || IfrOpCode(Ops) != EFI_IFR_FORM_SET_OP || !IfrStreamValid(Ops, Length)) return nullptr;
+      if (Length < 2 || IfrOpCode(Ops) != EFI_IFR_FORM_SET_OP || (Walk && !IfrStreamValid(Ops, Length))) return nullptr;
       return List + At;
     }
     At += Package.Length;
@@ -130,17 +131,29 @@ BOOLEAN HoldsForm(UINTN I, UINT16 FormId) {
 
 }  // namespace
 
-UINT8* FormsetExportFormsInto(EXPORT_BUFFER* Buffer, EFI_HII_HANDLE Handle, UINT64* Size) {
+UINT8* FormsetExportFormsInto(EXPORT_BUFFER* Buffer, EFI_HII_HANDLE Handle, UINT64* Size,
+                              const UINT64** OpcodeStarts) {
   EFI_HII_DATABASE_PROTOCOL* Db = Database();
   UINTN ListSize = 0;
   if (Buffer == nullptr || Db == nullptr || !ExportInto(Db, Handle, Buffer, &ListSize)) return nullptr;
-  const UINT8* Forms = ListSize >= kMinExportSize ? FindFormsPackage(Buffer->Base, ListSize) : nullptr;
+  const UINT8* Forms = ListSize >= kMinExportSize ? FindFormsPackage(Buffer->Base, ListSize, FALSE) : nullptr;
   if (Forms == nullptr) return nullptr;
   UINT32 Length = PackageLength(Forms);
-  UINT8* Copy = static_cast<UINT8*>(PoolAlloc(Length));
+  // The map, when asked for, follows the package in the copy's block.
+  UINTN MapAt = (Length + 7) & ~static_cast<UINTN>(7);
+  UINTN MapBytes = OpcodeStarts != nullptr ? IfrOpcodeMapWords(Length) * sizeof(UINT64) : 0;
+  UINT8* Copy = static_cast<UINT8*>(PoolAlloc(MapAt + MapBytes));
   if (Copy == nullptr) return nullptr;
+  UINT64* Map = OpcodeStarts != nullptr ? reinterpret_cast<UINT64*>(Copy + MapAt) : nullptr;
+  MemZero(Map, MapBytes);
+  const UINTN Header = sizeof(EFI_HII_PACKAGE_HEADER);
+  if (!IfrStreamValidMapped(Forms + Header, Length - Header, Map, Header)) {
+    PoolFree(Copy);
+    return nullptr;
+  }
   MemCopy(Copy, Forms, Length);
   if (Size != nullptr) *Size = ListSize;
+  if (OpcodeStarts != nullptr) *OpcodeStarts = Map;
   return Copy;
 }
 

@@ -58,8 +58,13 @@ struct EXPORT_BUFFER {
 };
 // As FormsetExportForms, the list exported into *Buffer (a new, larger
 // block when it does not fit) instead of a buffer of its own, so that the
-// exports of many lists allocate once for all of them.
-UINT8* FormsetExportFormsInto(EXPORT_BUFFER* Buffer, EFI_HII_HANDLE Handle, UINT64* Size);
+// exports of many lists allocate once for all of them. With OpcodeStarts,
+// the copy's block also holds, after the package (at its length rounded
+// up to 8 bytes), the map the check of its stream makes of where each
+// opcode starts (one bit per byte of the package, IfrOpcodeMapped), and
+// *OpcodeStarts points at it.
+UINT8* FormsetExportFormsInto(EXPORT_BUFFER* Buffer, EFI_HII_HANDLE Handle, UINT64* Size,
+                              const UINT64** OpcodeStarts = nullptr);
 // Class and subclass of a formset from its GUID opcodes (0 when none).
 // The package is meant to hold a validated stream (FormsetExportForms);
 // whatever its bytes, the walk stays inside it: it covers only the whole

@@ -11,5 +11,9 @@ struct FORMSET_RECORD {
   UINT64 ExportSize;    // size reported by the export of the package list
   UINT8 Parsed;         // 1 once the formset's pages exist
   UINT16 Subclass;
+  // Where each opcode of the package starts (one bit per byte), after the
+  // package in its block: made by the load's exports and read while the
+  // load runs; null otherwise.
+  const UINT64* OpcodeStarts;
 };
 

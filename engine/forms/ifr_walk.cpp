@@ -1,7 +1,9 @@
 // The well-formedness check of an IFR stream and the length of a scope.
 #include "engine/forms/ifr_walk.h"
 
-BOOLEAN IfrStreamValid(const UINT8* Ops, UINTN Length) {
+BOOLEAN IfrStreamValid(const UINT8* Ops, UINTN Length) { return IfrStreamValidMapped(Ops, Length, nullptr, 0); }
+
+BOOLEAN IfrStreamValidMapped(const UINT8* Ops, UINTN Length, UINT64* Starts, UINTN Base) {
   if (Ops == nullptr) return FALSE;
   UINTN Depth = 0;
   UINTN At = 0;
@@ -10,6 +12,7 @@ BOOLEAN IfrStreamValid(const UINT8* Ops, UINTN Length) {
     const UINT8* Op = Ops + At;
     UINTN OpLength = IfrOpLength(Op);
     if (OpLength < 2 || OpLength > Length - At) return FALSE;
+    if (Starts != nullptr) Starts[(Base + At) / 64] |= static_cast<UINT64>(1) << ((Base + At) % 64);
     if (IfrOpCode(Op) == EFI_IFR_END_OP) {
       if (Depth == 0) return FALSE;
       Depth--;

@@ -40,6 +40,16 @@ constexpr UINTN kIfrMaxScopeDepth = 256;
 // open, scopes nest at most kIfrMaxScopeDepth deep and every scope opened
 // is closed by the end.
 BOOLEAN IfrStreamValid(const UINT8* Ops, UINTN Length);
+// Words of an opcode map of Bytes bytes: one bit per byte.
+constexpr UINTN IfrOpcodeMapWords(UINTN Bytes) { return Bytes / 64 + 1; }
+// As IfrStreamValid, and on the way sets bit Base + offset of Starts (a
+// zeroed map of IfrOpcodeMapWords(Base + Length) words) for the offset of
+// every opcode it walks: for a valid stream, where each opcode starts.
+BOOLEAN IfrStreamValidMapped(const UINT8* Ops, UINTN Length, UINT64* Starts, UINTN Base);
+// Whether bit Offset of a map of Bytes bytes is set (FALSE past its end).
+inline BOOLEAN IfrOpcodeMapped(const UINT64* Starts, UINTN Bytes, UINT64 Offset) {
+  return Offset < Bytes && ((Starts[Offset / 64] >> (Offset % 64)) & 1) != 0;
+}
 
 // The length from Op (an opcode that opens a scope, inside a valid stream
 // that ends at End) to and including the END that closes it; the opcode's

@@ -95,7 +95,7 @@ struct LOAD_SCRATCH {
   CONTROL_RECORD* Spare;
   UINTN SpareSize;
   UINT8* FormsetStates;
-  UINT8* Map;
+  UINT64* Map;  // one bit per byte of a package without its own map
 };
 constexpr UINTN kPageFormsetUnknown = ~static_cast<UINTN>(0);
 VOID* gLoadScratchBlock;
@@ -143,9 +143,11 @@ EFI_STATUS BuildFormsetTable() {
   EXPORT_BUFFER Export{};  // one buffer for every list in turn
   for (UINTN I = 0; I < Count; I++) {
     UINT64 Size = 0;
-    UINT8* Forms = FormsetExportFormsInto(&Export, Handles[I], &Size);
+    const UINT64* Starts = nullptr;
+    UINT8* Forms = FormsetExportFormsInto(&Export, Handles[I], &Size, &Starts);
     if (Forms == nullptr) continue;
     FORMSET_RECORD& F = gFormsets[Kept];
+    F.OpcodeStarts = Starts;
     F.FormsPackage = Forms;
     F.ExportSize = Size;
     F.HiiHandle = reinterpret_cast<UINT64>(Handles[I]);
@@ -233,22 +235,18 @@ EFI_STATUS AppendDatabaseVariablesAndClasses() {
   return EFI_SUCCESS;
 }
 
-BOOLEAN OpcodeStartsAt(const UINT8* Map, UINT32 Length, UINT64 Offset) {
-  return Offset < Length && (Map[Offset / 8] & (1u << (Offset % 8))) != 0;
-}
-
 // True when every control of the database page names whole opcodes of the
 // package: its opcode offset, and its condition from the opcode (or the
 // package), each the start of an opcode of the package's stream, so that
 // the question readers never leave the package. A condition usually
 // encloses its question and so lies before it: the offset from the opcode
 // wraps around, as the relocation's addition does.
-BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, const UINT8* Map, UINT32 Length) {
+BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, const UINT64* Map, UINT32 Length) {
   for (UINTN I = 0; I < Page->ControlCount; I++) {
     const CONTROL_RECORD* C = DbControl(Page, I);
-    if (C->Opcode != 0 && !OpcodeStartsAt(Map, Length, C->Opcode)) return FALSE;
+    if (C->Opcode != 0 && !IfrOpcodeMapped(Map, Length, C->Opcode)) return FALSE;
     UINT64 Condition = C->Opcode + C->Condition;  // from the package start
-    if (C->Condition != 0 && !OpcodeStartsAt(Map, Length, Condition)) return FALSE;
+    if (C->Condition != 0 && !IfrOpcodeMapped(Map, Length, Condition)) return FALSE;
   }
   return TRUE;
 }
@@ -293,19 +291,25 @@ VOID ScanFormset(UINTN F) {
     }
   }
   if (Count == 0) return;  // no page of the database: nothing to decide
-  UINT8* Map = gLoad.Map;
-  MemZero(Map, Length / 8 + 1);
   const UINT8* Package = Formset.FormsPackage;
-  const UINT8* End = Package + Length;
-  for (const UINT8* Op = Package + sizeof(EFI_HII_PACKAGE_HEADER);
-       End - Op >= 2 && IfrOpLength(Op) >= 2 && IfrOpLength(Op) <= End - Op; Op += IfrOpLength(Op)) {
-    UINTN At = static_cast<UINTN>(Op - Package);
-    Map[At / 8] = static_cast<UINT8>(Map[At / 8] | (1u << (At % 8)));
-    if (IfrOpCode(Op) != EFI_IFR_FORM_OP && IfrOpCode(Op) != EFI_IFR_FORM_MAP_OP) continue;
-    UINT16 FormId = IfrU16(Op, 2);
-    for (UINTN K = 0; K < Count; K++) {
-      UINTN J = gLoad.Candidates[K];
-      if (gLoad.PageFormsets[J] == kPageFormsetUnknown && DbPage(J).Page->FormId == FormId) gLoad.PageFormsets[J] = F;
+  const UINT64* Map = Formset.OpcodeStarts;
+  if (Map == nullptr) {
+    // A package exported without its map (validated all the same).
+    MemZero(gLoad.Map, IfrOpcodeMapWords(Length) * sizeof(UINT64));
+    const UINTN Header = sizeof(EFI_HII_PACKAGE_HEADER);
+    IfrStreamValidMapped(Package + Header, Length - Header, gLoad.Map, Header);
+    Map = gLoad.Map;
+  }
+  // The FORM and FORM_MAP opcodes, found through the map's bits.
+  for (UINTN Word = 0; Word < IfrOpcodeMapWords(Length); Word++) {
+    for (UINT64 Bits = Map[Word]; Bits != 0; Bits &= Bits - 1) {
+      const UINT8* Op = Package + Word * 64 + static_cast<UINTN>(__builtin_ctzll(Bits));
+      if (IfrOpCode(Op) != EFI_IFR_FORM_OP && IfrOpCode(Op) != EFI_IFR_FORM_MAP_OP) continue;
+      UINT16 FormId = IfrU16(Op, 2);
+      for (UINTN K = 0; K < Count; K++) {
+        UINTN J = gLoad.Candidates[K];
+        if (gLoad.PageFormsets[J] == kPageFormsetUnknown && DbPage(J).Page->FormId == FormId) gLoad.PageFormsets[J] = F;
+      }
     }
   }
   BOOLEAN Unchanged = PackageLengthKept(Guid, Formset, Length);
@@ -336,18 +340,25 @@ EFI_STATUS OpenLoadScratch() {
   MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
   UINTN SpareSize = static_cast<UINTN>(ControlRecordSize(First.Width, 0));
   UINTN Lists = 3 * Pages * sizeof(UINTN);
-  UINTN Bytes = Lists + Aligned8(LargestPage) + Aligned8(SpareSize) + gFormsetCount + LargestPackage / 8 + 1;
+  // A map only for packages exported without one.
+  UINTN Map = 0;
+  for (UINTN F = 0; F < RootIndex(); F++) {
+    if (gFormsets[F].FormsPackage != nullptr && gFormsets[F].OpcodeStarts == nullptr) {
+      Map = IfrOpcodeMapWords(LargestPackage) * sizeof(UINT64);
+    }
+  }
+  UINTN Bytes = Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize) + gFormsetCount;
   UINT8* Block = static_cast<UINT8*>(PoolAlloc(Bytes));
   if (Block == nullptr) return EFI_OUT_OF_RESOURCES;
   gLoadScratchBlock = Block;
   gLoad.PageFormsets = reinterpret_cast<UINTN*>(Block);
   gLoad.Slots = gLoad.PageFormsets + Pages;
   gLoad.Candidates = gLoad.Slots + Pages;
-  gLoad.PageCopy = reinterpret_cast<PAGE_RECORD*>(Block + Lists);
-  gLoad.Spare = reinterpret_cast<CONTROL_RECORD*>(Block + Lists + Aligned8(LargestPage));
+  gLoad.Map = reinterpret_cast<UINT64*>(Block + Lists);
+  gLoad.PageCopy = reinterpret_cast<PAGE_RECORD*>(Block + Lists + Map);
+  gLoad.Spare = reinterpret_cast<CONTROL_RECORD*>(Block + Lists + Map + Aligned8(LargestPage));
   gLoad.SpareSize = SpareSize;
-  gLoad.FormsetStates = Block + Lists + Aligned8(LargestPage) + Aligned8(SpareSize);
-  gLoad.Map = gLoad.FormsetStates + gFormsetCount;
+  gLoad.FormsetStates = Block + Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize);
   // The first record of the control block, with its extra defaults
   // dropped (it fits: the database was checked).
   MemCopy(gLoad.Spare, gSetupDatabase.ControlBlock, SpareSize);
@@ -373,6 +384,8 @@ EFI_STATUS FormsetScan() {
 VOID ClosePageFormsets() {
   FreePoolAndClear(&gLoadScratchBlock);
   gLoad = LOAD_SCRATCH{};
+  // The maps are the load's: a formset given a new package later has none.
+  for (UINTN F = 0; gFormsets != nullptr && F < gFormsetCount; F++) gFormsets[F].OpcodeStarts = nullptr;
 }
 
 // Whether the database's pages of formset F may be used (FormsetScan).
