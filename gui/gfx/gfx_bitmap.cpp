@@ -221,4 +221,25 @@ BOOLEAN GfxBitmap::FindClearRect(GfxIRect* Hole) const {
   return TRUE;
 }
 
+BOOLEAN GfxBitmap::AllPixelsOpaque() const {
+  if (mFormat == GfxPixelFormat::Xrgb8888) {
+    return TRUE;
+  }
+  if (mFormat != GfxPixelFormat::Argb8888 || mWidth <= 0 || mHeight <= 0) {
+    return FALSE;
+  }
+  cairo_surface_flush(mSurface);
+  for (INT32 Y = 0; Y < mHeight; Y++) {
+    const UINT32* Line = Row32(Y);
+    UINT32 All = 0xFF000000u;
+    for (INT32 X = 0; X < mWidth; X++) {
+      All &= Line[X];
+    }
+    if ((All & 0xFF000000u) != 0xFF000000u) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
 VOID GfxBitmap::NotifyPixelsChanged() { cairo_surface_mark_dirty(mSurface); }

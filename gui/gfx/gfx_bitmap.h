@@ -54,6 +54,9 @@ class GfxBitmap {
   // rows of that span stay clear. FALSE (Hole empty) when the centre
   // pixel is not clear or the bitmap is not a (non-opaque) Argb8888 one.
   BOOLEAN FindClearRect(GfxIRect* Hole) const;
+  // True when every pixel has full alpha (an Xrgb8888 bitmap always has);
+  // reads the pixels, stopping at the first that does not.
+  BOOLEAN AllPixelsOpaque() const;
   UINT32* Row32(INT32 Y) const { return reinterpret_cast<UINT32*>(mPixels + static_cast<UINTN>(Y) * mRowBytes); }
   UINT8* Row8(INT32 Y) const { return mPixels + static_cast<UINTN>(Y) * mRowBytes; }
 

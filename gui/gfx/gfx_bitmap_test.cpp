@@ -71,6 +71,35 @@ TEST(GfxBitmapTest, PixelsArePremultipliedAndClippedToTheBitmap) {
   EXPECT_EQ(static_cast<const UINT8*>(M->Pixels())[1], 0x7F);
 }
 
+TEST(GfxBitmapTest, AllPixelsOpaqueFindsAnyPixelBelowFullAlpha) {
+  struct Case {
+    const char* What;
+    GfxPixelFormat Format;
+    UINT32 Fill;
+    INT32 X, Y;  // one pixel set to Spot (X < 0: none)
+    UINT32 Spot;
+    BOOLEAN Want;
+  } Cases[] = {
+      {"opaque", GfxPixelFormat::Argb8888, 0xFF102030, -1, 0, 0, TRUE},
+      {"the last pixel at 254", GfxPixelFormat::Argb8888, 0xFF102030, 36, 4, 0xFE102030, FALSE},
+      {"the first pixel clear", GfxPixelFormat::Argb8888, 0xFF102030, 0, 0, 0, FALSE},
+      {"one half-transparent pixel mid-row", GfxPixelFormat::Argb8888, 0xFFFFFFFF, 17, 2, 0x80FFFFFF, FALSE},
+      {"translucent", GfxPixelFormat::Argb8888, 0xC0FFFFFF, -1, 0, 0, FALSE},
+      {"clear", GfxPixelFormat::Argb8888, 0, -1, 0, 0, FALSE},
+      {"no alpha kept", GfxPixelFormat::Xrgb8888, 0, -1, 0, 0, TRUE},
+      {"an alpha mask", GfxPixelFormat::A8, 0xFF000000, -1, 0, 0, FALSE},
+  };
+  for (const Case& C : Cases) {
+    GfxBitmapPtr B(GfxBitmap::Create(C.Format, 37, 5));
+    ASSERT_NE(B, nullptr);
+    B->Erase(C.Fill);
+    if (C.X >= 0) {
+      B->SetPixel(C.X, C.Y, C.Spot);
+    }
+    EXPECT_EQ(B->AllPixelsOpaque(), C.Want) << C.What;
+  }
+}
+
 TEST(GfxBitmapTest, UnpremultiplyRoundTripsEveryPremultipliedPixel) {
   for (UINT32 A = 1; A < 256; A++) {
     for (UINT32 C = 0; C < 256; C++) {

@@ -12,6 +12,7 @@
 #include "gui/gfx/gfx_paint.h"
 #include "gui/runtime/draw/testing/render_test_support.h"
 #include "gui/runtime/view/gui_object.h"
+#include "gui/runtime/view/view_direct_paint.h"
 #include "gui/runtime/view/view_services.h"
 
 namespace {
@@ -537,6 +538,160 @@ TEST_F(CoveredPaintTest, ABlurredBackdropSeesWhatLiesUnderTheCells) {
         MakeView(Root, 10, 10, 40, 40, 0xFFFF00FF);
       },
       [] {});
+}
+
+// --- Views under an opaque view painted later are left out. -------------
+
+// A listener that lays a colour straight into the target and counts the
+// parts it is asked to paint.
+class CountedFill : public CGuiObject, public CViewDirectPaint {
+ public:
+  VOID OnDraw(GfxCanvas* Canvas) override { Canvas->DrawColor(Colour); }
+  BOOLEAN RenderDirect() override { return TRUE; }
+  VOID PaintDirect(GfxCanvas* Canvas, INT32 Dx, INT32 Dy, const GfxIRect& Within) override {
+    Parts++;
+    GfxPaint Paint;
+    Paint.SetColor(Colour);
+    Canvas->DrawRect(GfxRect{static_cast<float>(Within.Left), static_cast<float>(Within.Top),
+                             static_cast<float>(Within.Right), static_cast<float>(Within.Bottom)},
+                     Paint);
+    (void)Dx;
+    (void)Dy;
+  }
+  VOID ReleaseDirect() override {}
+  UINT32 Colour = 0xFF00C000;
+  UINT32 Parts = 0;
+};
+
+// A listener that fills its surface with a colour, one pixel (if Spot is
+// not 0) set apart in another.
+class SpotFill : public CGuiObject {
+ public:
+  VOID OnDraw(GfxCanvas* Canvas) override {
+    Canvas->DrawColor(Colour);
+    if (Spot != 0) {
+      GfxPaint Paint;
+      Paint.SetColor(Spot);
+      Paint.SetTransferMode(GfxTransferMode::Src);
+      Canvas->DrawRect(GfxRect{5, 5, 6, 6}, Paint);
+    }
+  }
+  UINT32 Colour = 0xFF3050A0;
+  UINT32 Spot = 0;
+};
+
+enum class CoverKind { Colour, Surface };
+
+struct CoverCase {
+  const char* What;
+  CoverKind Kind;
+  UINT32 Colour;     // of the cover (its fill or its listener's)
+  UINT32 Spot;       // a pixel of a surface cover set apart (0: none)
+  INT32 DX;          // the cover's shift from the place it covers the view
+  UINT8 Alpha;
+  BOOLEAN Matrix;    // under a colour matrix
+  BOOLEAN Before;    // painted before the view, not after
+  BOOLEAN Clipping;  // inside a transparent parent that clips its children
+  BOOLEAN Skipped;   // the view under it is not painted
+};
+
+class CoveredViewTest : public CoveredPaintTest {
+ protected:
+  // The counted view at 40,40 (60 x 50) over a stripe of the root, and a
+  // cover of 100 x 80 at 20 + DX, 30 laid over it as the case says.
+  CountedFill* Build(const CoverCase& C) {
+    Root->SetBackgroundColour(0xFF202830);
+    CView* Cover = nullptr;
+    auto MakeCover = [&] {
+      // The cover's place on the screen either way (the parent at 10,20).
+      CView* Parent = Root;
+      INT32 X = 20 + C.DX, Y = 30;
+      if (C.Clipping) {
+        Parent = MakeView(Root, 10, 20, 200, 120);
+        Parent->SetClipChildren(TRUE);
+        X -= 10;
+        Y -= 20;
+      }
+      if (C.Kind == CoverKind::Colour) {
+        Cover = MakeView(Parent, X, Y, 100, 80, C.Colour);
+      } else {
+        Cover = MakeView(Parent, X, Y, 100, 80);
+        auto* Fill = new SpotFill();
+        Fill->Colour = C.Colour;
+        Fill->Spot = C.Spot;
+        Cover->SetListener(Fill);
+        Fill->Release();
+        Cover->SetHasContent(TRUE);
+        Cover->RequestLayout();
+      }
+      Cover->SetAlpha(C.Alpha);
+      if (C.Matrix) {
+        const float Swap[kViewColorMatrixSize] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+        Cover->SetColorMatrix(Swap);
+        Cover->SetUseColorMatrix(TRUE);
+      }
+    };
+    if (C.Before) MakeCover();
+    CView* Under = MakeView(Root, 40, 40, 60, 50);
+    auto* Counted = new CountedFill();
+    Under->SetListener(Counted);
+    Under->SetDirectPaint(Counted, Counted);
+    Counted->Release();
+    Under->SetHasContent(TRUE);
+    Under->RequestLayout();
+    if (!C.Before) MakeCover();
+    UnderView = Under;
+    return Counted;
+  }
+  CView* UnderView = nullptr;
+};
+
+const CoverCase kCoverCases[] = {
+    {"under an opaque colour", CoverKind::Colour, 0xFF804020, 0, 0, 255, FALSE, FALSE, FALSE, TRUE},
+    {"under an opaque surface", CoverKind::Surface, 0xFF3050A0, 0, 0, 255, FALSE, FALSE, FALSE, TRUE},
+    {"under an opaque colour in a clipping parent", CoverKind::Colour, 0xFF804020, 0, 0, 255, FALSE, FALSE, TRUE,
+     TRUE},
+    {"under an opaque surface in a clipping parent", CoverKind::Surface, 0xFF3050A0, 0, 0, 255, FALSE, FALSE, TRUE,
+     TRUE},
+    {"under a translucent colour", CoverKind::Colour, 0xC0804020, 0, 0, 255, FALSE, FALSE, FALSE, FALSE},
+    {"under a surface with one pixel at half alpha", CoverKind::Surface, 0xFF3050A0, 0x80FF0000, 0, 255, FALSE,
+     FALSE, FALSE, FALSE},
+    {"under a faded colour", CoverKind::Colour, 0xFF804020, 0, 0, 200, FALSE, FALSE, FALSE, FALSE},
+    {"under a faded surface", CoverKind::Surface, 0xFF3050A0, 0, 0, 200, FALSE, FALSE, FALSE, FALSE},
+    {"under a filtered surface", CoverKind::Surface, 0xFF3050A0, 0, 0, 255, TRUE, FALSE, FALSE, FALSE},
+    {"partly under an opaque colour", CoverKind::Colour, 0xFF804020, 0, 30, 255, FALSE, FALSE, FALSE, FALSE},
+    {"partly under an opaque surface", CoverKind::Surface, 0xFF3050A0, 0, 30, 255, FALSE, FALSE, FALSE, FALSE},
+    {"over an opaque colour painted first", CoverKind::Colour, 0xFF804020, 0, 0, 255, FALSE, TRUE, FALSE, FALSE},
+};
+
+TEST_F(CoveredViewTest, AViewUnderAnOpaqueViewIsNotPainted) {
+  for (const CoverCase& C : kCoverCases) {
+    CView::SetSkipCoveredPaint(TRUE);
+    ClearRoot();
+    CountedFill* Counted = Build(C);
+    Frame();
+    // Only the counted view's place is repainted.
+    Counted->Parts = 0;
+    UnderView->Invalidate();
+    Frame();
+    EXPECT_EQ(Counted->Parts, C.Skipped ? 0u : 1u) << C.What;
+  }
+}
+
+TEST_F(CoveredViewTest, AFrameIsTheSameWhetherCoveredViewsArePaintedOrNot) {
+  for (const CoverCase& C : kCoverCases) {
+    ExpectSameBothWays(
+        C.What, [&] { Build(C); }, [&] { UnderView->Invalidate(); });
+    // A repaint of the cover's place and more, reaching out of the cover.
+    ExpectSameBothWays(
+        C.What, [&] { Build(C); },
+        [&] {
+          UnderView->Invalidate();
+          UnderView->SetBackgroundColour(0);
+          CView* Wide = MakeView(Root, 0, 100, 300, 40);
+          Wide->Invalidate();
+        });
+  }
 }
 
 }  // namespace

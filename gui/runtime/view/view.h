@@ -340,6 +340,11 @@ class CView {
   BOOLEAN DrawsColourOnly() const;
   BOOLEAN SubtreeBlursBackdrop();
   VOID NoteClearPart();
+  BOOLEAN CoversOwnArea();
+  VOID FindCovers(const GUI_RECT& PaintClip, GUI_RECT Clip, UINT32 Count, const GUI_RECT* Rects, CView** Cover);
+  BOOLEAN CoverPendingInside();
+  VOID PaintView(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RECT* Clip, INT32 OriginX,
+                 INT32 OriginY);
   BOOLEAN RenderColourSurface();
   CViewDirectPaint* DirectPainter() const;
   BOOLEAN DrawsListenerOnly() const;
@@ -421,6 +426,8 @@ class CView {
   INT32 ClearTop = 0;
   INT32 ClearRight = 0;
   INT32 ClearBottom = 0;
+  // The last render left every pixel of the surface at full alpha.
+  BOOLEAN SurfaceOpaque = FALSE;
   BOOLEAN LayoutExcluded = FALSE;
   UINT8 ByteTag = 0;
   INT32 PaddingX = 0;

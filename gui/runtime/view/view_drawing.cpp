@@ -269,6 +269,7 @@ BOOLEAN CView::RenderColourSurface() {
   Surface->SetOpaque(Opaque);
   Surface->Erase((BackgroundColour >> 24) == 0xFF ? BackgroundColour : kGfxColorTransparent);
   ClearLeft = ClearTop = ClearRight = ClearBottom = 0;
+  SurfaceOpaque = (BackgroundColour >> 24) == 0xFF;
   return TRUE;
 }
 
@@ -353,6 +354,23 @@ VOID CView::NoteClearPart() {
   ClearTop = Clear.Top;
   ClearRight = Clear.Right;
   ClearBottom = Clear.Bottom;
+  // A surface with no clear part may have no see-through pixel at all: what
+  // lies under it then need not be painted first (see FindCovers).
+  SurfaceOpaque = gSkipCoveredPaint && Surface != nullptr && Clear.IsEmpty() &&
+                  static_cast<INT64>(Width) * Height >= kMinClearSearchArea && Surface->AllPixelsOpaque();
+}
+
+// What the paint pass lays from this view's own content (its children
+// aside) has full alpha over all of its bounds: an opaque colour filled,
+// or a surface of opaque pixels copied as it is.
+BOOLEAN CView::CoversOwnArea() {
+  if (Width <= 0 || Height <= 0) {
+    return FALSE;
+  }
+  if (Surface == nullptr) {
+    return PaintsOpaqueColour();
+  }
+  return SurfaceOpaque && !UseColorMatrix && PaintAlpha(this) == 255;
 }
 
 BOOLEAN CView::SubtreeBlursBackdrop() {
@@ -446,10 +464,146 @@ BOOLEAN CView::PaintDirectParts(GfxCanvas* Canvas, UINT32 Count, const GUI_RECT*
   return TRUE;
 }
 
+// --- Views under an opaque one are not painted. -------------------------------
+//
+// Before a tree is painted, each dirty rectangle (whole pixels) is given the
+// last view in paint order that lays opaque pixels over all of it (see
+// CoversOwnArea): nothing painted there earlier can show. The tree is
+// painted with a copy of the rectangles in which those are empty until the
+// view that covers them is reached; there each is put back. Faded, turned,
+// cached and filtered views and their subtrees cover nothing, and a tree with
+// a blurred backdrop (which reads what lies under it) is painted in full.
+
+namespace {
+
+constexpr UINT32 kMaxCoveredRects = 64;
+
+struct COVERED_PAINT {
+  GUI_RECT* Rects;  // the copy being painted; null while no such paint runs
+  GUI_RECT Real[kMaxCoveredRects];
+  CView* Cover[kMaxCoveredRects];
+  UINT32 Count;
+  UINT32 Pending;  // covers not reached yet
+};
+
+COVERED_PAINT gCovered = {};
+
+BOOLEAN WholeGuiRect(const GUI_RECT& R) {
+  GfxIRect Unused;
+  return WholePixels(Shifted(R, 0, 0), &Unused);
+}
+
+}  // namespace
+
+// Notes this view as the cover of every rectangle its own paint lays opaque
+// pixels over, then the views of its subtree (painted after it). Clip is
+// what the view's paint can reach: the paint's clip (PaintClip) and the
+// bounds of the ancestors that clip their children. A view whose bounds
+// miss the paint's clip is not painted, nor its subtree.
+VOID CView::FindCovers(const GUI_RECT& PaintClip, GUI_RECT Clip, UINT32 Count, const GUI_RECT* Rects,
+                       CView** Cover) {
+  if (!Visible || Alpha != 255 || Rotation != 0 || CacheEnabled || BlurBackdrop) {
+    return;
+  }
+  GUI_RECT Bounds;
+  GetBounds(&Bounds);
+  GUI_RECT Area;
+  if (!GuiRectIntersect(Bounds, PaintClip, &Area)) {
+    return;
+  }
+  BOOLEAN Meets = GuiRectIntersect(Bounds, Clip, &Area);
+  if (Meets && CoversOwnArea()) {
+    for (UINT32 Index = 0; Index < Count; Index++) {
+      if (Rects[Index].Right - Rects[Index].Left > 0 && Rects[Index].Bottom - Rects[Index].Top > 0 &&
+          Area.Contains(Rects[Index]) && WholeGuiRect(Rects[Index])) {
+        Cover[Index] = this;
+      }
+    }
+  }
+  if (ClipChildren) {
+    if (!Meets) {
+      return;
+    }
+    Clip = Area;
+  }
+  for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
+    Child->FindCovers(PaintClip, Clip, Count, Rects, Cover);
+  }
+}
+
+// True when a rectangle held empty waits for a view of this subtree.
+BOOLEAN CView::CoverPendingInside() {
+  for (UINT32 Index = 0; Index < gCovered.Count && gCovered.Pending != 0; Index++) {
+    if (gCovered.Cover[Index] != nullptr && IsInSubtree(gCovered.Cover[Index])) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RECT* Clip, INT32 OriginX,
                   INT32 OriginY) {
   if (!Visible || Canvas == nullptr || Clip == nullptr || (Count > 0 && Rects == nullptr)) {
     return;
+  }
+  if (gCovered.Rects != nullptr || gCacheAlphaBase != nullptr || !gSkipCoveredPaint || Count == 0 ||
+      Count > kMaxCoveredRects || !Canvas->GetTotalMatrix().IsIdentity() || SubtreeBlursBackdrop()) {
+    PaintView(Canvas, Count, Rects, Clip, OriginX, OriginY);
+    return;
+  }
+  CView* Cover[kMaxCoveredRects];
+  for (UINT32 Index = 0; Index < Count; Index++) Cover[Index] = nullptr;
+  FindCovers(*Clip, *Clip, Count, Rects, Cover);
+  GUI_RECT Held[kMaxCoveredRects];
+  UINT32 Pending = 0;
+  for (UINT32 Index = 0; Index < Count; Index++) {
+    gCovered.Real[Index] = Rects[Index];
+    gCovered.Cover[Index] = Cover[Index];
+    // A rectangle whose cover is the first view painted loses nothing.
+    if (Cover[Index] == this || Cover[Index] == nullptr) {
+      gCovered.Cover[Index] = nullptr;
+      Held[Index] = Rects[Index];
+    } else {
+      Held[Index] = GUI_RECT{0, 0, 0, 0};
+      Pending++;
+    }
+  }
+  if (Pending == 0) {
+    PaintView(Canvas, Count, Rects, Clip, OriginX, OriginY);
+    return;
+  }
+  gCovered.Rects = Held;
+  gCovered.Count = Count;
+  gCovered.Pending = Pending;
+  PaintView(Canvas, Count, Held, Clip, OriginX, OriginY);
+  // A cover the paint did not reach left its rectangle untouched: painted
+  // in full.
+  BOOLEAN Missed = gCovered.Pending != 0;
+  gCovered.Rects = nullptr;
+  gCovered.Count = 0;
+  gCovered.Pending = 0;
+  for (UINT32 Index = 0; Missed && Index < Count; Index++) {
+    if (Cover[Index] != nullptr && Cover[Index] != this && Held[Index].Right - Held[Index].Left <= 0) {
+      GUI_RECT One = Rects[Index];
+      PaintView(Canvas, 1, &One, Clip, OriginX, OriginY);
+    }
+  }
+}
+
+VOID CView::PaintView(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RECT* Clip, INT32 OriginX,
+                      INT32 OriginY) {
+  if (!Visible || Canvas == nullptr || Clip == nullptr || (Count > 0 && Rects == nullptr)) {
+    return;
+  }
+  if (gCovered.Pending != 0 && Rects == gCovered.Rects) {
+    // The view that covers a held rectangle: it and what follows paint it.
+    for (UINT32 Index = 0; Index < gCovered.Count; Index++) {
+      if (gCovered.Cover[Index] == this) {
+        Rects[Index] = gCovered.Real[Index];
+        gCovered.Cover[Index] = nullptr;
+        gCovered.Pending--;
+      }
+    }
   }
   if (Rotation == 0 && !BlurBackdrop && !CacheEnabled && Canvas->GetTotalMatrix().IsIdentity()) {
     // Without a turn the view covers its bounds: a view that no dirty
@@ -465,7 +619,9 @@ VOID CView::Paint(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RE
       GUI_RECT D;
       Touched = Rects[Index].Right - Rects[Index].Left > 0 && GuiRectIntersect(Rects[Index], PaintArea, &D);
     }
-    if (!Touched) {
+    // A held rectangle waiting for a view inside is painted on as if it
+    // touched this view (its children clipped as ever).
+    if (!Touched && !(gCovered.Pending != 0 && Rects == gCovered.Rects && CoverPendingInside())) {
       if (!ClipChildren) {
         for (CView* Child = FirstChild; Child != nullptr; Child = Child->NextSibling) {
           Child->Paint(Canvas, Count, Rects, Clip, OriginX, OriginY);
@@ -592,6 +748,7 @@ VOID CView::RebuildCache() {
 
 VOID CView::FreeSurface() {
   ClearLeft = ClearTop = ClearRight = ClearBottom = 0;
+  SurfaceOpaque = FALSE;
   delete SurfaceCanvas;
   SurfaceCanvas = nullptr;
   delete Surface;
@@ -661,6 +818,7 @@ VOID* CView::EnsureSurface() {
     Surface = Bitmap;
     SurfaceCanvas = Canvas;
     ClearLeft = ClearTop = ClearRight = ClearBottom = 0;
+    SurfaceOpaque = FALSE;
   }
   return Surface->Pixels();
 }
