@@ -510,20 +510,6 @@ VOID ResetMonitorValues() {
   }
 }
 
-// One readout of the refresh table asked of the provider and stored under
-// its value token; a provider that gives no text leaves the token as it is.
-VOID StoreReadout(const MONITOR_REFRESH_ROW& Row) {
-  CHAR16* Text = nullptr;
-  UINT64 Value = 0;
-  if (gQuerySystemInfo != nullptr) {
-    gQuerySystemInfo(Row.ProviderId, &Text, &Value);
-  }
-  if (Text != nullptr) {
-    HiiSetStringFormatted(EngineHiiHandle, Row.ValueToken, u"%s", Text);
-    PoolFree(Text);
-  }
-}
-
 // --- Tooltips. -----------------------------------------------------------------
 
 CTooltipBox* FrameTooltip() { return static_cast<CTooltipBox*>(GetRootWindow()->GetTooltip()); }
@@ -619,12 +605,6 @@ VOID BuildHardwareMonitorPanel() {
   PoolFree(Build);
   gMonitorRefreshPosition = 0;
   ResetMonitorValues();
-  // The first refresh: every readout once, so that the panel opens with
-  // the board's values rather than a cycle of "N/A" (13 timer events); the
-  // timer's cycle keeps them current from then on.
-  for (const MONITOR_REFRESH_ROW& Row : gMonitorRefreshTable) {
-    StoreReadout(Row);
-  }
 }
 
 EFI_STATUS BuildAdvancedFrame() {
@@ -714,7 +694,16 @@ VOID RefreshHardwareMonitor(SETUP_NODE_ITEM* Item) {
     SetupNodeApplyDirty(Panel);
     return;
   }
-  StoreReadout(gMonitorRefreshTable[gMonitorRefreshPosition]);
+  const MONITOR_REFRESH_ROW& Row = gMonitorRefreshTable[gMonitorRefreshPosition];
+  CHAR16* Text = nullptr;
+  UINT64 Value = 0;
+  if (gQuerySystemInfo != nullptr) {
+    gQuerySystemInfo(Row.ProviderId, &Text, &Value);
+  }
+  if (Text != nullptr) {
+    HiiSetStringFormatted(EngineHiiHandle, Row.ValueToken, u"%s", Text);
+    PoolFree(Text);
+  }
   gMonitorRefreshPosition++;
 }
 

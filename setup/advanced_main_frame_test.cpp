@@ -1,7 +1,6 @@
 // The Advanced frame on the headless screen: the hardware monitor's rows
-// and widths by the group sizes, its readouts taken once when it is built
-// and then drawn only every thirteenth timer event (and kept when a
-// provider gives nothing), the buttons'
+// and widths by the group sizes, its readouts drawn only every thirteenth
+// timer event (and kept when a provider gives nothing), the buttons'
 // tooltips at the edges, F7 by the page shown, the buttons reaching their
 // callbacks through the node events, both style sets, the formatted string
 // store, and screenshots at 1024 x 768 and 1920 x 1080.
@@ -209,47 +208,35 @@ TEST_F(Frame, MonitorRowsAreSizedByTheirWidth) {
 }
 
 TEST_F(Frame, ReadoutsAreDrawnTogetherOnEveryThirteenthTimerEvent) {
-  // The first refresh, when the panel is built: every readout at once.
+  const std::vector<std::u16string> Start(12, u"N/A");
+  EXPECT_EQ(ShownValues(), Start);
+  SETUP_NODE* Monitor = Node(kFrameElementMonitor);
+  ASSERT_NE(Monitor, nullptr);
+  ASSERT_EQ(Monitor->Item->ItemKind, static_cast<UINT32>(kItemFramePanel));
+  for (int Event = 1; Event <= 12; Event++) {
+    Frame::Event(Monitor, kEventPageTick, nullptr);
+    EXPECT_EQ(ShownValues(), Start) << "event " << Event;
+  }
+  EXPECT_EQ(gMonitorRefreshPosition, kMonitorRefreshRows);
+  Frame::Event(Monitor, kEventPageTick, nullptr);
   // Panel order: frequency, temperature, BCLK, core voltage, ratio; memory
   // frequency, CHAB, capacity, CHCD; +12 V, +5 V, +3.3 V.
   const std::vector<std::u16string> First = {u"C:0", u"G:0", u"D:0", u"F:0", u"E:0", u"J:0",
                                              u"K:0", u"M:0", u"L:0", u"P:0", u"O:0", u"N:0"};
   EXPECT_EQ(ShownValues(), First);
-  EXPECT_EQ(gMonitorRefreshPosition, 0u) << "the timer's cycle starts from the top";
-  SETUP_NODE* Monitor = Node(kFrameElementMonitor);
-  ASSERT_NE(Monitor, nullptr);
-  ASSERT_EQ(Monitor->Item->ItemKind, static_cast<UINT32>(kItemFramePanel));
-  gRound = 1;
-  for (int Event = 1; Event <= 12; Event++) {
-    Frame::Event(Monitor, kEventPageTick, nullptr);
-    EXPECT_EQ(ShownValues(), First) << "event " << Event;
-  }
-  EXPECT_EQ(gMonitorRefreshPosition, kMonitorRefreshRows);
-  Frame::Event(Monitor, kEventPageTick, nullptr);
-  const std::vector<std::u16string> Second = {u"C:1", u"G:1", u"D:1", u"F:1", u"E:1", u"J:1",
-                                              u"K:1", u"M:1", u"L:1", u"P:1", u"O:1", u"N:1"};
-  EXPECT_EQ(ShownValues(), Second);
   // The next cycle: the first readout gets no text and keeps its value.
-  gRound = 2;
+  gRound = 1;
   gSilent = true;
   Frame::Event(Monitor, kEventPageTick, nullptr);
   gSilent = false;
   for (int Event = 15; Event <= 25; Event++) {
     Frame::Event(Monitor, kEventPageTick, nullptr);
-    EXPECT_EQ(ShownValues(), Second) << "event " << Event;
+    EXPECT_EQ(ShownValues(), First) << "event " << Event;
   }
   Frame::Event(Monitor, kEventPageTick, nullptr);
-  std::vector<std::u16string> Third = {u"C:2", u"G:1", u"D:2", u"F:2", u"E:2", u"J:2",
-                                       u"K:2", u"M:2", u"L:2", u"P:2", u"O:2", u"N:2"};
-  EXPECT_EQ(ShownValues(), Third);
-}
-
-TEST_F(Frame, APanelBuiltWithoutReadoutsShowsNotAvailable) {
-  gSilent = true;
-  ASSERT_EQ(BuildAdvancedFrame(), EFI_SUCCESS);
-  gCurrentPageNode = gAdvancedMainPage;
-  SetupNodeShowPage(gAdvancedMainPage, nullptr);
-  EXPECT_EQ(ShownValues(), std::vector<std::u16string>(12, u"N/A"));
+  std::vector<std::u16string> Second = {u"C:1", u"G:0", u"D:1", u"F:1", u"E:1", u"J:1",
+                                        u"K:1", u"M:1", u"L:1", u"P:1", u"O:1", u"N:1"};
+  EXPECT_EQ(ShownValues(), Second);
 }
 
 TEST_F(Frame, TheMonitorFollowsTheTimerOnlyOnTheFrame) {
