@@ -152,6 +152,55 @@ TEST_F(ViewPaintTest, KeepContentsLeavesEarlierDrawingUnder) {
   }
 }
 
+// A surface is erased before every render but the first (made clear), also
+// after renders that kept their contents; each case renders a stripe at
+// x 0, then one at x 10 over a translucent background (or none).
+TEST_F(ViewPaintTest, ARenderStartsFromAClearSurfaceUnlessContentsAreKept) {
+  class Stripe : public CGuiObject {
+   public:
+    VOID OnDraw(GfxCanvas* Canvas) override {
+      GfxPaint Paint;
+      Paint.SetColor(0xFF00FF00);
+      Canvas->DrawRect(GfxRect::MakeXywh(static_cast<float>(X), 0, 5, 10), Paint);
+    }
+    INT32 X = 0;
+  };
+  struct Case {
+    BOOLEAN KeepFirst;
+    BOOLEAN KeepThen;
+    UINT32 Background;
+    uint32_t WantOld;  // where the first stripe was
+  } Cases[] = {
+      {FALSE, FALSE, 0, 0u},
+      {TRUE, FALSE, 0, 0u},
+      {FALSE, TRUE, 0, 0x00FF00u},
+      {TRUE, TRUE, 0, 0x00FF00u},
+      {FALSE, FALSE, 0x80FF0000, 0x800000u},
+      {TRUE, FALSE, 0x80FF0000, 0x800000u},
+  };
+  for (const Case& C : Cases) {
+    CView* V = MakeView(Root, 10, 10, 20, 10, C.Background);
+    auto* S = new Stripe();
+    V->SetListener(S);
+    S->Release();
+    V->SetHasContent(TRUE);
+    V->SetKeepContents(C.KeepFirst);
+    V->RequestLayout();
+    Frame();
+    ASSERT_EQ(Fb(12, 12), 0x00FF00u);
+    EXPECT_TRUE(Near(Fb(27, 12), C.Background == 0 ? 0u : 0x800000u, 1)) << "a new surface starts clear";
+    S->X = 10;
+    V->SetKeepContents(C.KeepThen);
+    V->RequestLayout();
+    Frame();
+    EXPECT_EQ(Fb(22, 12), 0x00FF00u);
+    EXPECT_TRUE(Near(Fb(12, 12), C.WantOld, 1))
+        << "keep " << int(C.KeepFirst) << " then " << int(C.KeepThen) << " background " << std::hex << C.Background;
+    Root->RemoveChild(V);
+    Frame();
+  }
+}
+
 class CountingDraw : public CGuiObject {
  public:
   VOID OnDraw(GfxCanvas* Canvas) override {

@@ -341,6 +341,7 @@ class CView {
   BOOLEAN SubtreeBlursBackdrop();
   VOID NoteClearPart();
   BOOLEAN CoversOwnArea();
+  VOID EraseSurface(UINT32 Colour);
   VOID FindCovers(const GUI_RECT& PaintClip, GUI_RECT Clip, UINT32 Count, const GUI_RECT* Rects, CView** Cover);
   BOOLEAN CoverPendingInside();
   VOID PaintView(GfxCanvas* Canvas, UINT32 Count, GUI_RECT* Rects, const GUI_RECT* Clip, INT32 OriginX,
@@ -426,8 +427,12 @@ class CView {
   INT32 ClearTop = 0;
   INT32 ClearRight = 0;
   INT32 ClearBottom = 0;
-  // The last render left every pixel of the surface at full alpha.
+  // The last render left every pixel of the surface at full alpha; unread:
+  // not known yet, the pixels are read when a paint asks.
   BOOLEAN SurfaceOpaque = FALSE;
+  BOOLEAN SurfaceOpaqueUnread = FALSE;
+  // The surface is as it was made, all clear: nothing drawn into it yet.
+  BOOLEAN SurfaceClear = FALSE;
   BOOLEAN LayoutExcluded = FALSE;
   UINT8 ByteTag = 0;
   INT32 PaddingX = 0;

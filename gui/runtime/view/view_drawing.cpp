@@ -252,7 +252,7 @@ BOOLEAN CView::RenderListenerSurface() {
     return FALSE;
   }
   Surface->SetOpaque(Opaque);
-  Surface->Erase(kGfxColorTransparent);
+  EraseSurface(kGfxColorTransparent);
   {
     GfxCanvasGuard Guard(SurfaceCanvas);
     Listener->OnDraw(SurfaceCanvas);
@@ -267,9 +267,10 @@ BOOLEAN CView::RenderColourSurface() {
     return FALSE;
   }
   Surface->SetOpaque(Opaque);
-  Surface->Erase((BackgroundColour >> 24) == 0xFF ? BackgroundColour : kGfxColorTransparent);
+  EraseSurface((BackgroundColour >> 24) == 0xFF ? BackgroundColour : kGfxColorTransparent);
   ClearLeft = ClearTop = ClearRight = ClearBottom = 0;
   SurfaceOpaque = (BackgroundColour >> 24) == 0xFF;
+  SurfaceOpaqueUnread = FALSE;
   return TRUE;
 }
 
@@ -300,7 +301,7 @@ VOID CView::RenderContent() {
   // An opaque background covers the whole surface: erased to it straight.
   BOOLEAN ErasedToColour = !KeepContents && (BackgroundColour >> 24) == 0xFF;
   if (!KeepContents) {
-    Surface->Erase(ErasedToColour ? BackgroundColour : kGfxColorTransparent);
+    EraseSurface(ErasedToColour ? BackgroundColour : kGfxColorTransparent);
   }
   {
     GfxCanvasGuard Guard(SurfaceCanvas);
@@ -319,6 +320,8 @@ VOID CView::RenderContent() {
       Listener->OnDraw(SurfaceCanvas);
     }
   }
+  // Kept contents are drawn over without an erase.
+  SurfaceClear = FALSE;
   NoteClearPart();
   Invalidate();
   LayoutPending = FALSE;
@@ -355,9 +358,11 @@ VOID CView::NoteClearPart() {
   ClearRight = Clear.Right;
   ClearBottom = Clear.Bottom;
   // A surface with no clear part may have no see-through pixel at all: what
-  // lies under it then need not be painted first (see FindCovers).
-  SurfaceOpaque = gSkipCoveredPaint && Surface != nullptr && Clear.IsEmpty() &&
-                  static_cast<INT64>(Width) * Height >= kMinClearSearchArea && Surface->AllPixelsOpaque();
+  // lies under it then need not be painted first (see FindCovers). Its
+  // pixels are read when a paint first asks.
+  SurfaceOpaque = FALSE;
+  SurfaceOpaqueUnread = gSkipCoveredPaint && Surface != nullptr && Clear.IsEmpty() &&
+                        static_cast<INT64>(Width) * Height >= kMinClearSearchArea;
 }
 
 // What the paint pass lays from this view's own content (its children
@@ -370,7 +375,14 @@ BOOLEAN CView::CoversOwnArea() {
   if (Surface == nullptr) {
     return PaintsOpaqueColour();
   }
-  return SurfaceOpaque && !UseColorMatrix && PaintAlpha(this) == 255;
+  if (UseColorMatrix || PaintAlpha(this) != 255) {
+    return FALSE;
+  }
+  if (SurfaceOpaqueUnread) {
+    SurfaceOpaque = Surface->AllPixelsOpaque();
+    SurfaceOpaqueUnread = FALSE;
+  }
+  return SurfaceOpaque;
 }
 
 BOOLEAN CView::SubtreeBlursBackdrop() {
@@ -512,10 +524,15 @@ VOID CView::FindCovers(const GUI_RECT& PaintClip, GUI_RECT Clip, UINT32 Count, c
     return;
   }
   BOOLEAN Meets = GuiRectIntersect(Bounds, Clip, &Area);
-  if (Meets && CoversOwnArea()) {
-    for (UINT32 Index = 0; Index < Count; Index++) {
-      if (Rects[Index].Right - Rects[Index].Left > 0 && Rects[Index].Bottom - Rects[Index].Top > 0 &&
-          Area.Contains(Rects[Index]) && WholeGuiRect(Rects[Index])) {
+  // Asked only of a view that would cover a rectangle whole.
+  INT32 Covers = -1;
+  for (UINT32 Index = 0; Meets && Index < Count; Index++) {
+    if (Rects[Index].Right - Rects[Index].Left > 0 && Rects[Index].Bottom - Rects[Index].Top > 0 &&
+        Area.Contains(Rects[Index]) && WholeGuiRect(Rects[Index])) {
+      if (Covers < 0) {
+        Covers = CoversOwnArea() ? 1 : 0;
+      }
+      if (Covers == 1) {
         Cover[Index] = this;
       }
     }
@@ -749,6 +766,8 @@ VOID CView::RebuildCache() {
 VOID CView::FreeSurface() {
   ClearLeft = ClearTop = ClearRight = ClearBottom = 0;
   SurfaceOpaque = FALSE;
+  SurfaceOpaqueUnread = FALSE;
+  SurfaceClear = FALSE;
   delete SurfaceCanvas;
   SurfaceCanvas = nullptr;
   delete Surface;
@@ -819,8 +838,19 @@ VOID* CView::EnsureSurface() {
     SurfaceCanvas = Canvas;
     ClearLeft = ClearTop = ClearRight = ClearBottom = 0;
     SurfaceOpaque = FALSE;
+    SurfaceOpaqueUnread = FALSE;
+    SurfaceClear = TRUE;
   }
   return Surface->Pixels();
+}
+
+// Erases the surface to Colour before a render draws into it; a surface
+// just made is clear already and is not erased to transparent again.
+VOID CView::EraseSurface(UINT32 Colour) {
+  if (!(SurfaceClear && Colour == kGfxColorTransparent)) {
+    Surface->Erase(Colour);
+  }
+  SurfaceClear = FALSE;
 }
 
 VOID CView::SetColorMatrix(const float* Values) {
