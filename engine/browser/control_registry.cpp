@@ -94,17 +94,22 @@ EFI_STATUS PasswordControlCallback(VOID*, CONTROL_OBJECT* Control, VOID* Data) {
   if (data == nullptr || data->Header.Kind != CALLBACK_KIND_PASSWORD || data->Value == nullptr || Control == nullptr)
     return EFI_INVALID_PARAMETER;
   if (data->VariableIndex >= GetVariableCount() || data->Width == 0) return EFI_INVALID_PARAMETER;
-  CHAR16* password = (CHAR16*)data->Value;
-  EFI_STATUS status = HddPasswordChange(&Control->ControlData, password);
-  if (status == EFI_UNSUPPORTED) {
-    CHAR16* stored = PasswordStoredEncoded(&Control->ControlData) ? PasswordCopyEncoded(password, data->Width) : password;
-    if (stored == nullptr) return EFI_OUT_OF_RESOURCES;
-    status = WriteVariableSlice(data->VariableIndex, data->Offset, data->Width, stored);
-    if (stored != password) {
-      MemZero(stored, data->Width);
-      PoolFree(stored);
-    }
-  }
+  EFI_STATUS status =
+      StoreQuestionPassword(&Control->ControlData, data->VariableIndex, data->Offset, data->Width, (CHAR16*)data->Value);
   if ((Control->ControlData.Flags & CONTROL_FLAG_RESET_REQUIRED) != 0) gResetOnExit = TRUE;
+  return status;
+}
+
+EFI_STATUS StoreQuestionPassword(const CONTROL_RECORD* Question, UINTN VariableIndex, UINTN Offset, UINTN Width,
+                                 CHAR16* Password) {
+  EFI_STATUS status = HddPasswordChange(Question, Password);
+  if (status != EFI_UNSUPPORTED) return status;
+  CHAR16* stored = PasswordStoredEncoded(Question) ? PasswordCopyEncoded(Password, Width) : Password;
+  if (stored == nullptr) return EFI_OUT_OF_RESOURCES;
+  status = WriteVariableSlice(VariableIndex, Offset, Width, stored);
+  if (stored != Password) {
+    MemZero(stored, Width);
+    PoolFree(stored);
+  }
   return status;
 }

@@ -25,3 +25,9 @@ EFI_STATUS MenuSelectPage(VOID* Container, CONTROL_OBJECT* Control, VOID* Data);
 EFI_STATUS SubmenuGotoPage(VOID* Container, CONTROL_OBJECT* Control, VOID* Data);
 EFI_STATUS ControlSetCallbackAction(VOID* Container, CONTROL_OBJECT* Control, VOID* Data);
 EFI_STATUS PasswordControlCallback(VOID* Container, CONTROL_OBJECT* Control, VOID* Data);
+// Stores a new password of Question (Width bytes, Password padded to them):
+// handed to the drive-password service, or, for a question that is not a
+// drive's, written at Offset of the variable, encoded when its storage is.
+// @retval EFI_OUT_OF_RESOURCES No pool for the encoded copy.
+EFI_STATUS StoreQuestionPassword(const CONTROL_RECORD* Question, UINTN VariableIndex, UINTN Offset, UINTN Width,
+                                 CHAR16* Password);

@@ -83,41 +83,6 @@ EFI_STATUS AskEntry(const CONTROL_OBJECT* Control, EFI_STRING_ID Title, UINTN Ma
   return status;
 }
 
-// The entry in a zeroed buffer of Size bytes (and a terminator).
-CHAR16* PaddedEntry(const CHAR16* Entry, UINTN Size) {
-  CHAR16* buffer = (CHAR16*)PoolAllocZeroed(Size + sizeof(CHAR16));
-  if (buffer == nullptr) return nullptr;
-  UINTN length = WideStrnLen(Entry, Size / sizeof(CHAR16));
-  MemCopy(buffer, Entry, length * sizeof(CHAR16));
-  return buffer;
-}
-
-// TRUE when Entry is the stored password: the one-way field is checked as
-// such, any other stored form byte by byte, in constant time.
-BOOLEAN MatchesStored(CONTROL_OBJECT* Control, const CHAR16* Entry, UINTN Size) {
-  CONTROL_RECORD* record = &Control->ControlData;
-  UINT8* stored = (UINT8*)PoolAllocZeroed(Size + sizeof(CHAR16));
-  CHAR16* typed = PaddedEntry(Entry, Size);
-  BOOLEAN match = FALSE;
-  if (stored != nullptr && typed != nullptr &&
-      !EFI_ERROR(ReadVariableSlice(record->VariableIndex, ControlVarOffset(record), Size, stored, FALSE))) {
-    if (Size >= kPasswordFieldBytes && PasswordFieldIsHashed(stored)) {
-      match = PasswordFieldMatches(typed, stored);
-    } else if (PasswordStoredEncoded(record)) {
-      // The plain stored form is the text folded to upper case.
-      for (CHAR16* c = typed; *c != 0; ++c)
-        if (*c >= u'a' && *c <= u'z') *c = (CHAR16)(*c - u'a' + u'A');
-      match = PasswordBytesEqual((const UINT8*)typed, stored, Size);
-    } else {
-      match = PasswordBytesEqual((const UINT8*)typed, stored, Size);
-    }
-  }
-  if (stored != nullptr) MemZero(stored, Size);
-  PoolFree(stored);
-  TextControlWipe(&typed, Size / sizeof(CHAR16));
-  return match;
-}
-
 EFI_STATUS RunEntryFlow(CONTROL_OBJECT* Control) {
   CONTROL_RECORD* record = &Control->ControlData;
   const UINT8* opcode = ControlOpcode(record);
@@ -134,7 +99,7 @@ EFI_STATUS RunEntryFlow(CONTROL_OBJECT* Control) {
   EFI_STATUS result = EFI_ABORTED;
   if (set) {
     if (EFI_ERROR(AskEntry(Control, kStringEnterCurrentPassword, max, &current))) goto done;
-    if (!MatchesStored(Control, current, size)) {
+    if (!PasswordMatchesStored(record, current, size)) {
       TextControlMessage(kStringError, kStringInvalidPassword, MESSAGE_BOX_OK);
       goto done;
     }
@@ -159,7 +124,7 @@ EFI_STATUS RunEntryFlow(CONTROL_OBJECT* Control) {
     goto done;
   }
   {
-    CHAR16* value = PaddedEntry(entry, size);
+    CHAR16* value = PasswordPaddedEntry(entry, size);
     if (value == nullptr) {
       result = EFI_OUT_OF_RESOURCES;
       goto done;
@@ -197,6 +162,40 @@ EFI_STATUS PasswordHandleAction(CONTROL_OBJECT* Control, ACTION_READER* Reader) 
 }
 
 }  // namespace
+
+// The entry in a zeroed buffer of Size bytes (and a terminator).
+CHAR16* PasswordPaddedEntry(const CHAR16* Entry, UINTN Size) {
+  CHAR16* buffer = (CHAR16*)PoolAllocZeroed(Size + sizeof(CHAR16));
+  if (buffer == nullptr) return nullptr;
+  UINTN length = WideStrnLen(Entry, Size / sizeof(CHAR16));
+  MemCopy(buffer, Entry, length * sizeof(CHAR16));
+  return buffer;
+}
+
+// TRUE when Entry is the stored password: the one-way field is checked as
+// such, any other stored form byte by byte, in constant time.
+BOOLEAN PasswordMatchesStored(const CONTROL_RECORD* record, const CHAR16* Entry, UINTN Size) {
+  UINT8* stored = (UINT8*)PoolAllocZeroed(Size + sizeof(CHAR16));
+  CHAR16* typed = PasswordPaddedEntry(Entry, Size);
+  BOOLEAN match = FALSE;
+  if (stored != nullptr && typed != nullptr &&
+      !EFI_ERROR(ReadVariableSlice(record->VariableIndex, ControlVarOffset(record), Size, stored, FALSE))) {
+    if (Size >= kPasswordFieldBytes && PasswordFieldIsHashed(stored)) {
+      match = PasswordFieldMatches(typed, stored);
+    } else if (PasswordStoredEncoded(record)) {
+      // The plain stored form is the text folded to upper case.
+      for (CHAR16* c = typed; *c != 0; ++c)
+        if (*c >= u'a' && *c <= u'z') *c = (CHAR16)(*c - u'a' + u'A');
+      match = PasswordBytesEqual((const UINT8*)typed, stored, Size);
+    } else {
+      match = PasswordBytesEqual((const UINT8*)typed, stored, Size);
+    }
+  }
+  if (stored != nullptr) MemZero(stored, Size);
+  PoolFree(stored);
+  TextControlWipe(&typed, Size / sizeof(CHAR16));
+  return match;
+}
 
 const CONTROL_METHODS gPasswordControlMethods = {
     PasswordCreate,       ControlBaseDestroy,     PasswordInitialize,  PasswordDraw,

@@ -22,3 +22,11 @@ extern const CONTROL_METHODS gPasswordControlMethods;
 // The engine's variables whose passwords are folded to upper case.
 constexpr UINT32 kSetupPasswordVariable = 5;
 constexpr UINT32 kDrivePasswordVariable = 6;
+
+// Entry (at most Size / 2 characters) in a new zeroed pool buffer of Size
+// bytes and a terminator; null without pool. The caller wipes and frees it.
+CHAR16* PasswordPaddedEntry(const CHAR16* Entry, UINTN Size);
+// TRUE when Entry is the password stored for Question (Size bytes at its
+// offset): a one-way field is checked as such, any other stored form byte
+// by byte, in constant time. Every copy is wiped.
+BOOLEAN PasswordMatchesStored(const CONTROL_RECORD* Question, const CHAR16* Entry, UINTN Size);
