@@ -1,7 +1,7 @@
 // The password dialog's texts and check over a small variable list: a
 // password question of 20 characters (at least 6) at offset 0 of variable
 // 5 (the engine's passwords, stored encoded and compared case-folded) or of
-// variable 7 (an ordinary store: compared and stored as typed).
+// variable 16 (an ordinary store: compared and stored as typed).
 #include "setup/password_dialog.h"
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "engine/forms/testing/forms_test_fixture.h"
 #include "engine/forms/variable_slice.h"
 #include "engine/post/setup_password_check.h"
+#include "uefi/hii/ifr.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ constexpr UINT16 kMinimum = 6;
 constexpr UINT16 kMaximum = 20;
 constexpr UINTN kWidth = kMaximum * 2;
 constexpr UINT32 kEngineVariable = 5;
-constexpr UINT32 kPlainVariable = 7;
+constexpr UINT32 kPlainVariable = 16;
 
 class PasswordDialogTest : public formstest::FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
-    ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(8, 81))), EFI_SUCCESS);
+    ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(17, 81))), EFI_SUCCESS);
     ASSERT_EQ(LoadVariableCache(nullptr), EFI_SUCCESS);
   }
   void TearDown() override {
