@@ -307,27 +307,31 @@ BootEnd Platform::RunOneBoot() {
 
 void Platform::DispatchDrivers(BootContext& ctx) {
   EFI_BOOT_SERVICES* bs = ctx.TheCore->BootServices();
-  // Every driver is loaded first; the starts then run from a frame that
-  // owns nothing, since a driver may end the boot (a reset, a password
-  // lock-out ended by the script) and the end jumps over that frame.
+  // The queue is built before the first boot service is called: a call
+  // may end the boot (a script stop at its first tick, a reset, a password
+  // lock-out ended by the script) and the end jumps over this frame, so the
+  // loads and starts run from frames that own nothing.
   DispatchQueue_.clear();
-  for (const FvDriverFile& file : ctx.Volumes->DriverFiles()) {
-    std::vector<uint8_t> path = ctx.Volumes->FileDevicePath(file);
-    EFI_HANDLE image = nullptr;
-    EFI_STATUS st = bs->LoadImage(FALSE, ctx.TheCore->PlatformImageHandle(),
-                                  (EFI_DEVICE_PATH_PROTOCOL*)path.data(), nullptr, 0, &image);
-    if (EFI_ERROR(st)) {
-      fprintf(stderr, "velk-emu: driver %s did not load (status 0x%llx)\n", GuidToString(file.Name).c_str(),
-              (unsigned long long)st);
-      continue;
-    }
-    DispatchQueue_.push_back({image, GuidToString(file.Name)});
-  }
+  for (const FvDriverFile& file : ctx.Volumes->DriverFiles())
+    DispatchQueue_.push_back({nullptr, GuidToString(file.Name), ctx.Volumes->FileDevicePath(file)});
+  LoadQueuedDrivers(bs, ctx.TheCore->PlatformImageHandle());
   StartQueuedDrivers(bs);
+}
+
+void Platform::LoadQueuedDrivers(EFI_BOOT_SERVICES* bs, EFI_HANDLE parent) {
+  for (size_t i = 0; i < DispatchQueue_.size(); ++i) {
+    QueuedDriver& d = DispatchQueue_[i];
+    EFI_STATUS st = bs->LoadImage(FALSE, parent, (EFI_DEVICE_PATH_PROTOCOL*)d.Path.data(), nullptr, 0, &d.Image);
+    if (EFI_ERROR(st)) {
+      d.Image = nullptr;
+      fprintf(stderr, "velk-emu: driver %s did not load (status 0x%llx)\n", d.Name.c_str(), (unsigned long long)st);
+    }
+  }
 }
 
 void Platform::StartQueuedDrivers(EFI_BOOT_SERVICES* bs) {
   for (size_t i = 0; i < DispatchQueue_.size(); ++i) {
+    if (!DispatchQueue_[i].Image) continue;  // did not load
     UINTN exitSize = 0;
     CHAR16* exitData = nullptr;
     EFI_STATUS st = bs->StartImage(DispatchQueue_[i].Image, &exitSize, &exitData);

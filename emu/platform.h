@@ -87,6 +87,7 @@ class Platform {
 
  private:
   void DispatchDrivers(BootContext& ctx);
+  void LoadQueuedDrivers(EFI_BOOT_SERVICES* bs, EFI_HANDLE parent);
   void StartQueuedDrivers(EFI_BOOT_SERVICES* bs);
   // Connects every controller, then hands the boot to the driver's POST
   // manager (RunPostAndBoot); when that returns or is missing, waits as
@@ -100,10 +101,12 @@ class Platform {
   std::vector<uint8_t> Cmos_;  // kept across boots
   // The security state of drives whose blocks live in memory, across boots.
   std::map<std::string, AtaSecurity::Stored> DriveSecurity_;
-  // The drivers loaded by DispatchDrivers, started in this order.
+  // The drivers of the firmware volume, loaded and then started in this
+  // order (Image null when the load failed).
   struct QueuedDriver {
     EFI_HANDLE Image;
     std::string Name;
+    std::vector<uint8_t> Path;  // the file's device path
   };
   std::vector<QueuedDriver> DispatchQueue_;
 };
