@@ -123,16 +123,18 @@ TEST_F(ViewPaintTest, ACachedSubtreeIsDrawnWithTheCachedViewsAlphaOnce) {
   EXPECT_EQ(Fb(115, 115), 0xFFFFFFu);
 }
 
+// A listener that draws a green stripe 5 x 10 at X.
+class Stripe : public CGuiObject {
+ public:
+  VOID OnDraw(GfxCanvas* Canvas) override {
+    GfxPaint Paint;
+    Paint.SetColor(0xFF00FF00);
+    Canvas->DrawRect(GfxRect::MakeXywh(static_cast<float>(X), 0, 5, 10), Paint);
+  }
+  INT32 X = 0;
+};
+
 TEST_F(ViewPaintTest, KeepContentsLeavesEarlierDrawingUnder) {
-  class Stripe : public CGuiObject {
-   public:
-    VOID OnDraw(GfxCanvas* Canvas) override {
-      GfxPaint Paint;
-      Paint.SetColor(0xFF00FF00);
-      Canvas->DrawRect(GfxRect::MakeXywh(static_cast<float>(X), 0, 5, 10), Paint);
-    }
-    INT32 X = 0;
-  };
   for (BOOLEAN Keep : {FALSE, TRUE}) {
     CView* V = MakeView(Root, 10, 10, 20, 10);
     auto* S = new Stripe();
@@ -156,15 +158,6 @@ TEST_F(ViewPaintTest, KeepContentsLeavesEarlierDrawingUnder) {
 // after renders that kept their contents; each case renders a stripe at
 // x 0, then one at x 10 over a translucent background (or none).
 TEST_F(ViewPaintTest, ARenderStartsFromAClearSurfaceUnlessContentsAreKept) {
-  class Stripe : public CGuiObject {
-   public:
-    VOID OnDraw(GfxCanvas* Canvas) override {
-      GfxPaint Paint;
-      Paint.SetColor(0xFF00FF00);
-      Canvas->DrawRect(GfxRect::MakeXywh(static_cast<float>(X), 0, 5, 10), Paint);
-    }
-    INT32 X = 0;
-  };
   struct Case {
     BOOLEAN KeepFirst;
     BOOLEAN KeepThen;
