@@ -1,7 +1,6 @@
 // What the driver pays for the platform's most frequent services on the
 // host: protocol lookups, pool allocation, event signalling, variable reads,
-// firmware-volume section reads, full-screen Blt copies and HII string
-// writes (a readout the hardware monitor refreshes) in large packages.
+// firmware-volume section reads and full-screen Blt copies.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -13,9 +12,6 @@
 #include "emu/console/consoles.h"
 #include "emu/core/core.h"
 #include "emu/fv/firmware_volumes.h"
-#include "emu/hii/hii_test_util.h"
-#include "emu/hii/package_database.h"
-#include "emu/hii/string_service.h"
 #include "emu/runtime/runtime.h"
 #include "uefi/pi/firmware_section.h"
 #include "uefi/protocol/graphics_output.h"
@@ -115,54 +111,5 @@ void BM_BltFullScreen(benchmark::State& state) {
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(w * h * 4));
 }
 BENCHMARK(BM_BltFullScreen);
-
-// A package list of two languages with `count` strings each, as a setup
-// database's formsets publish them.
-struct StringLists {
-  emu::hii::PackageDatabase Db;
-  emu::hii::StringService Strings{Db};
-  EFI_HII_HANDLE Handle = nullptr;
-  explicit StringLists(size_t count) {
-    using namespace emu::hii::test;
-    Bytes en, fr;
-    for (size_t i = 0; i < count; ++i) {
-      en = Cat({en, Ucs2Block(u"Setup question prompt")});
-      fr = Cat({fr, Ucs2Block(u"Libell\u00E9 de la question")});
-    }
-    Bytes list = PackageListBytes(TestGuid(1), {StringPackageBytes("en-US", en), StringPackageBytes("fr-FR", fr)});
-    Db.NewPackageList(list.data(), list.size(), nullptr, &Handle);
-  }
-};
-
-// One readout written again, as the hardware monitor's refresh does each
-// tick: its cost should not follow the package's size.
-void BM_SetStringInPackage(benchmark::State& state) {
-  StringLists lists((size_t)state.range(0));
-  const char16_t* readouts[] = {u"45.5 \u00B0C", u"46.0 \u00B0C"};
-  size_t i = 0;
-  for (auto _ : state) {
-    EFI_STATUS s = lists.Strings.SetString(lists.Handle, 7, "en-US", readouts[i++ & 1], nullptr);
-    benchmark::DoNotOptimize(s);
-  }
-}
-BENCHMARK(BM_SetStringInPackage)->Arg(100)->Arg(4000);
-
-// A new string (reserved in the other language), then the list's export,
-// which encodes the changed packages once.
-void BM_NewStringThenExport(benchmark::State& state) {
-  StringLists lists((size_t)state.range(0));
-  std::vector<uint8_t> out;
-  for (auto _ : state) {
-    EFI_STRING_ID id = 0;
-    lists.Strings.NewString(lists.Handle, &id, "en-US", nullptr, u"Fan 3 speed", nullptr);
-    UINTN size = 0;
-    lists.Db.ExportPackageLists(lists.Handle, &size, nullptr);
-    out.resize(size);
-    lists.Db.ExportPackageLists(lists.Handle, &size, (EFI_HII_PACKAGE_LIST_HEADER*)out.data());
-    benchmark::DoNotOptimize(out.data());
-    if (id >= 0xFF00) state.SkipWithError("the id space ran out");
-  }
-}
-BENCHMARK(BM_NewStringThenExport)->Arg(100)->Arg(4000);
 
 }  // namespace

@@ -29,7 +29,7 @@ EFI_STATUS ImageService::NewImage(EFI_HII_HANDLE handle, EFI_IMAGE_ID* id, const
     target = &r->List.Packages.back();
   }
   target->Images = std::make_shared<ImagePackage>(std::move(copy));
-  target->SetBytes(std::move(bytes));
+  target->Bytes = std::move(bytes);
   *id = newId;
   return EFI_SUCCESS;
 }
@@ -55,7 +55,7 @@ EFI_STATUS ImageService::SetImage(EFI_HII_HANDLE handle, EFI_IMAGE_ID id, const 
     std::vector<uint8_t> bytes;
     if (!copy.Serialize(&bytes)) return EFI_OUT_OF_RESOURCES;
     p.Images = std::make_shared<ImagePackage>(std::move(copy));
-    p.SetBytes(std::move(bytes));
+    p.Bytes = std::move(bytes);
     return EFI_SUCCESS;
   }
   return EFI_NOT_FOUND;

@@ -254,7 +254,7 @@ const uint8_t* PackageDatabase::FindLayout(const EFI_GUID& guid) {
   for (auto& r : Lists_) {
     for (const HiiPackage& p : r->List.Packages) {
       if (p.Type() != EFI_HII_PACKAGE_KEYBOARD_LAYOUT) continue;
-      const uint8_t* b = p.Bytes().data();
+      const uint8_t* b = p.Bytes.data();
       size_t count = Rd16(b + 4), at = sizeof(EFI_HII_KEYBOARD_PACKAGE_HDR);
       for (size_t i = 0; i < count; ++i) {  // lengths validated at publication
         if (RdGuid(b + at + 2) == guid) return b + at;
@@ -271,7 +271,7 @@ EFI_STATUS PackageDatabase::FindKeyboardLayouts(UINT16* length, EFI_GUID* buffer
   for (auto& r : Lists_) {
     for (const HiiPackage& p : r->List.Packages) {
       if (p.Type() != EFI_HII_PACKAGE_KEYBOARD_LAYOUT) continue;
-      const uint8_t* b = p.Bytes().data();
+      const uint8_t* b = p.Bytes.data();
       size_t count = Rd16(b + 4), at = sizeof(EFI_HII_KEYBOARD_PACKAGE_HDR);
       for (size_t i = 0; i < count; ++i) {
         EFI_GUID g = RdGuid(b + at + 2);

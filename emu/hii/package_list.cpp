@@ -58,7 +58,7 @@ bool ValidSimpleFont(const uint8_t* p, size_t size) {
 EFI_STATUS HiiPackage::Parse(const uint8_t* p, size_t size, HiiPackage* out) {
   if (!p || size < sizeof(EFI_HII_PACKAGE_HEADER) || Rd24(p) != size) return EFI_INVALID_PARAMETER;
   HiiPackage pkg;
-  pkg.Bytes_.assign(p, p + size);
+  pkg.Bytes.assign(p, p + size);
   switch (p[3]) {
     case EFI_HII_PACKAGE_TYPE_GUID:
       if (size < sizeof(EFI_HII_GUID_PACKAGE_HDR)) return EFI_INVALID_PARAMETER;
@@ -102,15 +102,6 @@ EFI_STATUS HiiPackage::Parse(const uint8_t* p, size_t size, HiiPackage* out) {
   return EFI_SUCCESS;
 }
 
-const std::vector<uint8_t>& HiiPackage::Bytes() const {
-  if (Stale()) {
-    // The writes kept the encoding within a package's length.
-    Strings->Serialize(&Bytes_);
-    BytesVersion_ = Strings->Version();
-  }
-  return Bytes_;
-}
-
 EFI_STATUS PackageList::Parse(const uint8_t* data, size_t available, PackageList* out) {
   constexpr size_t kHdr = sizeof(EFI_HII_PACKAGE_LIST_HEADER);
   if (!data || available < kHdr) return EFI_INVALID_PARAMETER;
@@ -139,7 +130,7 @@ EFI_STATUS PackageList::Parse(const uint8_t* data, size_t available, PackageList
 
 size_t PackageList::Size() const {
   size_t n = sizeof(EFI_HII_PACKAGE_LIST_HEADER) + End.size();
-  for (const HiiPackage& p : Packages) n += p.Size();
+  for (const HiiPackage& p : Packages) n += p.Bytes.size();
   return n;
 }
 
@@ -149,9 +140,8 @@ void PackageList::WriteTo(uint8_t* out) const {
   std::memcpy(out + 16, &len, 4);
   size_t at = sizeof(EFI_HII_PACKAGE_LIST_HEADER);
   for (const HiiPackage& p : Packages) {
-    const std::vector<uint8_t>& b = p.Bytes();
-    std::memcpy(out + at, b.data(), b.size());
-    at += b.size();
+    std::memcpy(out + at, p.Bytes.data(), p.Bytes.size());
+    at += p.Bytes.size();
   }
   std::memcpy(out + at, End.data(), End.size());
 }

@@ -15,37 +15,20 @@
 namespace emu::hii {
 
 struct HiiPackage {
+  std::vector<uint8_t> Bytes;              // header included
   std::shared_ptr<StringPackage> Strings;  // string packages
   std::shared_ptr<ImagePackage> Images;    // image packages
 
-  // The package's bytes, header included: as published, or, once a string
-  // write changed Strings, its encoding (made at the first read after the
-  // write, so that a write costs what its string does).
-  const std::vector<uint8_t>& Bytes() const;
-  // Bytes().size(), without encoding changed strings.
-  size_t Size() const { return Stale() ? Strings->EncodedSize() : Bytes_.size(); }
-  // Bytes of this package's contents (Strings, when it has them, as they are now).
-  void SetBytes(std::vector<uint8_t> bytes) {
-    Bytes_ = std::move(bytes);
-    BytesVersion_ = Strings ? Strings->Version() : 0;
-  }
-
-  uint8_t Type() const { return Bytes_[3]; }  // a string write keeps the type
+  uint8_t Type() const { return Bytes[3]; }
   // The GUID of a GUID package, null for other types.
   const EFI_GUID* Guid() const {
-    return Type() == EFI_HII_PACKAGE_TYPE_GUID ? (const EFI_GUID*)(Bytes_.data() + 4) : nullptr;
+    return Type() == EFI_HII_PACKAGE_TYPE_GUID ? (const EFI_GUID*)(Bytes.data() + 4) : nullptr;
   }
-  const EFI_HII_PACKAGE_HEADER* Header() const { return (const EFI_HII_PACKAGE_HEADER*)Bytes().data(); }
+  const EFI_HII_PACKAGE_HEADER* Header() const { return (const EFI_HII_PACKAGE_HEADER*)Bytes.data(); }
 
   // Validates and decodes one package of `size` bytes (its stated length).
   // @retval EFI_INVALID_PARAMETER  The package is malformed.
   static EFI_STATUS Parse(const uint8_t* p, size_t size, HiiPackage* out);
-
- private:
-  bool Stale() const { return Strings && Strings->Version() != BytesVersion_; }
-
-  mutable std::vector<uint8_t> Bytes_;
-  mutable uint64_t BytesVersion_ = 0;  // the Strings version that Bytes_ holds
 };
 
 class PackageList {

@@ -51,7 +51,6 @@ StringPackage StringPackage::Make(const std::string& language, EFI_STRING_ID lan
   StringPackage p;
   p.Language_ = language;
   p.LanguageName_ = languageName;
-  p.EncodedSize_ = p.CountEncodedSize();
   return p;
 }
 
@@ -73,7 +72,6 @@ EFI_STATUS StringPackage::Parse(const uint8_t* pkg, size_t size, StringPackage* 
   p.LanguageName_ = Rd16(pkg + 44);
   EFI_STATUS s = p.ParseBlocks(pkg + infoOffset, size - infoOffset);
   if (EFI_ERROR(s)) return s;
-  p.EncodedSize_ = p.CountEncodedSize();
   *out = std::move(p);
   return EFI_SUCCESS;
 }
@@ -195,7 +193,7 @@ bool StringPackage::Serialize(std::vector<uint8_t>* out) const {
 
 void StringPackage::SerializeBlocks(std::vector<uint8_t>& b) const {
   for (const StringFontRecord& f : Fonts_) {
-    size_t len = FontBytes(f.Name);
+    size_t len = 11 + 2 * (f.Name.size() + 1);
     Put8(b, EFI_HII_SIBT_EXT2);
     Put8(b, EFI_HII_SIBT_FONT);
     Put16(b, (uint16_t)len);
@@ -238,67 +236,6 @@ void StringPackage::SerializeBlocks(std::vector<uint8_t>& b) const {
   Put8(b, EFI_HII_SIBT_END);
 }
 
-size_t StringPackage::EntryBytes(const StringEntry& e) {
-  switch (e.K) {
-    case StringEntry::Kind::Missing:
-      return 0;
-    case StringEntry::Kind::Duplicate:
-      return 3;
-    case StringEntry::Kind::RawScsu:
-      return 1 + (e.FontId >= 0 ? 1 : 0) + e.Raw.size() + 1;
-    case StringEntry::Kind::Text:
-      break;
-  }
-  return TextBytes(e.Text.size(), e.FontId >= 0);
-}
-
-size_t StringPackage::CountEncodedSize() const {
-  size_t n = EFI_HII_STRING_PACKAGE_FIXED_SIZE + Language_.size() + 1;
-  for (const StringFontRecord& f : Fonts_) n += FontBytes(f.Name);
-  size_t run = 0;
-  for (const StringEntry& e : Entries_) {
-    if (e.K == StringEntry::Kind::Missing) {
-      ++run;
-      continue;
-    }
-    n += SkipBytes(run) + EntryBytes(e);
-    run = 0;
-  }
-  return n + SkipBytes(run) + 1;  // and the END block
-}
-
-size_t StringPackage::SkipsBeside(size_t i, int step) const {
-  size_t n = 0;
-  size_t j = i;
-  while (n < 256) {
-    if (step < 0) {
-      if (j == 0) break;
-      --j;
-    } else {
-      if (j + 1 >= Entries_.size()) break;
-      ++j;
-    }
-    if (Entries_[j].K != StringEntry::Kind::Missing) break;
-    ++n;
-  }
-  return n;
-}
-
-ptrdiff_t StringPackage::GrowthOfSet(EFI_STRING_ID id, size_t chars, bool withFont) const {
-  size_t i = (size_t)id - 1;
-  ptrdiff_t now = (ptrdiff_t)TextBytes(chars, withFont);
-  const StringEntry& e = Entries_[i];
-  if (e.K != StringEntry::Kind::Missing) return now - (ptrdiff_t)EntryBytes(e);
-  size_t below = SkipsBeside(i, -1), above = SkipsBeside(i, +1);
-  return now + (ptrdiff_t)(SkipBytes(below) + SkipBytes(above)) - (ptrdiff_t)SkipBytes(below + 1 + above);
-}
-
-size_t StringPackage::GrowthOfExtendTo(size_t count) const {
-  if (count <= Entries_.size()) return 0;
-  size_t trailing = SkipsBeside(Entries_.size(), -1);
-  return SkipBytes(trailing + (count - Entries_.size())) - SkipBytes(trailing);
-}
-
 std::string StringPackage::Primary() const {
   std::vector<std::string> all = SplitSemicolons(Language_);
   return all.empty() ? std::string() : all[0];
@@ -327,8 +264,6 @@ EFI_STATUS StringPackage::Get(EFI_STRING_ID id, std::u16string* text, const Stri
 
 EFI_STATUS StringPackage::Set(EFI_STRING_ID id, const std::u16string& text, int fontId) {
   if (id == 0 || id > Entries_.size()) return EFI_NOT_FOUND;
-  EncodedSize_ = (size_t)((ptrdiff_t)EncodedSize_ + GrowthOfSet(id, text.size(), fontId >= 0));
-  ++Version_;
   StringEntry& e = Entries_[id - 1];
   e = StringEntry();
   e.K = StringEntry::Kind::Text;
@@ -343,8 +278,6 @@ bool StringPackage::Append(const std::u16string& text, int fontId, EFI_STRING_ID
   e.K = StringEntry::Kind::Text;
   e.Text = text;
   e.FontId = fontId;
-  EncodedSize_ += GrowthOfAppend(text.size(), fontId >= 0);
-  ++Version_;
   Entries_.push_back(std::move(e));
   *id = (EFI_STRING_ID)Entries_.size();
   return true;
@@ -352,10 +285,7 @@ bool StringPackage::Append(const std::u16string& text, int fontId, EFI_STRING_ID
 
 bool StringPackage::ExtendTo(size_t count) {
   if (count > kMaxIds) return false;
-  if (count <= Entries_.size()) return true;
-  EncodedSize_ += GrowthOfExtendTo(count);
-  ++Version_;
-  Entries_.resize(count);
+  if (count > Entries_.size()) Entries_.resize(count);
   return true;
 }
 
@@ -366,43 +296,23 @@ const StringFontRecord* StringPackage::Font(int id) const {
   return nullptr;
 }
 
-int StringPackage::FindFont(uint16_t size, EFI_HII_FONT_STYLE style, const std::u16string& name) const {
-  for (const StringFontRecord& f : Fonts_)
-    if (f.Size == size && f.Style == style && f.Name == name) return f.Id;
-  return -1;
-}
-
-int StringPackage::FreeFontId() const {
-  bool used[256] = {};
-  for (const StringFontRecord& f : Fonts_) used[f.Id] = true;
-  for (int id = 0; id < 256; ++id)
-    if (!used[id]) return id;
-  return -1;
-}
-
-bool StringPackage::GrowthOfFont(uint16_t size, EFI_HII_FONT_STYLE style, const std::u16string& name,
-                                 size_t* growth) const {
-  *growth = 0;
-  if (FindFont(size, style, name) >= 0) return true;
-  if (FreeFontId() < 0 || FontBytes(name) > 0xFFFF) return false;  // a font block's length is 16 bits
-  *growth = FontBytes(name);
-  return true;
-}
-
 int StringPackage::FindOrAddFont(uint16_t size, EFI_HII_FONT_STYLE style, const std::u16string& name) {
-  int found = FindFont(size, style, name);
-  if (found >= 0) return found;
-  int id = FreeFontId();
-  if (id < 0 || FontBytes(name) > 0xFFFF) return -1;
-  StringFontRecord f;
-  f.Id = (uint8_t)id;
-  f.Size = size;
-  f.Style = style;
-  f.Name = name;
-  EncodedSize_ += FontBytes(f.Name);
-  ++Version_;
-  Fonts_.push_back(std::move(f));
-  return id;
+  bool used[256] = {};
+  for (const StringFontRecord& f : Fonts_) {
+    if (f.Size == size && f.Style == style && f.Name == name) return f.Id;
+    used[f.Id] = true;
+  }
+  for (int id = 0; id < 256; ++id) {
+    if (used[id]) continue;
+    StringFontRecord f;
+    f.Id = (uint8_t)id;
+    f.Size = size;
+    f.Style = style;
+    f.Name = name;
+    Fonts_.push_back(std::move(f));
+    return id;
+  }
+  return -1;
 }
 
 }  // namespace emu::hii

@@ -68,55 +68,45 @@ EFI_STATUS StringService::NewString(EFI_HII_HANDLE handle, EFI_STRING_ID* id, co
   PackageListRecord* r = Db_.Find(handle);
   if (!handle || !r) return EFI_NOT_FOUND;
 
-  // Every package the string reaches must stay within a package's length:
-  // that is checked before anything changes, so that a refused string
-  // leaves the list as it was.
-  std::vector<HiiPackage>& pkgs = r->List.Packages;
+  // Work on copies of the string packages; commit when all re-encode.
+  std::vector<HiiPackage> pkgs = r->List.Packages;
   int target = FindPackage(r->List, lang, true);
   bool created = target < 0;
-  bool withName = created && languageName;
-  StringPackage fresh;  // the new language's package, until it joins the list
-  if (created) fresh = StringPackage::Make(lang, 0);
-  StringPackage& into = created ? fresh : *pkgs[target].Strings;
-  size_t count = 0;
-  for (const HiiPackage& p : pkgs)
-    if (p.Strings && p.Strings->Count() > count) count = p.Strings->Count();
-  size_t added = withName ? 2 : 1;
-  if (count + added > 0xFFFF) return EFI_OUT_OF_RESOURCES;
-  size_t fontGrowth = 0;
-  if (font && !into.GrowthOfFont(font->FontSize, font->FontStyle, fontName, &fontGrowth)) return EFI_OUT_OF_RESOURCES;
-  size_t targetSize = into.EncodedSize() + into.GrowthOfExtendTo(count) + fontGrowth +
-                      StringPackage::GrowthOfAppend(str.size(), font != nullptr) +
-                      (withName ? StringPackage::GrowthOfAppend(name.size(), false) : 0);
-  if (targetSize > EFI_HII_PACKAGE_MAX_LENGTH) return EFI_OUT_OF_RESOURCES;
-  for (size_t i = 0; i < pkgs.size(); ++i) {
-    const StringPackage* s = pkgs[i].Strings.get();
-    if (s && (int)i != target && s->EncodedSize() + s->GrowthOfExtendTo(count + added) > EFI_HII_PACKAGE_MAX_LENGTH)
-      return EFI_OUT_OF_RESOURCES;
-  }
-
-  // The other languages reserve the new ids as skips.
-  for (size_t i = 0; i < pkgs.size(); ++i) {
-    if (!pkgs[i].Strings || (int)i == target) continue;
-    pkgs[i].Strings->ExtendTo(count + added);
-  }
-  EFI_STRING_ID newId = 0;
-  into.ExtendTo(count);
-  int fontId = font ? into.FindOrAddFont(font->FontSize, font->FontStyle, fontName) : -1;
-  into.Append(str, fontId, &newId);
-  if (withName) {
-    EFI_STRING_ID nameId = 0;
-    into.Append(name, -1, &nameId);
-    into.SetLanguageName(nameId);
-  }
   if (created) {
     HiiPackage p;
-    std::vector<uint8_t> bytes;
-    fresh.Serialize(&bytes);  // within the length checked above
-    p.Strings = std::make_shared<StringPackage>(std::move(fresh));
-    p.SetBytes(std::move(bytes));
-    pkgs.push_back(std::move(p));
+    p.Strings = std::make_shared<StringPackage>(StringPackage::Make(lang, 0));
+    pkgs.push_back(p);
+    target = (int)pkgs.size() - 1;
   }
+  size_t count = 0;
+  for (HiiPackage& p : pkgs) {
+    if (!p.Strings) continue;
+    p.Strings = std::make_shared<StringPackage>(*p.Strings);
+    if (p.Strings->Count() > count) count = p.Strings->Count();
+  }
+  EFI_STRING_ID newId = 0;
+  bool withName = created && languageName;
+  if (count + (withName ? 2 : 1) > 0xFFFF) return EFI_OUT_OF_RESOURCES;
+  for (size_t i = 0; i < pkgs.size(); ++i) {
+    StringPackage* s = pkgs[i].Strings.get();
+    if (!s) continue;
+    s->ExtendTo(count);
+    if ((int)i != target) {
+      s->ExtendTo(count + (withName ? 2 : 1));
+      continue;
+    }
+    int fontId = font ? s->FindOrAddFont(font->FontSize, font->FontStyle, fontName) : -1;
+    if (font && fontId < 0) return EFI_OUT_OF_RESOURCES;
+    s->Append(str, fontId, &newId);
+    if (withName) {
+      EFI_STRING_ID nameId = 0;
+      s->Append(name, -1, &nameId);
+      s->SetLanguageName(nameId);
+    }
+  }
+  for (HiiPackage& p : pkgs)
+    if (p.Strings && !p.Strings->Serialize(&p.Bytes)) return EFI_OUT_OF_RESOURCES;
+  r->List.Packages = std::move(pkgs);
   *id = newId;
   return EFI_SUCCESS;
 }
@@ -157,15 +147,16 @@ EFI_STATUS StringService::SetString(EFI_HII_HANDLE handle, EFI_STRING_ID id, con
   int index = FindPackage(r->List, lang, false);
   if (index < 0) return EFI_NOT_FOUND;
   HiiPackage& p = r->List.Packages[index];
-  StringPackage& strings = *p.Strings;
-  if (id == 0 || id > strings.Count()) return EFI_NOT_FOUND;
-  size_t fontGrowth = 0;
-  if (font && !strings.GrowthOfFont(font->FontSize, font->FontStyle, fontName, &fontGrowth))
-    return EFI_OUT_OF_RESOURCES;
-  ptrdiff_t size = (ptrdiff_t)(strings.EncodedSize() + fontGrowth) + strings.GrowthOfSet(id, str.size(), font != nullptr);
-  if (size > (ptrdiff_t)EFI_HII_PACKAGE_MAX_LENGTH) return EFI_OUT_OF_RESOURCES;
-  int fontId = font ? strings.FindOrAddFont(font->FontSize, font->FontStyle, fontName) : -1;
-  return strings.Set(id, str, fontId);  // the package is encoded again when next read
+  StringPackage copy = *p.Strings;
+  int fontId = font ? copy.FindOrAddFont(font->FontSize, font->FontStyle, fontName) : -1;
+  if (font && fontId < 0) return EFI_OUT_OF_RESOURCES;
+  EFI_STATUS s = copy.Set(id, str, fontId);
+  if (EFI_ERROR(s)) return s;
+  std::vector<uint8_t> bytes;
+  if (!copy.Serialize(&bytes)) return EFI_OUT_OF_RESOURCES;
+  p.Strings = std::make_shared<StringPackage>(std::move(copy));
+  p.Bytes = std::move(bytes);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS StringService::CopyAscii(const std::string& s, CHAR8* buffer, UINTN* size) {

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
-
 #include "emu/hii/hii_test_util.h"
 
 namespace emu::hii {
@@ -26,15 +23,6 @@ class StringServiceTest : public ::testing::Test {
     s = Strings.GetString(lang, H, id, buf.data(), &size, nullptr);
     if (!EFI_ERROR(s)) out->assign(buf.data());
     return s;
-  }
-  // Exports the list, removes it and publishes the export again.
-  void Republish() {
-    UINTN size = 0;
-    ASSERT_EQ(Db.ExportPackageLists(H, &size, nullptr), EFI_BUFFER_TOO_SMALL);
-    Bytes exported(size);
-    ASSERT_EQ(Db.ExportPackageLists(H, &size, (EFI_HII_PACKAGE_LIST_HEADER*)exported.data()), EFI_SUCCESS);
-    ASSERT_EQ(Db.RemovePackageList(H), EFI_SUCCESS);
-    Publish(exported);
   }
   std::string Languages() {
     char buf[128];
@@ -189,7 +177,12 @@ TEST_F(StringServiceTest, NewStringKeepsIdsAlignedAcrossLanguages) {
 
   // The edited packages export as packages the database accepts again,
   // with the same strings.
-  ASSERT_NO_FATAL_FAILURE(Republish());
+  UINTN size = 0;
+  ASSERT_EQ(Db.ExportPackageLists(H, &size, nullptr), EFI_BUFFER_TOO_SMALL);
+  Bytes exported(size);
+  ASSERT_EQ(Db.ExportPackageLists(H, &size, (EFI_HII_PACKAGE_LIST_HEADER*)exported.data()), EFI_SUCCESS);
+  ASSERT_EQ(Db.RemovePackageList(H), EFI_SUCCESS);
+  Publish(exported);
   EXPECT_EQ(Get("de-DE", 5, &t), EFI_SUCCESS);
   EXPECT_EQ(t, u"Deutsch");
   EXPECT_EQ(Get("en-US", 6, &t), EFI_SUCCESS);
@@ -246,181 +239,6 @@ TEST_F(StringServiceTest, StringsWithFontsKeepTheirFont) {
   EXPECT_EQ(f1->Name, u"serif");
   EXPECT_EQ(f1->Size, 24);
   EXPECT_EQ(f1->Style, EFI_HII_FONT_STYLE_ITALIC);
-}
-
-// The lengths of the string packages an export notification saw.
-std::vector<uint32_t> gExportedLengths;
-
-EFI_STATUS EFIAPI NoteExportedLength(UINT8, const EFI_GUID*, const EFI_HII_PACKAGE_HEADER* pkg, EFI_HII_HANDLE,
-                                     EFI_HII_DATABASE_NOTIFY_TYPE) {
-  gExportedLengths.push_back(Rd24((const uint8_t*)pkg));
-  return EFI_SUCCESS;
-}
-
-// The readers of a package list after string writes: GetString, the
-// package bytes a notification sees, the list's export (its size, then its
-// bytes) and a search by package type. The writes change strings in two
-// languages, add strings and a language; the form package between the
-// string packages keeps its bytes.
-TEST_F(StringServiceTest, ReadersSeeEveryWrite) {
-  Bytes forms = Package(EFI_HII_PACKAGE_FORMS, {0x0E, 0x02});  // one bare record
-  Publish(PackageListBytes(TestGuid(1), {StringPackageBytes("en-US", Cat({Ucs2Block(u"one"), Ucs2Block(u"two")})),
-                                         forms, StringPackageBytes("fr-FR", Cat({Ucs2Block(u"un"), Skip1(1)}))}));
-  gExportedLengths.clear();
-  EFI_HANDLE notify = nullptr;
-  ASSERT_EQ(Db.RegisterPackageNotify(EFI_HII_PACKAGE_STRINGS, nullptr, NoteExportedLength,
-                                     EFI_HII_DATABASE_NOTIFY_EXPORT_PACK, &notify),
-            EFI_SUCCESS);
-
-  // What each language should read after every step: id 1.. in order,
-  // u"-" for an id without a string.
-  struct Step {
-    const char* What;
-    std::function<EFI_STATUS()> Write;
-    std::vector<std::u16string> English, French, German;
-  };
-  EFI_STRING_ID id = 0;
-  std::vector<Step> steps = {
-      {"English text changed", [&] { return Strings.SetString(H, 2, "en-US", u"deux-en", nullptr); },
-       {u"one", u"deux-en"}, {u"un", u"-"}, {}},
-      {"French skip filled", [&] { return Strings.SetString(H, 2, "fr-FR", u"deux", nullptr); },
-       {u"one", u"deux-en"}, {u"un", u"deux"}, {}},
-      {"both changed again", [&] {
-         EFI_STATUS s = Strings.SetString(H, 1, "fr-FR", u"UN", nullptr);
-         return EFI_ERROR(s) ? s : Strings.SetString(H, 1, "en-US", u"ONE", nullptr);
-       },
-       {u"ONE", u"deux-en"}, {u"UN", u"deux"}, {}},
-      {"French string added", [&] { return Strings.NewString(H, &id, "fr-FR", nullptr, u"trois", nullptr); },
-       {u"ONE", u"deux-en", u"-"}, {u"UN", u"deux", u"trois"}, {}},
-      {"German added with its name", [&] { return Strings.NewString(H, &id, "de-DE", u"Deutsch", u"vier", nullptr); },
-       {u"ONE", u"deux-en", u"-", u"-", u"-"}, {u"UN", u"deux", u"trois", u"-", u"-"},
-       {u"-", u"-", u"-", u"vier", u"Deutsch"}},
-      {"the reserved English id filled", [&] { return Strings.SetString(H, 3, "en-US", u"three", nullptr); },
-       {u"ONE", u"deux-en", u"three", u"-", u"-"}, {u"UN", u"deux", u"trois", u"-", u"-"},
-       {u"-", u"-", u"-", u"vier", u"Deutsch"}},
-  };
-  auto check = [&](const char* lang, const std::vector<std::u16string>& want, const char* what) {
-    for (size_t i = 0; i < want.size(); ++i) {
-      std::u16string t;
-      EFI_STATUS s = Get(lang, (EFI_STRING_ID)(i + 1), &t);
-      if (want[i] == u"-") {
-        EXPECT_EQ(s, EFI_NOT_FOUND) << what << " " << lang << " " << i + 1;
-      } else {
-        EXPECT_EQ(s, EFI_SUCCESS) << what << " " << lang << " " << i + 1;
-        EXPECT_EQ(t, want[i]) << what << " " << lang << " " << i + 1;
-      }
-    }
-    std::u16string t;
-    EXPECT_EQ(Get(lang, (EFI_STRING_ID)(want.size() + 1), &t), EFI_NOT_FOUND) << what << " " << lang << ": past the ids";
-  };
-  for (const Step& step : steps) {
-    ASSERT_EQ(step.Write(), EFI_SUCCESS) << step.What;
-    check("en-US", step.English, step.What);
-    check("fr-FR", step.French, step.What);
-    if (!step.German.empty()) check("de-DE", step.German, step.What);
-
-    // The export: the size asked for is the size written, every package
-    // header there states its length, the notification saw the same
-    // lengths, and the list is one the database takes again.
-    gExportedLengths.clear();
-    UINTN size = 0;
-    ASSERT_EQ(Db.ExportPackageLists(H, &size, nullptr), EFI_BUFFER_TOO_SMALL) << step.What;
-    Bytes exported(size + 16, 0xEE);
-    UINTN written = exported.size();
-    ASSERT_EQ(Db.ExportPackageLists(H, &written, (EFI_HII_PACKAGE_LIST_HEADER*)exported.data()), EFI_SUCCESS);
-    EXPECT_EQ(written, size) << step.What;
-    EXPECT_EQ(exported[size], 0xEE) << step.What << ": nothing written past the size";
-    exported.resize(size);
-    EXPECT_EQ(Rd32(exported.data() + 16), size) << step.What;
-    PackageList list;
-    ASSERT_EQ(PackageList::Parse(exported.data(), exported.size(), &list), EFI_SUCCESS) << step.What;
-    std::vector<uint32_t> stringLengths;
-    for (const HiiPackage& p : list.Packages)
-      if (p.Type() == EFI_HII_PACKAGE_STRINGS) stringLengths.push_back((uint32_t)p.Bytes().size());
-    EXPECT_EQ(gExportedLengths, stringLengths) << step.What;
-    ASSERT_GE(list.Packages.size(), 3u);
-    EXPECT_EQ(list.Packages[1].Bytes(), forms) << step.What;
-    for (const HiiPackage& p : list.Packages) {
-      if (!p.Strings) continue;
-      const std::vector<std::u16string>& want = p.Strings->Primary() == "en-US"   ? step.English
-                                                : p.Strings->Primary() == "fr-FR" ? step.French
-                                                                                  : step.German;
-      for (size_t i = 0; i < want.size(); ++i) {
-        std::u16string t;
-        EFI_STATUS s = p.Strings->Get((EFI_STRING_ID)(i + 1), &t, nullptr);
-        EXPECT_EQ(s, want[i] == u"-" ? EFI_NOT_FOUND : EFI_SUCCESS) << step.What << " exported " << i + 1;
-        if (s == EFI_SUCCESS) {
-          EXPECT_EQ(t, want[i]) << step.What << " exported " << i + 1;
-        }
-      }
-    }
-    UINTN handles = 0;
-    EXPECT_EQ(Db.ListPackageLists(EFI_HII_PACKAGE_STRINGS, nullptr, &handles, nullptr), EFI_BUFFER_TOO_SMALL)
-        << step.What << ": the list still holds string packages";
-  }
-  EXPECT_EQ(Languages(), "en-US;fr-FR;de-DE");
-}
-
-// A package may not pass the 24-bit length of a package header: the write
-// that would is refused and changes nothing (its ids are not reserved in
-// the other languages either); one that fills the package to the last
-// byte is taken.
-TEST_F(StringServiceTest, AWritePastAPackagesLengthIsRefusedAndChangesNothing) {
-  // The duplicate (three bytes) leaves the package room for a last string
-  // that fills it to the byte.
-  Publish(PackageListBytes(TestGuid(1), {StringPackageBytes("en-US", Cat({Ucs2Block(u"a"), Duplicate(1)})),
-                                         StringPackageBytes("fr-FR", Ucs2Block(u"b"))}));
-  const std::u16string big((1u << 20) - 1, u'x');  // the longest string a caller may pass
-  EFI_STRING_ID id = 0;
-  for (int i = 0; i < 7; ++i) ASSERT_EQ(Strings.NewString(H, &id, "en-US", nullptr, big.c_str(), nullptr), EFI_SUCCESS);
-  PackageListRecord* r = Db.Find(H);
-  ASSERT_NE(r, nullptr);
-  auto englishBytes = [&] { return r->List.Packages[0].Bytes().size(); };
-  // A UCS-2 block: its type, the characters and the NUL.
-  size_t fill = (EFI_HII_PACKAGE_MAX_LENGTH - englishBytes() - 3) / 2;
-  ASSERT_LT(fill, big.size());
-  ASSERT_EQ((EFI_HII_PACKAGE_MAX_LENGTH - englishBytes() - 3) % 2, 0u) << "the fixture fills the package exactly";
-  size_t frenchCount = r->List.Packages[1].Strings->Count();
-  UINTN exportSize = 0;
-  ASSERT_EQ(Db.ExportPackageLists(H, &exportSize, nullptr), EFI_BUFFER_TOO_SMALL);
-
-  std::u16string over(fill + 1, u'y');
-  EXPECT_EQ(Strings.NewString(H, &id, "en-US", nullptr, over.c_str(), nullptr), EFI_OUT_OF_RESOURCES);
-  EXPECT_EQ(r->List.Packages[1].Strings->Count(), frenchCount) << "no id reserved for the refused string";
-  UINTN after = 0;
-  EXPECT_EQ(Db.ExportPackageLists(H, &after, nullptr), EFI_BUFFER_TOO_SMALL);
-  EXPECT_EQ(after, exportSize);
-
-  std::u16string exact(fill, u'z');
-  ASSERT_EQ(Strings.NewString(H, &id, "en-US", nullptr, exact.c_str(), nullptr), EFI_SUCCESS);
-  EXPECT_EQ(id, 10);
-  EXPECT_EQ(englishBytes(), EFI_HII_PACKAGE_MAX_LENGTH);
-  EXPECT_EQ(r->List.Packages[1].Strings->Count(), 10u);
-
-  // Full: a longer text for a string is refused, one of the same length taken.
-  EXPECT_EQ(Strings.SetString(H, 1, "en-US", u"ab", nullptr), EFI_OUT_OF_RESOURCES);
-  std::u16string t;
-  EXPECT_EQ(Get("en-US", 1, &t), EFI_SUCCESS);
-  EXPECT_EQ(t, u"a");
-  EXPECT_EQ(Strings.SetString(H, 1, "en-US", u"c", nullptr), EFI_SUCCESS);
-  EXPECT_EQ(Get("en-US", 1, &t), EFI_SUCCESS);
-  EXPECT_EQ(t, u"c");
-  EXPECT_EQ(englishBytes(), EFI_HII_PACKAGE_MAX_LENGTH);
-  // A font block would not fit either.
-  alignas(8) uint8_t raw[64] = {};
-  EFI_FONT_INFO* fi = (EFI_FONT_INFO*)raw;
-  fi->FontSize = 19;
-  std::memcpy(fi->FontName, u"f", sizeof(u"f"));
-  EXPECT_EQ(Strings.SetString(H, 1, "en-US", u"c", fi), EFI_OUT_OF_RESOURCES);
-  const StringFontRecord* font = (const StringFontRecord*)1;
-  CHAR16 buf[4];
-  UINTN size = sizeof buf;
-  ASSERT_EQ(Strings.GetString("en-US", H, 1, buf, &size, &font), EFI_SUCCESS);
-  EXPECT_EQ(font, nullptr);
-  // The export of the full list is one the database takes again.
-  ASSERT_NO_FATAL_FAILURE(Republish());
-  EXPECT_EQ(Get("en-US", 10, &t), EFI_SUCCESS);
-  EXPECT_EQ(t, exact);
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ TEST(Packages, ListHoldsFormsThenStringsThenEnd) {
   emu::hii::PackageList parsed;
   ASSERT_EQ(emu::hii::PackageList::Parse(list.data(), list.size(), &parsed), EFI_SUCCESS);
   ASSERT_EQ(parsed.Packages.size(), 4u);
-  EXPECT_EQ(parsed.Packages[0].Bytes(), c.FormsPackage(0));
-  EXPECT_EQ(parsed.Packages[1].Bytes(), c.FormsPackage(1));
+  EXPECT_EQ(parsed.Packages[0].Bytes, c.FormsPackage(0));
+  EXPECT_EQ(parsed.Packages[1].Bytes, c.FormsPackage(1));
   ASSERT_TRUE(parsed.Packages[2].Strings);
   std::u16string text;
   ASSERT_EQ(parsed.Packages[2].Strings->Get(0x30, &text, nullptr), EFI_SUCCESS);
@@ -226,7 +226,7 @@ TEST(CMakeFunction, BuiltThePackageListAndHeaders) {
   ASSERT_EQ(parsed.Packages.size(), 2u);
   EXPECT_EQ(parsed.Packages[0].Type(), EFI_HII_PACKAGE_FORMS);
   EXPECT_EQ(parsed.Packages[1].Type(), EFI_HII_PACKAGE_STRINGS);
-  EXPECT_EQ(parsed.Packages[0].Bytes()[4], 0x0E);  // FORM_SET first
+  EXPECT_EQ(parsed.Packages[0].Bytes[4], 0x0E);  // FORM_SET first
 }
 #endif
 
