@@ -118,7 +118,11 @@ class AdvancedFrameSession {
     GetInputDispatcher()->ResetState();
     GetAnimationManager()->Reset();
     GetTimerManager()->Reset();
-    if (!StartDriver() || !OpenScreen() || !BuildRootViews()) return;
+    if (!StartDriver() || !OpenScreen()) return;
+    if (::BuildRootViews() != EFI_SUCCESS) {
+      Error = "the root views were not built";
+      return;
+    }
     // What setup's entry does before the session: the POST hot-key poll
     // stops (it would take the keys the session reads) and the version line
     // is formatted; then what the session does before its main loop.
@@ -158,16 +162,7 @@ class AdvancedFrameSession {
     WithdrawSetupExtensionServices();
     RemoveDialogHandOver();
     ReleaseAdvancedFrame();
-    App->ClearFocusLists();
-    App->ResetPointerTargets();
-    GetInputDispatcher()->ResetState();
-    GetInputDispatcher()->SetRootView(nullptr);
-    SetupResetPageGlobals();
-    SetupNodeReleaseTree(&gSetupRootNode);
-    GetTimerManager()->Reset();
-    GetAnimationManager()->Reset();
-    GetRenderManager()->Reset();
-    GetRootWindow()->ReleaseScreen();
+    ReleaseRootViews();
     if (Images != nullptr) Images->ReleaseSet(&gGuiImagePackageGuid);
     ClearGuiFontTable();
     ReleaseImageCache();
@@ -292,34 +287,6 @@ class AdvancedFrameSession {
     InstallImageCache();
     return true;
   }
-  // The root window with its tooltip and cursor, the render manager over
-  // its screen view, the runtime's managers and the input dispatcher.
-  bool BuildRootViews() {
-    CRootWindow* Root = GetRootWindow();
-    if (Root->InstallScreen(gScreenWidth, gScreenHeight) != EFI_SUCCESS) {
-      Error = "the root window was not installed";
-      return false;
-    }
-    CTooltipBox* Tooltip = new CTooltipBox(Root->GetScreenView());
-    Root->SetTooltip(Tooltip);
-    Tooltip->Release();
-    CGuiObject* Cursor = CreateCursorObject(Root->GetScreenView());
-    Root->SetCursor(Cursor);
-    Cursor->Release();
-    CRenderManager* Render = GetRenderManager();
-    if (Render->InstallRootView(Root->GetScreenView()) != EFI_SUCCESS) {
-      Error = "the render manager took no root view";
-      return false;
-    }
-    Render->SetTooltipView(Root->GetTooltip()->GetView());
-    Render->SetCursorView(Cursor->GetView());
-    Cursor->GetView()->SetX(static_cast<INT32>(gScreenWidth / 2));
-    Cursor->GetView()->SetY(static_cast<INT32>(gScreenHeight / 2));
-    ConnectGuiRuntimeManagers();
-    GetInputDispatcher()->SetRootView(Root->GetContentRootView());
-    return true;
-  }
-
   std::unique_ptr<emu::FormDrivers> Drivers;
   std::unique_ptr<emu::FanHardware> Fans;
   std::unique_ptr<emu::BoardInfoProviders> Providers;

@@ -119,6 +119,22 @@ VOID RestorePostEntries() {
   gSavedPostEntries = {};
 }
 
+VOID ClearScreenToBlack(EFI_GRAPHICS_OUTPUT_PROTOCOL* Gop) {
+  UINTN Size = static_cast<UINTN>(gScreenWidth) * gScreenHeight * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
+  if (Size == 0) {
+    return;
+  }
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Black = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(PoolAllocZeroed(Size));
+  if (Black == nullptr) {
+    return;
+  }
+  Gop->Blt(Gop, Black, EfiBltBufferToVideo, 0, 0, 0, 0, gScreenWidth, gScreenHeight,
+           gScreenWidth * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+  PoolFree(Black);
+}
+
+}  // namespace
+
 // The root window, the render manager over its screen view and the input
 // dispatcher over its content root.
 EFI_STATUS BuildRootViews() {
@@ -173,22 +189,6 @@ VOID ReleaseRootViews() {
   GetRenderManager()->Reset();
   GetRootWindow()->ReleaseScreen();
 }
-
-VOID ClearScreenToBlack(EFI_GRAPHICS_OUTPUT_PROTOCOL* Gop) {
-  UINTN Size = static_cast<UINTN>(gScreenWidth) * gScreenHeight * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
-  if (Size == 0) {
-    return;
-  }
-  EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Black = static_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(PoolAllocZeroed(Size));
-  if (Black == nullptr) {
-    return;
-  }
-  Gop->Blt(Gop, Black, EfiBltBufferToVideo, 0, 0, 0, 0, gScreenWidth, gScreenHeight,
-           gScreenWidth * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
-  PoolFree(Black);
-}
-
-}  // namespace
 
 VOID SetupResetMachine() {
   CallHook(ENGINE_HOOK_SETUP_EXIT, nullptr);

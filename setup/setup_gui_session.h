@@ -39,6 +39,14 @@ constexpr UINT32 kBootModeRecovery = 0x20;
 // they are left as they are.
 VOID SetupSetScreenScale(UINT32 Width, UINT32 Height);
 
+// The root window with its tooltip and cursor, the render manager over its
+// screen view, the runtime's managers and the input dispatcher over the
+// content root; and their release at the session's end (focus lists,
+// pointer targets, the node tree, the timer, animation and render managers,
+// the screen).
+EFI_STATUS BuildRootViews();
+VOID ReleaseRootViews();
+
 // Builds the screens, hands the POST manager entries over, runs the
 // Advanced-mode entry or the flash utility and the main loop, and puts the
 // engine's entries back.
