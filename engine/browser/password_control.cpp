@@ -32,12 +32,7 @@ EFI_STATUS PasswordInitialize(CONTROL_OBJECT* Control, const CONTROL_RECORD* Rec
   PASSWORD_CONTROL* self = AsPassword(Control);
   UINT8 scheme[kColorSchemeEntries];
   ReadColorScheme(scheme);
-  self->FocusedForeground = SchemeEntry(scheme, 6);
-  self->FocusedBackground = SchemeEntry(scheme, 5);
-  self->UnfocusedForeground = SchemeEntry(scheme, 8);
-  self->UnfocusedBackground = SchemeEntry(scheme, 7);
-  Control->Foreground = self->UnfocusedForeground;
-  Control->Background = self->UnfocusedBackground;
+  TextControlTakeRowColours(Control, scheme, &self->Colours);
   self->HelpId = TextControlHelpId(Control);
   return EFI_SUCCESS;
 }
@@ -45,8 +40,8 @@ EFI_STATUS PasswordInitialize(CONTROL_OBJECT* Control, const CONTROL_RECORD* Rec
 EFI_STATUS PasswordDraw(CONTROL_OBJECT* Control) {
   if (Control == nullptr) return EFI_INVALID_PARAMETER;
   PASSWORD_CONTROL* self = AsPassword(Control);
-  UINT8 foreground = Control->Focused ? self->FocusedForeground : self->UnfocusedForeground;
-  UINT8 background = Control->Focused ? self->FocusedBackground : self->UnfocusedBackground;
+  UINT8 foreground = Control->Focused ? self->Colours.FocusedForeground : self->Colours.UnfocusedForeground;
+  UINT8 background = Control->Focused ? self->Colours.FocusedBackground : self->Colours.UnfocusedBackground;
   EFI_STATUS look = TextControlDrawCondition(Control, &foreground);
   if (look == EFI_UNSUPPORTED) return look;
   EFI_STATUS status = TextControlDrawPrompt(Control, QuestionPromptToken(ControlOpcode(&Control->ControlData)),

@@ -7,13 +7,11 @@
 #pragma once
 
 #include "engine/browser/control_base.h"
+#include "engine/browser/text_control_family.h"
 
 struct PASSWORD_CONTROL {
   CONTROL_OBJECT Control;
-  UINT8 FocusedForeground;
-  UINT8 FocusedBackground;
-  UINT8 UnfocusedForeground;
-  UINT8 UnfocusedBackground;
+  QUESTION_COLOURS Colours;
   UINT16 HelpId;
 };
 

@@ -41,12 +41,7 @@ EFI_STATUS StringInitialize(CONTROL_OBJECT* Control, const CONTROL_RECORD* Recor
   ReadColorScheme(scheme);
   self->PromptFocusedForeground = SchemeEntry(scheme, 10);
   self->PromptUnfocusedForeground = SchemeEntry(scheme, 11);
-  self->FocusedForeground = SchemeEntry(scheme, 6);
-  self->FocusedBackground = SchemeEntry(scheme, 5);
-  self->UnfocusedForeground = SchemeEntry(scheme, 8);
-  self->UnfocusedBackground = SchemeEntry(scheme, 7);
-  Control->Foreground = self->UnfocusedForeground;
-  Control->Background = self->UnfocusedBackground;
+  TextControlTakeRowColours(Control, scheme, &self->Colours);
   self->HelpId = TextControlHelpId(Control);
   self->ValueColumn = (UINT16)gValueColumn;
   self->RefreshCounter = TextControlRefreshCount(Control);
@@ -77,10 +72,11 @@ EFI_STATUS StringDraw(CONTROL_OBJECT* Control) {
   if (look == EFI_UNSUPPORTED) return look;
   ReadStoredText(self);
   BOOLEAN empty = self->Text[0] == 0;
-  UINT8 background = self->UnfocusedBackground & 0xF0;
+  const QUESTION_COLOURS* colours = &self->Colours;
+  UINT8 background = colours->UnfocusedBackground & 0xF0;
   UINT8 prompt = look == kDrawGrayed ? (UINT8)(grayed | background)
                  : Control->Focused && empty
-                     ? (UINT8)((self->FocusedForeground & 0x0F) | (self->FocusedBackground & 0xF0))
+                     ? (UINT8)((colours->FocusedForeground & 0x0F) | (colours->FocusedBackground & 0xF0))
                      : (UINT8)(((Control->Focused ? self->PromptFocusedForeground : self->PromptUnfocusedForeground) & 0x0F) |
                                background);
   UINTN promptColumns = self->ValueColumn > Control->Left ? self->ValueColumn - Control->Left : self->ValueColumn;
@@ -92,8 +88,8 @@ EFI_STATUS StringDraw(CONTROL_OBJECT* Control) {
     INTN room = (INTN)Control->Width - self->ValueColumn;
     CHAR16* shown = TextControlCutValue(self->Text, room > 3 ? (UINTN)room : 1, room > 0 ? (UINTN)room : 1);
     UINT8 value = look == kDrawGrayed ? (UINT8)(grayed | background)
-                  : Control->Focused ? (UINT8)((self->FocusedForeground & 0x0F) | (self->FocusedBackground & 0xF0))
-                                     : (UINT8)((self->UnfocusedForeground & 0x0F) | background);
+                  : Control->Focused ? (UINT8)((colours->FocusedForeground & 0x0F) | (colours->FocusedBackground & 0xF0))
+                                     : (UINT8)((colours->UnfocusedForeground & 0x0F) | background);
     if (shown != nullptr) TextControlWrite(Control->Left + self->ValueColumn, Control->Top, shown, TextDisplayColumns(shown), value);
     PoolFree(shown);
   }

@@ -5,15 +5,13 @@
 #pragma once
 
 #include "engine/browser/control_base.h"
+#include "engine/browser/text_control_family.h"
 
 struct STRING_CONTROL {
   CONTROL_OBJECT Control;
   UINT8 PromptFocusedForeground;
   UINT8 PromptUnfocusedForeground;
-  UINT8 FocusedForeground;
-  UINT8 FocusedBackground;
-  UINT8 UnfocusedForeground;
-  UINT8 UnfocusedBackground;
+  QUESTION_COLOURS Colours;
   CHAR16* Text;   // owned: MaxLength + 1 characters
   CHAR16* Spare;  // owned: MaxLength + 1 characters
   UINT16 ValueColumn;

@@ -37,22 +37,17 @@ EFI_STATUS SubmenuInitialize(CONTROL_OBJECT* Control, const CONTROL_RECORD* Reco
   ReadColorScheme(scheme);
   self->PlainBackground = SchemeEntry(scheme, 1);
   self->PlainForeground = SchemeEntry(scheme, 2);
-  self->FocusedBackground = SchemeEntry(scheme, 5);
-  self->FocusedForeground = SchemeEntry(scheme, 6);
-  self->UnfocusedBackground = SchemeEntry(scheme, 7);
-  self->UnfocusedForeground = SchemeEntry(scheme, 8);
   self->MarkerFocusedForeground = SchemeEntry(scheme, 10);
   self->MarkerUnfocusedForeground = SchemeEntry(scheme, 11);
-  Control->Foreground = self->UnfocusedForeground;
-  Control->Background = self->UnfocusedBackground;
+  TextControlTakeRowColours(Control, scheme, &self->Colours);
   return EFI_SUCCESS;
 }
 
 EFI_STATUS SubmenuDraw(CONTROL_OBJECT* Control) {
   if (Control == nullptr) return EFI_INVALID_PARAMETER;
   SUBMENU_CONTROL* self = AsSubmenu(Control);
-  UINT8 foreground = Control->Focused ? self->FocusedForeground : self->UnfocusedForeground;
-  UINT8 background = Control->Focused ? self->FocusedBackground : self->UnfocusedBackground;
+  UINT8 foreground = Control->Focused ? self->Colours.FocusedForeground : self->Colours.UnfocusedForeground;
+  UINT8 background = Control->Focused ? self->Colours.FocusedBackground : self->Colours.UnfocusedBackground;
   EFI_STATUS look = TextControlDrawCondition(Control, &foreground);
   if (look == EFI_UNSUPPORTED) return look;
   if (self->Style == 0 && !Control->Focused && look != kDrawGrayed) foreground = 0x01;

@@ -3,15 +3,13 @@
 #pragma once
 
 #include "engine/browser/control_base.h"
+#include "engine/browser/text_control_family.h"
 
 struct SUBMENU_CONTROL {
   CONTROL_OBJECT Control;
   UINT8 ValueColumn;
   UINT8 Style;  // 0; 1 shows "[Press Enter]" at the value column, 2 no marker
-  UINT8 FocusedForeground;
-  UINT8 FocusedBackground;
-  UINT8 UnfocusedForeground;
-  UINT8 UnfocusedBackground;
+  QUESTION_COLOURS Colours;
   UINT8 PlainForeground;
   UINT8 PlainBackground;
   UINT8 MarkerFocusedForeground;

@@ -59,6 +59,15 @@ VOID TextControlMarkDirty(const CONTROL_OBJECT* Control) {
   MarkTextRowsDirty(Control->Top, Control->Top + rows - 1);
 }
 
+VOID TextControlTakeRowColours(CONTROL_OBJECT* Control, const UINT8* Scheme, QUESTION_COLOURS* Colours) {
+  Colours->FocusedForeground = SchemeEntry(Scheme, 6);
+  Colours->FocusedBackground = SchemeEntry(Scheme, 5);
+  Colours->UnfocusedForeground = SchemeEntry(Scheme, 8);
+  Colours->UnfocusedBackground = SchemeEntry(Scheme, 7);
+  Control->Foreground = Colours->UnfocusedForeground;
+  Control->Background = Colours->UnfocusedBackground;
+}
+
 EFI_STRING_ID TextControlHelpId(const CONTROL_OBJECT* Control) {
   if (Control->ControlData.HelpStringId != 0) return Control->ControlData.HelpStringId;
   const UINT8* opcode = ControlOpcode(&Control->ControlData);

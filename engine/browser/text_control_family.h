@@ -33,6 +33,17 @@ constexpr UINT8 kGrayedForeground = 0x08;
 // The colour-scheme entry N (1 to 15) of Scheme (ReadColorScheme's array).
 inline UINT8 SchemeEntry(const UINT8* Scheme, UINTN N) { return Scheme[N - 1]; }
 
+// The row colours of a question control: focused and not focused.
+struct QUESTION_COLOURS {
+  UINT8 FocusedForeground;
+  UINT8 FocusedBackground;
+  UINT8 UnfocusedForeground;
+  UINT8 UnfocusedBackground;
+};
+// Takes the row colours from Scheme (ReadColorScheme's array): focused
+// entry 6 on 5, not focused 8 on 7; the control starts in the latter.
+VOID TextControlTakeRowColours(CONTROL_OBJECT* Control, const UINT8* Scheme, QUESTION_COLOURS* Colours);
+
 // The condition class of the control and what Draw makes of it: class 0
 // (EFI_SUCCESS) draws, class 3 draws grayed (result 3, *Foreground becomes
 // 8 when given), any other class draws nothing (EFI_UNSUPPORTED).
