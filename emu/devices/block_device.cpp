@@ -49,16 +49,21 @@ EFI_STATUS EFIAPI BlockDevice::Reset(EFI_BLOCK_IO_PROTOCOL* This, BOOLEAN Extend
   return decltype(Block_)::From(This) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
 }
 
+EFI_STATUS BlockDevice::Transfer(EFI_STATUS checked, UINT64 offset, VOID* buffer, UINTN size, bool write) {
+  if (EFI_ERROR(checked)) return checked;
+  if (Refuse_ && Refuse_()) return EFI_DEVICE_ERROR;
+  if (write && Window_.ReadOnly) return EFI_WRITE_PROTECTED;
+  bool moved = write ? Store_.Write(StoreOffset(offset), buffer, size) : Store_.Read(StoreOffset(offset), buffer, size);
+  return moved ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+}
+
 EFI_STATUS EFIAPI BlockDevice::ReadBlocks(EFI_BLOCK_IO_PROTOCOL* This, UINT32 MediaId, EFI_LBA Lba, UINTN BufferSize,
                                           VOID* Buffer) {
   CurrentCore().Tick();
   BlockDevice* self = decltype(Block_)::From(This);
   if (!self) return EFI_INVALID_PARAMETER;
-  EFI_STATUS status = self->CheckBlocks(MediaId, Lba, BufferSize, Buffer);
-  if (EFI_ERROR(status)) return status;
-  if (self->Refuse_ && self->Refuse_()) return EFI_DEVICE_ERROR;
-  return self->Store_.Read(self->StoreOffset(Lba * self->Window_.BlockSize), Buffer, BufferSize) ? EFI_SUCCESS
-                                                                                                 : EFI_DEVICE_ERROR;
+  return self->Transfer(self->CheckBlocks(MediaId, Lba, BufferSize, Buffer), Lba * self->Window_.BlockSize, Buffer,
+                        BufferSize, false);
 }
 
 EFI_STATUS EFIAPI BlockDevice::WriteBlocks(EFI_BLOCK_IO_PROTOCOL* This, UINT32 MediaId, EFI_LBA Lba,
@@ -66,13 +71,8 @@ EFI_STATUS EFIAPI BlockDevice::WriteBlocks(EFI_BLOCK_IO_PROTOCOL* This, UINT32 M
   CurrentCore().Tick();
   BlockDevice* self = decltype(Block_)::From(This);
   if (!self) return EFI_INVALID_PARAMETER;
-  EFI_STATUS status = self->CheckBlocks(MediaId, Lba, BufferSize, Buffer);
-  if (EFI_ERROR(status)) return status;
-  if (self->Refuse_ && self->Refuse_()) return EFI_DEVICE_ERROR;
-  if (self->Window_.ReadOnly) return EFI_WRITE_PROTECTED;
-  return self->Store_.Write(self->StoreOffset(Lba * self->Window_.BlockSize), Buffer, BufferSize)
-             ? EFI_SUCCESS
-             : EFI_DEVICE_ERROR;
+  return self->Transfer(self->CheckBlocks(MediaId, Lba, BufferSize, Buffer), Lba * self->Window_.BlockSize, Buffer,
+                        BufferSize, true);
 }
 
 EFI_STATUS EFIAPI BlockDevice::FlushBlocks(EFI_BLOCK_IO_PROTOCOL* This) {
@@ -87,10 +87,7 @@ EFI_STATUS EFIAPI BlockDevice::ReadDisk(EFI_DISK_IO_PROTOCOL* This, UINT32 Media
   CurrentCore().Tick();
   BlockDevice* self = decltype(Disk_)::From(This);
   if (!self) return EFI_INVALID_PARAMETER;
-  EFI_STATUS status = self->CheckBytes(MediaId, Offset, BufferSize, Buffer);
-  if (EFI_ERROR(status)) return status;
-  if (self->Refuse_ && self->Refuse_()) return EFI_DEVICE_ERROR;
-  return self->Store_.Read(self->StoreOffset(Offset), Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+  return self->Transfer(self->CheckBytes(MediaId, Offset, BufferSize, Buffer), Offset, Buffer, BufferSize, false);
 }
 
 EFI_STATUS EFIAPI BlockDevice::WriteDisk(EFI_DISK_IO_PROTOCOL* This, UINT32 MediaId, UINT64 Offset,
@@ -98,11 +95,7 @@ EFI_STATUS EFIAPI BlockDevice::WriteDisk(EFI_DISK_IO_PROTOCOL* This, UINT32 Medi
   CurrentCore().Tick();
   BlockDevice* self = decltype(Disk_)::From(This);
   if (!self) return EFI_INVALID_PARAMETER;
-  EFI_STATUS status = self->CheckBytes(MediaId, Offset, BufferSize, Buffer);
-  if (EFI_ERROR(status)) return status;
-  if (self->Refuse_ && self->Refuse_()) return EFI_DEVICE_ERROR;
-  if (self->Window_.ReadOnly) return EFI_WRITE_PROTECTED;
-  return self->Store_.Write(self->StoreOffset(Offset), Buffer, BufferSize) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+  return self->Transfer(self->CheckBytes(MediaId, Offset, BufferSize, Buffer), Offset, Buffer, BufferSize, true);
 }
 
 }  // namespace emu

@@ -66,6 +66,10 @@ class BlockDevice {
  private:
   EFI_STATUS CheckBlocks(UINT32 mediaId, EFI_LBA lba, UINTN size, const VOID* buffer) const;
   EFI_STATUS CheckBytes(UINT32 mediaId, UINT64 offset, UINTN size, const VOID* buffer) const;
+  // Moves Size bytes at Offset of the window once Checked (the request's
+  // check) passed, the access gate is open and, for a write, the media is
+  // writable.
+  EFI_STATUS Transfer(EFI_STATUS checked, UINT64 offset, VOID* buffer, UINTN size, bool write);
   UINT64 StoreOffset(UINT64 offset) const { return Window_.FirstLba * Window_.BlockSize + offset; }
   UINT64 Bytes() const { return Window_.Blocks * Window_.BlockSize; }
 
