@@ -215,22 +215,43 @@ EFI_STATUS HandleDatabase::UninstallMultiple(EFI_HANDLE handle, EFI_VA_LIST args
   return status;
 }
 
-EFI_STATUS HandleDatabase::Reinstall(EFI_HANDLE handle, const EFI_GUID* protocol, VOID* oldInterface,
-                                     VOID* newInterface) {
-  if (!protocol) return EFI_INVALID_PARAMETER;
-  Handle* h = FindHandle(handle);
-  if (!h) return EFI_INVALID_PARAMETER;
-  Protocol* p = FindOn(h, *protocol);
-  if (!p || p->Interface != oldInterface) return EFI_NOT_FOUND;
+// The drivers that hold P BY_DRIVER on the handle, all but Keep, are asked
+// to stop; returns how many held it (Keep counted).
+size_t HandleDatabase::StopDriversOf(EFI_HANDLE handle, const Protocol* p, EFI_HANDLE keep) {
   size_t agents = CollectAgents(handle, p, EFI_OPEN_PROTOCOL_BY_DRIVER, nullptr, 0);
   if (agents) {
     ScratchArray<EFI_HANDLE> list(Scratch_, agents);
     CollectAgents(handle, p, EFI_OPEN_PROTOCOL_BY_DRIVER, list.Data(), agents);
-    for (size_t i = 0; i < agents; ++i) Connector_->Disconnect(handle, list[i], nullptr);
+    for (size_t i = 0; i < agents; ++i)
+      if (list[i] != keep) Connector_->Disconnect(handle, list[i], nullptr);
   }
-  h = FindHandle(handle);
-  p = h ? FindOn(h, *protocol) : nullptr;
-  if (!p || p->Interface != oldInterface) return EFI_NOT_FOUND;
+  return agents;
+}
+
+// Interface of Protocol on the handle in *H and *P once the drivers that
+// held it BY_DRIVER (*Agents of them) were asked to stop; a stop may have
+// taken it away (EFI_NOT_FOUND then).
+EFI_STATUS HandleDatabase::StopDriversOfInterface(EFI_HANDLE handle, const EFI_GUID* protocol, VOID* interface,
+                                                  Handle** h, Protocol** p, size_t* agents) {
+  if (!protocol) return EFI_INVALID_PARAMETER;
+  *h = FindHandle(handle);
+  if (!*h) return EFI_INVALID_PARAMETER;
+  *p = FindOn(*h, *protocol);
+  if (!*p || (*p)->Interface != interface) return EFI_NOT_FOUND;
+  *agents = StopDriversOf(handle, *p, nullptr);
+  if (*agents == 0) return EFI_SUCCESS;
+  *h = FindHandle(handle);
+  *p = *h ? FindOn(*h, *protocol) : nullptr;
+  return *p && (*p)->Interface == interface ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
+EFI_STATUS HandleDatabase::Reinstall(EFI_HANDLE handle, const EFI_GUID* protocol, VOID* oldInterface,
+                                     VOID* newInterface) {
+  Handle* h = nullptr;
+  Protocol* p = nullptr;
+  size_t agents = 0;
+  EFI_STATUS status = StopDriversOfInterface(handle, protocol, oldInterface, &h, &p, &agents);
+  if (EFI_ERROR(status)) return status;
   if (CollectAgents(handle, p, EFI_OPEN_PROTOCOL_BY_DRIVER, nullptr, 0) != 0) {
     Connector_->Connect(handle, nullptr, nullptr, TRUE);
     return EFI_ACCESS_DENIED;
@@ -244,20 +265,11 @@ EFI_STATUS HandleDatabase::Reinstall(EFI_HANDLE handle, const EFI_GUID* protocol
 }
 
 EFI_STATUS HandleDatabase::Uninstall(EFI_HANDLE handle, const EFI_GUID* protocol, VOID* interface) {
-  if (!protocol) return EFI_INVALID_PARAMETER;
-  Handle* h = FindHandle(handle);
-  if (!h) return EFI_INVALID_PARAMETER;
-  Protocol* p = FindOn(h, *protocol);
-  if (!p || p->Interface != interface) return EFI_NOT_FOUND;
-  size_t agents = CollectAgents(handle, p, EFI_OPEN_PROTOCOL_BY_DRIVER, nullptr, 0);
-  if (agents) {
-    ScratchArray<EFI_HANDLE> list(Scratch_, agents);
-    CollectAgents(handle, p, EFI_OPEN_PROTOCOL_BY_DRIVER, list.Data(), agents);
-    for (size_t i = 0; i < agents; ++i) Connector_->Disconnect(handle, list[i], nullptr);
-    h = FindHandle(handle);
-    p = h ? FindOn(h, *protocol) : nullptr;
-    if (!p || p->Interface != interface) return EFI_NOT_FOUND;
-  }
+  Handle* h = nullptr;
+  Protocol* p = nullptr;
+  size_t agents = 0;
+  EFI_STATUS status = StopDriversOfInterface(handle, protocol, interface, &h, &p, &agents);
+  if (EFI_ERROR(status)) return status;
   constexpr UINT32 kPassive =
       EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL | EFI_OPEN_PROTOCOL_GET_PROTOCOL | EFI_OPEN_PROTOCOL_TEST_PROTOCOL;
   auto& opens = p->Opens;
@@ -320,13 +332,7 @@ EFI_STATUS HandleDatabase::CheckOpenConflicts(Handle* h, Protocol* p, VOID** int
   if (!wantExclusive) return EFI_SUCCESS;
   EFI_HANDLE handle = h;
   EFI_GUID guid = p->Guid;
-  size_t total = CollectAgents(handle, p, EFI_OPEN_PROTOCOL_BY_DRIVER, nullptr, 0);
-  if (total) {
-    ScratchArray<EFI_HANDLE> list(Scratch_, total);
-    CollectAgents(handle, p, EFI_OPEN_PROTOCOL_BY_DRIVER, list.Data(), total);
-    for (size_t i = 0; i < total; ++i)
-      if (list[i] != agent) Connector_->Disconnect(handle, list[i], nullptr);
-  }
+  StopDriversOf(handle, p, agent);
   p = Find(handle, guid);
   if (!p) return EFI_UNSUPPORTED;
   for (const OpenEntry& e : p->Opens)

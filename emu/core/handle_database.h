@@ -114,6 +114,9 @@ class HandleDatabase {
   void RemoveProtocol(Handle* h, Protocol* p);
   void NotifyInstalled(Handle* h, Protocol* p);
   bool DevicePathExists(VOID* devicePath);
+  size_t StopDriversOf(EFI_HANDLE handle, const Protocol* p, EFI_HANDLE keep);
+  EFI_STATUS StopDriversOfInterface(EFI_HANDLE handle, const EFI_GUID* protocol, VOID* interface, Handle** h,
+                                    Protocol** p, size_t* agents);
   EFI_STATUS CheckOpenConflicts(Handle* h, Protocol* p, VOID** interface, EFI_HANDLE agent, UINT32 attributes);
   void AddOpen(Protocol* p, EFI_HANDLE agent, EFI_HANDLE controller, UINT32 attributes);
   size_t Matches(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID* protocol, Registration* reg, EFI_HANDLE* out,
