@@ -309,6 +309,28 @@ const VfrParser::VarStore* VfrParser::FindStore(const std::string& name) const {
   return nullptr;
 }
 
+// The value of a "varid = N" field (not 0, which means no store).
+uint16_t VfrParser::ParseStoreIdField() {
+  Next(), Next();
+  SourcePos vpos = Peek().Pos;
+  uint16_t id = (uint16_t)ExpectNumberMax("varid", 0xFFFF);
+  if (!id) FailAt(vpos, "varstore id 0 is reserved (no store)");
+  return id;
+}
+
+// The id of a new store called Name declared at Pos: Id when given (and
+// free), else the smallest free one; a name or id already taken fails.
+uint16_t VfrParser::ClaimStoreId(const std::string& name, std::optional<uint16_t> id, const SourcePos& pos) const {
+  if (FindStore(name)) FailAt(pos, "variable store " + name + " is declared twice");
+  std::set<uint16_t> used;
+  for (const VarStore& o : Stores_) used.insert(o.Id);
+  if (id && used.count(*id)) FailAt(pos, "varstore id " + Hex(*id) + " is taken");
+  if (id) return *id;
+  uint16_t n = 1;
+  while (used.count(n)) ++n;
+  return n;
+}
+
 void VfrParser::ParseVarStore(StoreKind kind) {
   SourcePos pos = Next().Pos;
   const char* what = kind == StoreKind::Efi ? "efivarstore" : "varstore";
@@ -325,10 +347,7 @@ void VfrParser::ParseVarStore(StoreKind kind) {
   EFI_GUID guid = {};
   while (!Accept(";")) {
     if (AtField("varid")) {
-      Next(), Next();
-      SourcePos vpos = Peek().Pos;
-      id = (uint16_t)ExpectNumberMax("varid", 0xFFFF);
-      if (!*id) FailAt(vpos, "varstore id 0 is reserved (no store)");
+      id = ParseStoreIdField();
     } else if (AtField("name")) {
       Next(), Next();
       s.Name = ExpectIdent("a store name");
@@ -360,16 +379,7 @@ void VfrParser::ParseVarStore(StoreKind kind) {
   if (!s.Type && !size) FailAt(pos, "unknown type " + typeName + " (declare the structure or give size = N)");
   s.Size = size ? *size : s.Type->Size;
   if (size && s.Type && s.Type->Kind != TypeKind::Struct && *size != s.Type->Size) s.Type = nullptr;
-  if (FindStore(s.Name)) FailAt(pos, "variable store " + s.Name + " is declared twice");
-  std::set<uint16_t> used;
-  for (const VarStore& o : Stores_) used.insert(o.Id);
-  if (id && used.count(*id)) FailAt(pos, "varstore id " + Hex(*id) + " is taken");
-  if (!id) {
-    uint16_t n = 1;
-    while (used.count(n)) ++n;
-    id = n;
-  }
-  s.Id = *id;
+  s.Id = ClaimStoreId(s.Name, id, pos);
   IfrPayload p;
   if (kind == StoreKind::Efi) p.U16(s.Id).Guid(guid).U32(*attributes).U16(s.Size);
   else p.Guid(guid).U16(s.Id).U16(s.Size);
@@ -391,10 +401,7 @@ void VfrParser::ParseNameValueStore() {
   EFI_GUID guid = {};
   while (!Accept(";")) {
     if (AtField("varid")) {
-      Next(), Next();
-      SourcePos vpos = Peek().Pos;
-      id = (uint16_t)ExpectNumberMax("varid", 0xFFFF);
-      if (!*id) FailAt(vpos, "varstore id 0 is reserved (no store)");
+      id = ParseStoreIdField();
     } else if (AtField("name")) {
       Next(), Next();
       s.Names.push_back(ParseStringRef());
@@ -409,16 +416,7 @@ void VfrParser::ParseNameValueStore() {
   }
   if (!haveGuid) FailAt(pos, "namevaluevarstore " + s.Name + " needs guid = ...");
   if (s.Names.empty()) FailAt(pos, "namevaluevarstore " + s.Name + " needs at least one name = STRING_TOKEN(...)");
-  if (FindStore(s.Name)) FailAt(pos, "variable store " + s.Name + " is declared twice");
-  std::set<uint16_t> used;
-  for (const VarStore& o : Stores_) used.insert(o.Id);
-  if (id && used.count(*id)) FailAt(pos, "varstore id " + Hex(*id) + " is taken");
-  if (!id) {
-    uint16_t n = 1;
-    while (used.count(n)) ++n;
-    id = n;
-  }
-  s.Id = *id;
+  s.Id = ClaimStoreId(s.Name, id, pos);
   W_.Op(EFI_IFR_VARSTORE_NAME_VALUE_OP, IfrPayload().U16(s.Id).Guid(guid), false, pos, "namevaluevarstore");
   Stores_.push_back(s);
 }

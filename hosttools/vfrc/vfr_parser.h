@@ -217,6 +217,8 @@ class VfrParser {
   void FormSetItem();
   void ParseVarStore(StoreKind kind);
   void ParseNameValueStore();
+  uint16_t ParseStoreIdField();
+  uint16_t ClaimStoreId(const std::string& name, std::optional<uint16_t> id, const SourcePos& pos) const;
   void ParseDefaultStore();
   void ParseForm(bool map);
   void FormItem();
