@@ -31,6 +31,16 @@ EFI_STATUS ResultChars(IFR_EVAL* Eval, const CHAR16* Source, UINTN Count, IFR_VA
   return IfrResultText(Eval, Piece.Text, Result);
 }
 
+// Pops the operands of FIND, TOKEN and SPAN: the number on top, then the
+// text to look for (or the delimiter or ranges), then the text searched; an
+// operand of the wrong type is EFI_INVALID_PARAMETER.
+EFI_STATUS PopNumberAndTexts(IFR_EVAL* Eval, UINT64* Number, OWNED_TEXT* Key, OWNED_TEXT* Text) {
+  EFI_STATUS Status = IfrPopInteger(Eval, Number, EFI_INVALID_PARAMETER);
+  if (!EFI_ERROR(Status)) Status = IfrPopStringText(Eval, &Key->Text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
+  if (!EFI_ERROR(Status)) Status = IfrPopStringText(Eval, &Text->Text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
+  return Status;
+}
+
 }  // namespace
 
 EFI_STATUS IfrEvalCaseChange(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR_VALUE* Result) {
@@ -81,9 +91,7 @@ EFI_STATUS IfrEvalFind(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR_VALUE*
   UINT64 Start = 0;
   OWNED_TEXT Needle;
   OWNED_TEXT Text;
-  EFI_STATUS Status = IfrPopInteger(Eval, &Start, EFI_INVALID_PARAMETER);
-  if (!EFI_ERROR(Status)) Status = IfrPopStringText(Eval, &Needle.Text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
-  if (!EFI_ERROR(Status)) Status = IfrPopStringText(Eval, &Text.Text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
+  EFI_STATUS Status = PopNumberAndTexts(Eval, &Start, &Needle, &Text);
   if (EFI_ERROR(Status)) return Status;
   if (Format == EFI_IFR_FF_CASE_INSENSITIVE) {
     IfrTextToUpper(Needle.Text);
@@ -104,9 +112,7 @@ EFI_STATUS IfrEvalToken(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR_VALUE
   UINT64 Wanted = 0;
   OWNED_TEXT Delimiter;
   OWNED_TEXT Text;
-  EFI_STATUS Status = IfrPopInteger(Eval, &Wanted, EFI_INVALID_PARAMETER);
-  if (!EFI_ERROR(Status)) Status = IfrPopStringText(Eval, &Delimiter.Text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
-  if (!EFI_ERROR(Status)) Status = IfrPopStringText(Eval, &Text.Text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
+  EFI_STATUS Status = PopNumberAndTexts(Eval, &Wanted, &Delimiter, &Text);
   if (EFI_ERROR(Status)) return Status;
   UINTN DelimiterLength = WideStrLen(Delimiter.Text);
   const CHAR16* Piece = Text.Text;
@@ -127,9 +133,7 @@ EFI_STATUS IfrEvalSpan(IFR_EVAL* Eval, const UINT8* Op, UINTN Length, IFR_VALUE*
   UINT64 Start = 0;
   OWNED_TEXT Ranges;
   OWNED_TEXT Text;
-  EFI_STATUS Status = IfrPopInteger(Eval, &Start, EFI_INVALID_PARAMETER);
-  if (!EFI_ERROR(Status)) Status = IfrPopStringText(Eval, &Ranges.Text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
-  if (!EFI_ERROR(Status)) Status = IfrPopStringText(Eval, &Text.Text, EFI_INVALID_PARAMETER, EFI_NOT_FOUND);
+  EFI_STATUS Status = PopNumberAndTexts(Eval, &Start, &Ranges, &Text);
   if (EFI_ERROR(Status)) return Status;
   UINTN TextLength = WideStrLen(Text.Text);
   if (TextLength == 0 || Start > TextLength - 1) return EFI_UNSUPPORTED;
