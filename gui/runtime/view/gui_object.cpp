@@ -9,6 +9,16 @@ namespace {
 
 UINTN gGuiObjectLiveCount = 0;
 
+// Hands a pointer event on to the Fire routine of the parent of View (none
+// without a view or a parent).
+VOID PassToParent(CView* View, VOID (CView::*Fire)(INT32, INT32, UINT32, CView*), INT32 X, INT32 Y, UINT32 Buttons,
+                  CView* Hit) {
+  CView* Parent = View != nullptr ? View->GetParent() : nullptr;
+  if (Parent != nullptr) {
+    (Parent->*Fire)(X, Y, Buttons, Hit);
+  }
+}
+
 }  // namespace
 
 CGuiObject::CGuiObject() { gGuiObjectLiveCount++; }
@@ -46,41 +56,26 @@ VOID CGuiObject::OnDraw(GfxCanvas* Canvas) {}
 VOID CGuiObject::OnEvent3(UINTN Value1, UINTN Value2, UINTN Value3, UINTN Value4) {}
 
 VOID CGuiObject::OnPointerDown(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  CView* Parent = View != nullptr ? View->GetParent() : nullptr;
-  if (Parent != nullptr) {
-    Parent->FirePointerDown(X, Y, Buttons, Hit);
-  }
+  PassToParent(View, &CView::FirePointerDown, X, Y, Buttons, Hit);
 }
 
 VOID CGuiObject::OnPointerUp(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  CView* Parent = View != nullptr ? View->GetParent() : nullptr;
-  if (Parent != nullptr) {
-    Parent->FirePointerUp(X, Y, Buttons, Hit);
-  }
+  PassToParent(View, &CView::FirePointerUp, X, Y, Buttons, Hit);
 }
 
 VOID CGuiObject::OnPointerUpOther(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  CView* Parent = View != nullptr ? View->GetParent() : nullptr;
-  if (Parent != nullptr) {
-    Parent->FirePointerUpOther(X, Y, Buttons, Hit);
-  }
+  PassToParent(View, &CView::FirePointerUpOther, X, Y, Buttons, Hit);
 }
 
 VOID CGuiObject::OnClick(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  CView* Parent = View != nullptr ? View->GetParent() : nullptr;
-  if (Parent != nullptr) {
-    Parent->FireClick(X, Y, Buttons, Hit);
-  }
+  PassToParent(View, &CView::FireClick, X, Y, Buttons, Hit);
 }
 
 VOID CGuiObject::ReservedSlot08() {}
 VOID CGuiObject::ReservedSlot09() {}
 
 VOID CGuiObject::OnThirdButton(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  CView* Parent = View != nullptr ? View->GetParent() : nullptr;
-  if (Parent != nullptr) {
-    Parent->FireThirdButton(X, Y, Buttons, Hit);
-  }
+  PassToParent(View, &CView::FireThirdButton, X, Y, Buttons, Hit);
 }
 
 VOID CGuiObject::ReservedSlot11() {}
@@ -89,17 +84,11 @@ VOID CGuiObject::ReservedSlot13() {}
 VOID CGuiObject::OnPointerMove(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {}
 
 VOID CGuiObject::OnPointerEnter(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  CView* Parent = View != nullptr ? View->GetParent() : nullptr;
-  if (Parent != nullptr) {
-    Parent->FirePointerEnter(X, Y, Buttons, Hit);
-  }
+  PassToParent(View, &CView::FirePointerEnter, X, Y, Buttons, Hit);
 }
 
 VOID CGuiObject::OnPointerLeave(INT32 X, INT32 Y, UINT32 Buttons, CView* Hit) {
-  CView* Parent = View != nullptr ? View->GetParent() : nullptr;
-  if (Parent != nullptr) {
-    Parent->FirePointerLeave(X, Y, Buttons, Hit);
-  }
+  PassToParent(View, &CView::FirePointerLeave, X, Y, Buttons, Hit);
 }
 
 VOID CGuiObject::ReservedSlot17() {}

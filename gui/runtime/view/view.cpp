@@ -12,6 +12,17 @@ namespace {
 
 UINTN gViewLiveCount = 0;
 
+// A pointer event for the listener's On routine; without a listener it goes
+// up to the parent's Fire routine when there is one (Bubble not null).
+VOID FirePointer(CGuiObject* Listener, CView* Parent, VOID (CGuiObject::*On)(INT32, INT32, UINT32, CView*),
+                 VOID (CView::*Bubble)(INT32, INT32, UINT32, CView*), INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {
+  if (Listener != nullptr) {
+    (Listener->*On)(PX, PY, Buttons, Hit);
+  } else if (Bubble != nullptr && Parent != nullptr) {
+    (Parent->*Bubble)(PX, PY, Buttons, Hit);
+  }
+}
+
 }  // namespace
 
 UINTN CView::LiveCount() { return gViewLiveCount; }
@@ -185,42 +196,26 @@ VOID CView::FireEvent3(UINTN Value1, UINTN Value2, UINTN Value3, UINTN Value4) {
 // Pointer down, up, release elsewhere, enter and leave go to the parent
 // when the view has no listener; click, third button and move do not.
 VOID CView::FirePointerDown(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {
-  if (Listener != nullptr) {
-    Listener->OnPointerDown(PX, PY, Buttons, Hit);
-  } else if (Parent != nullptr) {
-    Parent->FirePointerDown(PX, PY, Buttons, Hit);
-  }
+  FirePointer(Listener, Parent, &CGuiObject::OnPointerDown, &CView::FirePointerDown, PX, PY, Buttons, Hit);
 }
 
 VOID CView::FirePointerUp(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {
-  if (Listener != nullptr) {
-    Listener->OnPointerUp(PX, PY, Buttons, Hit);
-  } else if (Parent != nullptr) {
-    Parent->FirePointerUp(PX, PY, Buttons, Hit);
-  }
+  FirePointer(Listener, Parent, &CGuiObject::OnPointerUp, &CView::FirePointerUp, PX, PY, Buttons, Hit);
 }
 
 VOID CView::FireClick(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {
-  if (Listener != nullptr) {
-    Listener->OnClick(PX, PY, Buttons, Hit);
-  }
+  FirePointer(Listener, nullptr, &CGuiObject::OnClick, nullptr, PX, PY, Buttons, Hit);
 }
 
 VOID CView::FirePointerUpOther(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {
-  if (Listener != nullptr) {
-    Listener->OnPointerUpOther(PX, PY, Buttons, Hit);
-  } else if (Parent != nullptr) {
-    Parent->FirePointerUpOther(PX, PY, Buttons, Hit);
-  }
+  FirePointer(Listener, Parent, &CGuiObject::OnPointerUpOther, &CView::FirePointerUpOther, PX, PY, Buttons, Hit);
 }
 
 VOID CView::OnRightDown(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {}
 VOID CView::OnRightUp(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {}
 
 VOID CView::FireThirdButton(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {
-  if (Listener != nullptr) {
-    Listener->OnThirdButton(PX, PY, Buttons, Hit);
-  }
+  FirePointer(Listener, nullptr, &CGuiObject::OnThirdButton, nullptr, PX, PY, Buttons, Hit);
 }
 
 VOID CView::OnPointerEvent6(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {}
@@ -228,25 +223,15 @@ VOID CView::OnPointerEvent7(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {}
 VOID CView::OnPointerEvent8(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {}
 
 VOID CView::FirePointerMove(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {
-  if (Listener != nullptr) {
-    Listener->OnPointerMove(PX, PY, Buttons, Hit);
-  }
+  FirePointer(Listener, nullptr, &CGuiObject::OnPointerMove, nullptr, PX, PY, Buttons, Hit);
 }
 
 VOID CView::FirePointerEnter(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {
-  if (Listener != nullptr) {
-    Listener->OnPointerEnter(PX, PY, Buttons, Hit);
-  } else if (Parent != nullptr) {
-    Parent->FirePointerEnter(PX, PY, Buttons, Hit);
-  }
+  FirePointer(Listener, Parent, &CGuiObject::OnPointerEnter, &CView::FirePointerEnter, PX, PY, Buttons, Hit);
 }
 
 VOID CView::FirePointerLeave(INT32 PX, INT32 PY, UINT32 Buttons, CView* Hit) {
-  if (Listener != nullptr) {
-    Listener->OnPointerLeave(PX, PY, Buttons, Hit);
-  } else if (Parent != nullptr) {
-    Parent->FirePointerLeave(PX, PY, Buttons, Hit);
-  }
+  FirePointer(Listener, Parent, &CGuiObject::OnPointerLeave, &CView::FirePointerLeave, PX, PY, Buttons, Hit);
 }
 
 VOID CView::ReservedSlot86() {}
