@@ -25,14 +25,33 @@ EFI_STATUS CairoResult(cairo_t* Cr) {
   return cairo_status(Cr) == CAIRO_STATUS_SUCCESS ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
-// A Cairo context drawing into Bitmap; null when Cairo cannot make one.
-cairo_t* CreateContext(GfxBitmap* Bitmap) {
-  cairo_t* Cr = cairo_create(Bitmap->Surface());
-  if (cairo_status(Cr) != CAIRO_STATUS_SUCCESS) {
-    cairo_destroy(Cr);
-    return nullptr;
+// A new bitmap of Format and the size of Bounds with a Cairo context that
+// draws into it; EFI_OUT_OF_RESOURCES (nothing left behind) when either
+// cannot be made.
+EFI_STATUS CreateLayer(GfxPixelFormat Format, const GfxIRect& Bounds, GfxBitmap** Bitmap, cairo_t** Cr) {
+  GfxBitmap* Out = GfxBitmap::Create(Format, Bounds.Width(), Bounds.Height());
+  if (Out == nullptr) {
+    return EFI_OUT_OF_RESOURCES;
   }
-  return Cr;
+  cairo_t* Context = cairo_create(Out->Surface());
+  if (cairo_status(Context) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(Context);
+    delete Out;
+    return EFI_OUT_OF_RESOURCES;
+  }
+  *Bitmap = Out;
+  *Cr = Context;
+  return EFI_SUCCESS;
+}
+
+// Out into *Result when Status is a success; otherwise Out goes.
+EFI_STATUS HandOver(EFI_STATUS Status, GfxBitmap* Out, GfxBitmap** Result) {
+  if (EFI_ERROR(Status)) {
+    delete Out;
+    return Status;
+  }
+  *Result = Out;
+  return EFI_SUCCESS;
 }
 
 VOID ScaleMask(GfxBitmap* Mask, UINT8 Alpha) {
@@ -267,13 +286,9 @@ EFI_STATUS GfxRenderer::DrawDirect(const GfxShape& Shape, const GfxPaint& Paint,
 
 EFI_STATUS GfxRenderer::RenderColors(const GfxPaint& Paint, const Plan& P, const GfxIRect& Bounds,
                                      GfxBitmap** Colors) {
-  GfxBitmap* Out = GfxBitmap::Create(GfxPixelFormat::Argb8888, Bounds.Width(), Bounds.Height());
-  if (Out == nullptr) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  cairo_t* Cr = CreateContext(Out);
-  if (Cr == nullptr) {
-    delete Out;
+  GfxBitmap* Out = nullptr;
+  cairo_t* Cr = nullptr;
+  if (EFI_ERROR(CreateLayer(GfxPixelFormat::Argb8888, Bounds, &Out, &Cr))) {
     return EFI_OUT_OF_RESOURCES;
   }
   GfxBitmap* Scratch = nullptr;
@@ -289,23 +304,14 @@ EFI_STATUS GfxRenderer::RenderColors(const GfxPaint& Paint, const Plan& P, const
   if (!EFI_ERROR(Status) && Paint.ColorFilter() != nullptr) {
     Status = Paint.ColorFilter()->Apply(Out, Out->Bounds());
   }
-  if (EFI_ERROR(Status)) {
-    delete Out;
-    return Status;
-  }
-  *Colors = Out;
-  return EFI_SUCCESS;
+  return HandOver(Status, Out, Colors);
 }
 
 EFI_STATUS GfxRenderer::RenderMask(const GfxShape& Shape, const GfxPaint& Paint, const Plan& P,
                                    const GfxIRect& Bounds, GfxBitmap** Mask) {
-  GfxBitmap* Out = GfxBitmap::Create(GfxPixelFormat::A8, Bounds.Width(), Bounds.Height());
-  if (Out == nullptr) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  cairo_t* Cr = CreateContext(Out);
-  if (Cr == nullptr) {
-    delete Out;
+  GfxBitmap* Out = nullptr;
+  cairo_t* Cr = nullptr;
+  if (EFI_ERROR(CreateLayer(GfxPixelFormat::A8, Bounds, &Out, &Cr))) {
     return EFI_OUT_OF_RESOURCES;
   }
   cairo_set_antialias(Cr, Antialias(Paint));
@@ -338,12 +344,7 @@ EFI_STATUS GfxRenderer::RenderMask(const GfxShape& Shape, const GfxPaint& Paint,
   if (!EFI_ERROR(Status) && !P.NeedColors && P.LateAlpha != 255 && GfxModeIsBounded(Paint.TransferMode())) {
     ScaleMask(Out, P.LateAlpha);
   }
-  if (EFI_ERROR(Status)) {
-    delete Out;
-    return Status;
-  }
-  *Mask = Out;
-  return EFI_SUCCESS;
+  return HandOver(Status, Out, Mask);
 }
 
 EFI_STATUS GfxRenderer::DrawLayered(const GfxShape& Shape, const GfxPaint& Paint, const Plan& P,
@@ -404,13 +405,9 @@ EFI_STATUS GfxRenderer::ComposeUnbounded(const GfxPaint& Paint, const Plan& P, c
   // Result = Mode(S, D) where the mask covers, D elsewhere: compose a copy
   // of the destination with the mode, then lay the copy back through the
   // mask.
-  GfxBitmap* Copy = GfxBitmap::Create(GfxPixelFormat::Argb8888, Bounds.Width(), Bounds.Height());
-  if (Copy == nullptr) {
-    return EFI_OUT_OF_RESOURCES;
-  }
-  cairo_t* Cr = CreateContext(Copy);
-  if (Cr == nullptr) {
-    delete Copy;
+  GfxBitmap* Copy = nullptr;
+  cairo_t* Cr = nullptr;
+  if (EFI_ERROR(CreateLayer(GfxPixelFormat::Argb8888, Bounds, &Copy, &Cr))) {
     return EFI_OUT_OF_RESOURCES;
   }
   cairo_set_source_surface(Cr, cairo_get_group_target(mCr), -Bounds.Left, -Bounds.Top);
