@@ -295,11 +295,8 @@ void VfrParser::FormSetItem() {
   else if (t.Is("guidop")) ParseGuidOp(true);
   else if (t.Is("opcode")) ParseOpcodeEscape();
   else if (t.Is("raw")) ParseRawBytes();
-  else if (t.Is("endscope")) {
-    SourcePos pos = Next().Pos;
-    Accept(";");
-    W_.End(pos, "opcode scope");
-  } else if (t.Is("endform")) Fail("endform without a form");
+  else if (t.Is("endscope")) ParseEndScope();
+  else if (t.Is("endform")) Fail("endform without a form");
   else Fail("unexpected " + Describe(t) + " in a formset (expected a varstore, defaultstore, form or endformset)");
 }
 
@@ -514,11 +511,8 @@ void VfrParser::FormItem() {
   else if (t.Is("guidop")) ParseGuidOp(false);
   else if (t.Is("opcode")) ParseOpcodeEscape();
   else if (t.Is("raw")) ParseRawBytes();
-  else if (t.Is("endscope")) {
-    SourcePos pos = Next().Pos;
-    Accept(";");
-    W_.End(pos, "opcode scope");
-  } else if (t.Is("inconsistentif") || t.Is("nosubmitif") || t.Is("warningif"))
+  else if (t.Is("endscope")) ParseEndScope();
+  else if (t.Is("inconsistentif") || t.Is("nosubmitif") || t.Is("warningif"))
     Fail(t.Text + " belongs inside a question");
   else if (t.Is("endif")) Fail("endif without suppressif, grayoutif or disableif");
   else Fail("unexpected " + Describe(t) + " in a form");
@@ -651,6 +645,13 @@ void VfrParser::ParseRawBytes() {
   Next();
   W_.Raw(ParseByteList());
   Expect(";");
+}
+
+// "endscope;" closes the scope an opcode escape opened.
+void VfrParser::ParseEndScope() {
+  SourcePos pos = Next().Pos;
+  Accept(";");
+  W_.End(pos, "opcode scope");
 }
 
 // ---- Resolving ids --------------------------------------------------------------

@@ -228,6 +228,7 @@ class VfrParser {
   void ParseGuidOp(bool formSetLevel);
   void ParseOpcodeEscape();
   void ParseRawBytes();
+  void ParseEndScope();
   void ParseSubtitle();
   void ParseText();
   void ParseSimpleOp(uint8_t opcode, const char* what);

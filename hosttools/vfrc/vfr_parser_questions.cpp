@@ -685,9 +685,7 @@ void VfrParser::QuestionBodyItem(QuestionDraft& d) {
   } else if (t.Is("raw")) {
     ParseRawBytes();
   } else if (t.Is("endscope")) {
-    Next();
-    Accept(";");
-    W_.End(pos, "opcode scope");
+    ParseEndScope();
   }
 }
 
