@@ -39,20 +39,6 @@ constexpr EFI_GUID kSetupRequestHobGuid = {
     0xA18C3C9D, 0x2818, 0x463F, {0x9D, 0x76, 0xA9, 0xA4, 0xB6, 0x7C, 0x79, 0x84}};
 }  // namespace
 
-const char* BootEndReasonName(BootEndReason r) {
-  switch (r) {
-    case BootEndReason::Returned: return "returned";
-    case BootEndReason::Reset: return "reset";
-    case BootEndReason::OsStarted: return "os_started";
-    case BootEndReason::ScriptStop: return "script_stop";
-    case BootEndReason::Idle: return "idle";
-    case BootEndReason::Fatal: return "fatal";
-    case BootEndReason::OsBoot: return "os_boot";
-    case BootEndReason::Shell: return "shell";
-  }
-  return "unknown";
-}
-
 static uint64_t RecorderClock(void* ctx) {
   return HaveCore() ? CurrentCore().GetClock().NowNs() : 0;
   (void)ctx;

@@ -111,6 +111,4 @@ class Platform {
   std::vector<QueuedDriver> DispatchQueue_;
 };
 
-const char* BootEndReasonName(BootEndReason r);
-
 }  // namespace emu

@@ -18,11 +18,7 @@ static_assert(Core::kTimerTickNs == EventManager::kTimerTickNs, "one timer tick 
 
 Core* gCore = nullptr;
 
-namespace {
-
-uint64_t ClockNow(void* clock) { return static_cast<Clock*>(clock)->NowNs(); }
-
-const char* ReasonText(BootEndReason reason) {
+const char* BootEndReasonName(BootEndReason reason) {
   switch (reason) {
     case BootEndReason::Returned: return "returned";
     case BootEndReason::Reset: return "reset";
@@ -35,6 +31,10 @@ const char* ReasonText(BootEndReason reason) {
   }
   return "unknown";
 }
+
+namespace {
+
+uint64_t ClockNow(void* clock) { return static_cast<Clock*>(clock)->NowNs(); }
 
 // Copies bytes into fresh pages of the given type; 0 when none are had.
 EFI_PHYSICAL_ADDRESS PlaceInPages(MemoryServices& memory, EFI_MEMORY_TYPE type, const uint8_t* bytes, size_t size,
@@ -177,7 +177,7 @@ BootEnd Core::RunBoot(const std::function<void()>& fn) {
     s.Ending = BootEnd{};
   }
   s.Boots.pop_back();
-  Rec_.Event("boot_end", {{"reason", ReasonText(end.Reason)},
+  Rec_.Event("boot_end", {{"reason", BootEndReasonName(end.Reason)},
                           {"reset_type", (unsigned)end.ResetType},
                           {"detail", end.Detail}});
   return end;
@@ -188,7 +188,7 @@ void Core::EndBoot(const BootEnd& end) { EndBoot(BootEnd(end)); }
 void Core::EndBoot(BootEnd&& end) {
   State& s = *S_;
   if (s.Boots.empty()) {
-    fprintf(stderr, "velk-emu: the boot ended (%s: %s) outside RunBoot\n", ReasonText(end.Reason),
+    fprintf(stderr, "velk-emu: the boot ended (%s: %s) outside RunBoot\n", BootEndReasonName(end.Reason),
             end.Detail.c_str());
     abort();
   }

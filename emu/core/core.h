@@ -23,6 +23,8 @@ namespace emu {
 // OsBoot: a simulated operating-system loader took over; Shell: the
 // simulated UEFI shell started.
 enum class BootEndReason { Returned, Reset, OsStarted, ScriptStop, Idle, Fatal, OsBoot, Shell };
+// The reason's name in the recorder's events and messages ("os_started").
+const char* BootEndReasonName(BootEndReason reason);
 
 struct BootEnd {
   BootEndReason Reason = BootEndReason::Returned;
