@@ -103,20 +103,27 @@ BOOLEAN PageDown(FRAME_OBJECT* Frame) {
   return TRUE;
 }
 
+// Adds a control of Type that the engine makes itself, with no question
+// behind it, over Opcode.
+EFI_STATUS AddEngineControl(FRAME_OBJECT* Frame, UINT64 HiiHandle, ControlType Type, UINT16 PageId,
+                            const UINT8* Opcode) {
+  CONTROL_RECORD record = {};
+  record.HiiHandle = HiiHandle;
+  record.Flags = CONTROL_FLAG_PARSED;
+  record.Type = (UINT16)Type;
+  record.PageId = PageId;
+  record.DestinationPageId = kNoDestinationPage;
+  record.Opcode = (UINT64)(UINTN)Opcode;
+  return FrameAddControl(Frame, &record);
+}
+
 // The frame's own text control over its SUBTITLE opcode.
 EFI_STATUS AddTextControl(FRAME_OBJECT* Frame, UINT8 Alignment, UINT64 HiiHandle, EFI_STRING_ID Prompt) {
   Frame->TextOpcode[0] = kIfrSubtitleOpcode;
   Frame->TextOpcode[1] = kIfrSubtitleLength;
   Frame->TextOpcode[2] = (UINT8)Prompt;
   Frame->TextOpcode[3] = (UINT8)(Prompt >> 8);
-  CONTROL_RECORD record = {};
-  record.HiiHandle = HiiHandle;
-  record.Flags = CONTROL_FLAG_PARSED;
-  record.Type = (UINT16)ControlType::Subtitle;
-  record.PageId = Frame->PageId;
-  record.DestinationPageId = kNoDestinationPage;
-  record.Opcode = (UINT64)(UINTN)Frame->TextOpcode;
-  EFI_STATUS status = FrameAddControl(Frame, &record);
+  EFI_STATUS status = AddEngineControl(Frame, HiiHandle, ControlType::Subtitle, Frame->PageId, Frame->TextOpcode);
   if (EFI_ERROR(status)) return status;
   CONTROL_OBJECT* text = Frame->Controls[Frame->ControlCount - 1];
   gSubtitleMethods.SetAlignment(text, Alignment);
@@ -233,14 +240,7 @@ EFI_STATUS FrameAddControl(FRAME_OBJECT* Frame, const CONTROL_RECORD* Record) {
 
 EFI_STATUS FrameAddLabel(FRAME_OBJECT* Frame, const UINT8* Opcode, UINTN* Index, BOOLEAN* Found) {
   if (Frame == nullptr || Opcode == nullptr || Index == nullptr || Found == nullptr) return EFI_INVALID_PARAMETER;
-  CONTROL_RECORD record = {};
-  record.HiiHandle = kEngineHandle;
-  record.Flags = CONTROL_FLAG_PARSED;
-  record.Type = (UINT16)ControlType::Label;
-  record.PageId = Frame->PageId;
-  record.DestinationPageId = kNoDestinationPage;
-  record.Opcode = (UINT64)(UINTN)Opcode;
-  EFI_STATUS status = FrameAddControl(Frame, &record);
+  EFI_STATUS status = AddEngineControl(Frame, kEngineHandle, ControlType::Label, Frame->PageId, Opcode);
   if (!EFI_ERROR(status) && !*Found && FrameFocusControl(Frame, Frame->ControlCount - 1)) *Found = TRUE;
   ++*Index;
   return status;
@@ -283,14 +283,7 @@ EFI_STATUS FrameFill(FRAME_OBJECT* Frame, const PAGE_RECORD* Record) {
       fill[14] = 0x10;
       Frame->TextOpcode[0] = kIfrSubtitleOpcode;
       Frame->TextOpcode[1] = kIfrSubtitleLength;
-      CONTROL_RECORD record = {};
-      record.HiiHandle = kEngineHandle;
-      record.Flags = CONTROL_FLAG_PARSED;
-      record.Type = (UINT16)ControlType::Menu;
-      record.PageId = Record->PageId;
-      record.DestinationPageId = kNoDestinationPage;
-      record.Opcode = (UINT64)(UINTN)Frame->TextOpcode;
-      status = FrameAddControl(Frame, &record);
+      status = AddEngineControl(Frame, kEngineHandle, ControlType::Menu, Record->PageId, Frame->TextOpcode);
       Frame->TextOpcode[0] = 0;  // no text of its own
       if (!EFI_ERROR(status)) Frame->CurrentControl = 0;
       break;
