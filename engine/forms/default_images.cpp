@@ -25,7 +25,10 @@ BOOLEAN TakesControlDefaults(const CONTROL_RECORD* Control) {
   if (Index == kVarPlatformLanguage || Index == kVarBootOrder || Index == kVarLegacyDevOrder) return FALSE;
   if (Control->Width == 0 || Index >= GetVariableCount()) return FALSE;
   const UINT8* Op = ControlOpcode(Control);
-  return Op != nullptr && IsQuestionOpcode(Op[0]);
+  // A password's default (a forms driver may give one) never reaches an
+  // image: a default image would clear the stored password, or set one
+  // that every machine shares.
+  return Op != nullptr && IsQuestionOpcode(Op[0]) && Op[0] != EFI_IFR_PASSWORD_OP;
 }
 
 // Writes the defaults of every control of Page into both images (and the

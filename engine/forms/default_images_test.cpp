@@ -115,6 +115,40 @@ TEST_F(DefaultImagesTest, StoresNeverChangeThePasswords) {
   EXPECT_EQ(MfgImage(kVarEngineState), current);
 }
 
+TEST_F(DefaultImagesTest, APasswordsDefaultReachesNoImage) {
+  // A forms driver's password with a default (the string it names), beside
+  // a numeric whose default does go in: the password field of both images
+  // keeps the stored value (nothing stored: zeros).
+  ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(30, 4, {{5, kEngineStateLine}}))),
+            EFI_SUCCESS);
+  Publish(FormsWith("password varid = S.Name, prompt = 4, help = 5, minsize = 0, maxsize = 8,\n"
+                    " default = STRING_TOKEN(6), endpassword;\n"
+                    "numeric varid = S.U16, prompt = 4, help = 5, flags = NUMERIC_SIZE_2, minimum = 0, maximum = 900,\n"
+                    " default = 300, default = 600, defaultstore = MANUFACTURING, endnumeric;"));
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  S_ = VariableNamed(u"S");
+  ASSERT_GE(S_, 0);
+  ASSERT_EQ(LoadDefaultImages(), EFI_SUCCESS);
+  constexpr size_t kName = 20, kNameBytes = 16;  // S.Name: CHAR16[8] after 20 bytes
+  struct Image {
+    Bytes Bytes_;
+    uint16_t Numeric;
+  } images[] = {{StdImage(S_), 300}, {MfgImage(S_), 600}};
+  for (const Image& i : images) {
+    const Bytes& image = i.Bytes_;
+    ASSERT_GE(image.size(), kName + kNameBytes);
+    EXPECT_EQ(U16At(image, 1), i.Numeric) << "the numeric's default";
+    EXPECT_EQ(Bytes(image.begin() + kName, image.begin() + kName + kNameBytes), Bytes(kNameBytes, 0));
+  }
+  // Nor does it reach the current values of a page added at run time.
+  ASSERT_EQ(LoadVariableCache(nullptr), EFI_SUCCESS);
+  PageCopyDefaultsToCaches(1, UINTN(S_) - 1);
+  Bytes current = Cached(S_);
+  ASSERT_GE(current.size(), kName + kNameBytes);
+  EXPECT_EQ(U16At(current, 1), 300);
+  EXPECT_EQ(Bytes(current.begin() + kName, current.begin() + kName + kNameBytes), Bytes(kNameBytes, 0));
+}
+
 TEST_F(DefaultImagesTest, EmptyOrDamagedStoresChangeNothing) {
   LoadWorld();
   SetVar(u"StdDefaults", gDefaultsStoreVariableGuid, Bytes(40, 0xFF));

@@ -71,6 +71,9 @@ VOID LoadControlDefault(CONTROL_RECORD* Control, const VARIABLE_CACHE_ENTRY* Def
       return;
   }
   if ((Control->Flags & CONTROL_FLAG_DEFAULT_EXPRESSION) != 0) return;
+  // A password has no default: loading defaults neither clears one nor
+  // puts back the one stored before this visit over a new one.
+  if (Op[0] == EFI_IFR_PASSWORD_OP) return;
   UINTN Index = Control->VariableIndex;
   if (Index >= DefaultCount || DefaultImage[Index].Size == 0 || DefaultImage[Index].Image == nullptr) return;
   UINTN Width = ControlTypeOf(Control) == ControlType::OrderedList ? Control->Width : QuestionValueWidth(Op);

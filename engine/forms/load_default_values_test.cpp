@@ -1,6 +1,6 @@
 // Tests of loading default values: which questions take the default
 // image's bytes, which variables are never touched, questions whose
-// driver sets the default itself, read-only questions left alone, a current value shorter than the slice,
+// driver sets the default itself, read-only questions and passwords left alone, a current value shorter than the slice,
 // the orders replaced whole, the confirmation and the hook's default.
 #include "engine/core/engine_hook_handlers.h"
 #include "engine/forms/exit_actions.h"
@@ -45,7 +45,12 @@ class LoadDefaultValuesTest : public QuestionWorld {
       c.QuestionId = q.Qid;
       c.Flags = q.Flags;
       uint8_t ifrFlags = (q.Flags & CONTROL_FLAG_CALLBACK) != 0 ? kCb : 0;
-      c.Opcode = ifr.Number(EFI_IFR_NUMERIC_OP, q.Qid, kVarStoreEfi, 2, ifrFlags, 1, 0, 0xFFFF, 1, false);
+      if (q.Type == ControlType::Password) {
+        // At most two characters (four bytes) at offset 2.
+        c.Opcode = ifr.Op(EFI_IFR_PASSWORD_OP, Ifr::QHdr(0x10, q.Qid, kVarStoreEfi, 2, ifrFlags) + Le16(0) + Le16(2));
+      } else {
+        c.Opcode = ifr.Number(EFI_IFR_NUMERIC_OP, q.Qid, kVarStoreEfi, 2, ifrFlags, 1, 0, 0xFFFF, 1, false);
+      }
       if (q.Type == ControlType::OrderedList) c.Std = c.Mfg = Bytes(2, 0);
       page.push_back(c);
     }
@@ -150,6 +155,24 @@ TEST_F(LoadDefaultValuesTest, QuestionsSkippedOrLeftToTheirDriver) {
       EXPECT_EQ(Driver_.Calls[0].Action, EFI_BROWSER_ACTION_DEFAULT_STANDARD);
       EXPECT_TRUE(Driver_.Calls[0].Running) << "callbacks run with gCallbacksRunning set";
     }
+  }
+}
+
+TEST_F(LoadDefaultValuesTest, PasswordsKeepWhatTheyHold) {
+  // A password (two characters at offset 2) on the engine's password
+  // variable and on an ordinary one, each beside a numeric on variable 17
+  // that takes its default; the current value holds a password typed in
+  // this visit, the default image another one (the stored value).
+  const Bytes typed = {0, 0, 'N', 0, 'W', 0};
+  for (UINT32 variable : {5u, 16u}) {
+    SCOPED_TRACE(variable);
+    TearDown();
+    SetUp();
+    BuildQuestions({{variable, 1, 0, ControlType::Password}, {17, 2, 0}});
+    SetEntry(&gCurrentValues[variable], typed);
+    LoadDefaultValues(Defaults_.data(), nullptr);
+    EXPECT_EQ(Current(variable), typed) << "a password takes no default";
+    EXPECT_EQ(Current(17), Bytes({0, 0, 0xA2, 0xA3, 0, 0})) << "the numeric beside it does";
   }
 }
 
