@@ -7,6 +7,7 @@
 #include "setup/edit_box.h"
 #include "setup/menu_actions.h"
 #include "setup/message_box.h"
+#include "setup/password_page.h"
 #include "setup/popup_list.h"
 #include "setup/progress_box.h"
 #include "setup/setup_node_widgets.h"
@@ -41,13 +42,15 @@ VOID ReleasePages() {
   ReleasePopupListPage();
   ReleaseProgressPage();
   ReleaseEditBoxPage();
+  ReleasePasswordPage();
 }
 
 }  // namespace
 
 EFI_STATUS InstallDialogHandOver() {
   if (gInstalled) return EFI_SUCCESS;
-  if (EFI_ERROR(BuildMessageBoxPage()) || EFI_ERROR(BuildPopupListPage()) || EFI_ERROR(BuildProgressPage())) {
+  if (EFI_ERROR(BuildMessageBoxPage()) || EFI_ERROR(BuildPasswordPage()) || EFI_ERROR(BuildPopupListPage()) ||
+      EFI_ERROR(BuildProgressPage())) {
     ReleasePages();
     return EFI_OUT_OF_RESOURCES;
   }

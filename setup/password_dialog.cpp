@@ -67,6 +67,8 @@ EFI_STATUS StoreText(CONTROL_RECORD* Question, const CHAR16* Text, UINTN Width) 
 
 }  // namespace
 
+BOOLEAN PasswordQuestionItem(const SETUP_NODE_ITEM* Item) { return PasswordQuestionOf(Item) != nullptr; }
+
 BOOLEAN PasswordIsSet(const SETUP_NODE_ITEM* Item) {
   CONTROL_RECORD* Question = PasswordQuestionOf(Item);
   return Question != nullptr && PasswordControlIsSet(Question);

@@ -38,6 +38,10 @@ struct PASSWORD_DIALOG_STATE {
 };
 extern PASSWORD_DIALOG_STATE gPasswordDialog;
 
+// Whether Item holds a password question (an engine item of a PASSWORD
+// opcode).
+BOOLEAN PasswordQuestionItem(const SETUP_NODE_ITEM* Item);
+
 // Whether the stored value of Item's question starts with a non-zero
 // character (FALSE for an item without a password question).
 BOOLEAN PasswordIsSet(const SETUP_NODE_ITEM* Item);

@@ -22,8 +22,6 @@ VOID SetupGoToForm(UINT16 PageId) {
   gSetupPlaceholderRuns.GoToForm++;
   GoToForm(PageId);
 }
-VOID SetupShowPasswordDialog(SETUP_NODE_ITEM* Item) { gSetupPlaceholderRuns.ShowPasswordDialog++; }
-VOID SetupPasswordDialogKey(SETUP_NODE_ITEM* Item, VOID* Data) { gSetupPlaceholderRuns.PasswordDialogKey++; }
 VOID SetupShowMessageBox(UINT16 TitleStringId, UINT16 TextStringId, UINT32 Kind) {
   gSetupPlaceholderRuns.ShowMessageBox++;
 }
@@ -74,7 +72,6 @@ VOID SetupShowSecureErasePage() {
   ReportDebugText(u"Tool screen: SSD secure erase (not built yet)\n");
 }
 VOID SetupSecureEraseStep(UINT32) { gSetupPlaceholderRuns.ToolScreen++; }
-VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM*) { gSetupPlaceholderRuns.PasswordClear++; }
 VOID SetupShowBootPriorityPage() { gSetupPlaceholderRuns.FrontPageScreen++; }
 VOID SetupShowBootMenuPage() { gSetupPlaceholderRuns.FrontPageScreen++; }
 

@@ -1,5 +1,5 @@
 // Routines of the graphical setup whose own code is not built yet, in one
-// place: the password dialog, the message boxes, the
+// place: the message boxes, the
 // menu actions of special controls, the tool screens that hot keys and
 // menu actions open and the screens the
 // Advanced frame's buttons open. Each counts
@@ -15,16 +15,15 @@
 #include "setup/advanced_tabs.h"
 #include "setup/form_navigation.h"
 #include "setup/form_page_builder.h"
+// The password dialog that stood here: its page and the node events' entries.
+#include "setup/password_page.h"
 
 struct SETUP_PLACEHOLDER_RUNS {
   UINTN GoToForm;          // pages opened through SetupGoToForm
-  UINTN ShowPasswordDialog;
-  UINTN PasswordDialogKey;
   UINTN ShowMessageBox;
   UINTN SpecialAction;     // boot a device, run a menu action, driver health, disk security
   UINTN RunVyFlash;        // the flash utility
   UINTN ToolScreen;        // favourites, mode toggle, boot menu, capture, fan page, wizard, secure erase
-  UINTN PasswordClear;     // the drive password cleared after its box
   UINTN FrontPageScreen;   // the boot-priority and boot-menu pages of the front page
   UINTN ModeSwitch;        // Advanced mode and Vy mode switched (the target below)
   UINT8 ModeTarget;        // 1 the Vy-mode dashboard, 2 Advanced mode
@@ -39,8 +38,6 @@ extern SETUP_PLACEHOLDER_RUNS gSetupPlaceholderRuns;
 
 // Opens PageId through the form navigation (GoToForm) and counts it.
 VOID SetupGoToForm(UINT16 PageId);
-VOID SetupShowPasswordDialog(SETUP_NODE_ITEM* Item);
-VOID SetupPasswordDialogKey(SETUP_NODE_ITEM* Item, VOID* Data);
 VOID SetupShowMessageBox(UINT16 TitleStringId, UINT16 TextStringId, UINT32 Kind);
 UINT8 SetupRunSpecialControl(SETUP_NODE_ITEM* Item);
 // The screens of the hot keys and menu actions that are not built yet.
@@ -53,7 +50,6 @@ VOID SetupShowZfanControl();
 VOID SetupShowTuningWizard();
 VOID SetupShowSecureErasePage();
 VOID SetupSecureEraseStep(UINT32 ActionCode);
-VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM* Item);
 VOID SetupShowBootPriorityPage();
 VOID SetupShowBootMenuPage();
 // The Vy-mode dashboard and the way back: the target is reported (a

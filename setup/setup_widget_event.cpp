@@ -17,6 +17,8 @@
 #include "setup/edit_box.h"
 #include "setup/form_navigation.h"
 #include "setup/menu_actions.h"
+#include "setup/password_dialog.h"
+#include "setup/password_page.h"
 #include "setup/question_list_rows.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
@@ -388,11 +390,18 @@ VOID HandleBack(SETUP_NODE_ITEM* Item) {
     case kItemFormArea:
       LeaveCurrentForm();
       return;
+    case kItemPasswordPage:
+      // ESC closes the password dialog as its "Cancel" does.
+      if (gSetupDialogOpen != 1) {
+        OnPasswordCancel(Item);
+        return;
+      }
+      GetGuiApplication()->ModalExitRequested = TRUE;
+      return;
     case kItemDialogButton:
     case kItemOptionList:
     case kItemLanguageList:
     case kItemPageRoot:
-    case kItemPasswordPage:
       if (gSetupDialogOpen == 1) {
         GetGuiApplication()->ModalExitRequested = TRUE;
       } else {
@@ -435,16 +444,17 @@ VOID HandleTimer(SETUP_NODE_ITEM* Item, VOID* Data) {
   }
 }
 
-VOID HandleKeys(SETUP_NODE_ITEM* Item, VOID* Data) {
+VOID HandleKeys(SETUP_NODE_ITEM* Item, UINT32 Code, VOID* Data) {
   CGuiApplication* App = GetGuiApplication();
   CONTROL_RECORD* Control = SetupItemControl(Item);
   GUI_KEY_RECORD Key = App->KeyRecord;
-  if (Control != nullptr && TypeOf(Control) == ControlType::Password) {
-    if (Key.UnicodeChar >= 0x20 && Key.UnicodeChar <= 0x7E) {
-      SetupPasswordDialogKey(Item, Data);
-      return;
-    }
-    Key.UnicodeChar = 0x2000;  // matches no hot key
+  // The boxes of the password dialog offer each character they would store
+  // (and Backspace) to the dialog's texts, which refuse what they do not
+  // take; no key offered there is a hot key. A password row of a form page
+  // (its prompt) keeps the hot keys of every row.
+  if (Control != nullptr && TypeOf(Control) == ControlType::Password && PasswordPageTextOf(Item) != kPasswordTextCount) {
+    SetupPasswordDialogKey(Item, Code, Data);
+    return;
   }
   if (Item->ItemKind == kItemFavourite || Item->ItemKind == kItemToolA || Item->ItemKind == kItemToolB) {
     CallActivate(Item, nullptr);
@@ -579,7 +589,7 @@ VOID SetupWidgetEvent(UINT64 Context, CONTROL_EVENT* Event, VOID* Data) {
       return;
     }
     default:
-      HandleKeys(Item, Data);
+      HandleKeys(Item, Event->Code, Data);
       return;
   }
 }
