@@ -83,6 +83,19 @@ int MatchEntry(const CHAR8* Candidate, const CHAR8* Entry, UINTN Length) {
 
 }  // namespace
 
+UINTN LanguageCodeLength(const CHAR8* Entry) {
+  UINTN Length = 0;
+  while (Entry[Length] != 0 && Entry[Length] != ';') {
+    Length++;
+  }
+  return Length;
+}
+
+const CHAR8* NextLanguageCode(const CHAR8* Entry) {
+  Entry += LanguageCodeLength(Entry);
+  return *Entry == ';' ? Entry + 1 : Entry;
+}
+
 CHAR8* MatchBestLanguageList(const CHAR8* Supported, const CHAR8* const* Candidates, UINTN Count) {
   if (Supported == nullptr || Candidates == nullptr) {
     return nullptr;
@@ -94,11 +107,8 @@ CHAR8* MatchBestLanguageList(const CHAR8* Supported, const CHAR8* const* Candida
     }
     const CHAR8* Best = nullptr;
     UINTN BestLength = 0;
-    for (const CHAR8* Entry = Supported; *Entry != 0;) {
-      UINTN Length = 0;
-      while (Entry[Length] != 0 && Entry[Length] != ';') {
-        Length++;
-      }
+    for (const CHAR8* Entry = Supported; *Entry != 0; Entry = NextLanguageCode(Entry)) {
+      UINTN Length = LanguageCodeLength(Entry);
       int Match = MatchEntry(Candidate, Entry, Length);
       if (Match != 0) {
         Best = Entry;
@@ -106,10 +116,6 @@ CHAR8* MatchBestLanguageList(const CHAR8* Supported, const CHAR8* const* Candida
         if (Match == 2) {
           break;
         }
-      }
-      Entry += Length;
-      if (*Entry == ';') {
-        Entry++;
       }
     }
     if (Best != nullptr) {
@@ -162,10 +168,7 @@ CHAR8* FirstLanguageOf(const CHAR8* Languages) {
   if (Languages == nullptr) {
     return nullptr;
   }
-  UINTN Length = 0;
-  while (Languages[Length] != 0 && Languages[Length] != ';') {
-    Length++;
-  }
+  UINTN Length = LanguageCodeLength(Languages);
   return Length == 0 ? nullptr : CopyAsciiRange(Languages, Length);
 }
 
@@ -194,22 +197,15 @@ EFI_STATUS ReadStringBest(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, cons
     Status = Strings->GetString(Strings, Best, HiiHandle, StringId, Buffer, Size, nullptr);
   }
   if (Status == EFI_INVALID_LANGUAGE) {
-    for (const CHAR8* Entry = Supported; *Entry != 0 && Status == EFI_INVALID_LANGUAGE;) {
-      UINTN Length = 0;
-      while (Entry[Length] != 0 && Entry[Length] != ';') {
-        Length++;
-      }
-      CHAR8* Language = CopyAsciiRange(Entry, Length);
+    for (const CHAR8* Entry = Supported; *Entry != 0 && Status == EFI_INVALID_LANGUAGE;
+         Entry = NextLanguageCode(Entry)) {
+      CHAR8* Language = CopyAsciiRange(Entry, LanguageCodeLength(Entry));
       if (Language == nullptr) {
         Status = EFI_OUT_OF_RESOURCES;
         break;
       }
       Status = Strings->GetString(Strings, Language, HiiHandle, StringId, Buffer, Size, nullptr);
       PoolFree(Language);
-      Entry += Length;
-      if (*Entry == ';') {
-        Entry++;
-      }
     }
   }
   PoolFree(Best);
@@ -248,22 +244,14 @@ EFI_STATUS HiiWriteString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID StringId, cons
     return EFI_OUT_OF_RESOURCES;
   }
   Status = EFI_SUCCESS;
-  for (const CHAR8* Entry = Languages; *Entry != 0 && !EFI_ERROR(Status);) {
-    UINTN Length = 0;
-    while (Entry[Length] != 0 && Entry[Length] != ';') {
-      Length++;
-    }
-    CHAR8* Language = CopyAsciiRange(Entry, Length);
+  for (const CHAR8* Entry = Languages; *Entry != 0 && !EFI_ERROR(Status); Entry = NextLanguageCode(Entry)) {
+    CHAR8* Language = CopyAsciiRange(Entry, LanguageCodeLength(Entry));
     if (Language == nullptr) {
       Status = EFI_OUT_OF_RESOURCES;
       break;
     }
     Status = Strings->SetString(Strings, HiiHandle, StringId, Language, const_cast<CHAR16*>(Text), nullptr);
     PoolFree(Language);
-    Entry += Length;
-    if (*Entry == ';') {
-      Entry++;
-    }
   }
   PoolFree(Languages);
   return Status;

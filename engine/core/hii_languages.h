@@ -28,6 +28,13 @@ CHAR8* MatchBestLanguageList(const CHAR8* Supported, const CHAR8* const* Candida
 // The same with the candidates as arguments, the list ended by null.
 CHAR8* EFIAPI MatchBestLanguage(const CHAR8* Supported, ...);
 
+// The length of the language code at Entry of a ';'-separated list (up to
+// the next ';' or the list's end).
+UINTN LanguageCodeLength(const CHAR8* Entry);
+// The code after the one at Entry: past its ';', or the list's end (where
+// *Entry is 0) when it was the last.
+const CHAR8* NextLanguageCode(const CHAR8* Entry);
+
 // A new copy of the package list's ';'-separated language list, or null.
 CHAR8* HiiGetSupportedLanguages(EFI_HII_HANDLE HiiHandle);
 

@@ -222,6 +222,33 @@ TEST_F(HiiUtilitiesTest, MatchBestLanguageTable) {
   FreePoolAndClear(&Variadic);
 }
 
+// Every code of a list in order, empty ones included, and nothing read past
+// the list's end.
+TEST(LanguageListWalk, StepsThroughEveryCodeOfTheList) {
+  struct Case {
+    const char* List;
+    std::vector<std::string> Codes;
+  } cases[] = {
+      {"", {}},
+      {"en-US", {"en-US"}},
+      {"en-US;fr-FR;de", {"en-US", "fr-FR", "de"}},
+      {"en;", {"en"}},
+      {";en", {"", "en"}},
+      {"en;;fr", {"en", "", "fr"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.List);
+    std::vector<std::string> codes;
+    const CHAR8* End = c.List + std::string(c.List).size();
+    for (const CHAR8* Entry = c.List; *Entry != 0 && codes.size() <= c.Codes.size(); Entry = NextLanguageCode(Entry)) {
+      UINTN Length = LanguageCodeLength(Entry);
+      ASSERT_LE(Entry + Length, End);
+      codes.emplace_back(Entry, Length);
+    }
+    EXPECT_EQ(codes, c.Codes);
+  }
+}
+
 TEST_F(HiiUtilitiesTest, StoreStringAddsOrReplacesInTheBestLanguage) {
   SetPlatformLang("en-US");
   EFI_HII_HANDLE Handle = AddList({{"en-US", {u"One"}}, {"fr-FR", {u"Un"}}});

@@ -102,9 +102,8 @@ EFI_STATUS HiiSetStringAllLanguages(EFI_HII_HANDLE Package, const CHAR16* Text) 
   if (strings == nullptr || languages == nullptr) return EFI_NOT_FOUND;
   EFI_STRING_ID id = 0;
   CHAR8 code[32];
-  for (const CHAR8* p = languages; *p != 0;) {
-    UINTN n = 0;
-    while (p[n] != 0 && p[n] != ';') ++n;
+  for (const CHAR8* p = languages; *p != 0; p = NextLanguageCode(p)) {
+    UINTN n = LanguageCodeLength(p);
     if (n > 0 && n < sizeof code) {
       MemCopy(code, p, n);
       code[n] = 0;
@@ -112,8 +111,6 @@ EFI_STATUS HiiSetStringAllLanguages(EFI_HII_HANDLE Package, const CHAR16* Text) 
                                   : strings->SetString(strings, Package, id, code, (EFI_STRING)Text, nullptr);
       if (EFI_ERROR(status)) return status;
     }
-    p += n;
-    if (*p == ';') ++p;
   }
   return id;
 }
