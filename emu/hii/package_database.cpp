@@ -65,6 +65,10 @@ void PackageDatabase::RecordAdded(const PackageListRecord& r) {
 }
 
 void PackageDatabase::Notify(EFI_HII_HANDLE handle, size_t index, EFI_HII_DATABASE_NOTIFY_TYPE type) {
+  // Most events (every export) have no listener: no copy for them.
+  bool listened = false;
+  for (const Notification& n : Notifications_) listened |= (n.Mask & type) != 0;
+  if (!listened) return;
   // A copy: a notification function may register or unregister others.
   std::vector<Notification> snapshot = Notifications_;
   for (const Notification& n : snapshot) {

@@ -253,6 +253,46 @@ TEST(PackageDatabase, NotificationsFollowInsertionAndPrecedeRemoval) {
   gLog = nullptr;
 }
 
+// An export reports each package to the listeners of exports of its type
+// alone, whether or not other listeners (of other events) come first.
+TEST(PackageDatabase, ExportsNotifyOnlyTheirListeners) {
+  struct Case {
+    const char* Name;
+    bool ExportListener;
+    std::vector<std::string> Want;
+  };
+  const std::vector<Case> cases = {
+      {"a listener of string exports after one of other events", true, {"export:4:visible", "export:4:visible"}},
+      {"listeners of other events only", false, {}},
+  };
+  for (const Case& c : cases) {
+    PackageDatabase db;
+    NotifyLog log;
+    log.Db = &db;
+    gLog = &log;
+    EFI_GUID g = TestGuid(0x40);
+    auto others = EFI_HII_DATABASE_NOTIFY_NEW_PACK | EFI_HII_DATABASE_NOTIFY_ADD_PACK | EFI_HII_DATABASE_NOTIFY_REMOVE_PACK;
+    EFI_HANDLE nOthers, nGuid, nExport;
+    ASSERT_EQ(db.RegisterPackageNotify(EFI_HII_PACKAGE_STRINGS, nullptr, LogNotify, others, &nOthers), EFI_SUCCESS);
+    ASSERT_EQ(db.RegisterPackageNotify(EFI_HII_PACKAGE_TYPE_GUID, &g, LogNotify, others, &nGuid), EFI_SUCCESS);
+    if (c.ExportListener) {
+      ASSERT_EQ(db.RegisterPackageNotify(EFI_HII_PACKAGE_STRINGS, nullptr, LogNotify, EFI_HII_DATABASE_NOTIFY_EXPORT_PACK,
+                                         &nExport),
+                EFI_SUCCESS);
+    }
+    Bytes a = SampleList(1);
+    EFI_HII_HANDLE h;
+    ASSERT_EQ(db.NewPackageList(a.data(), a.size(), nullptr, &h), EFI_SUCCESS);
+    log.Events.clear();
+    Bytes out(a.size() + 64);
+    UINTN size = out.size();
+    ASSERT_EQ(db.ExportPackageLists(h, &size, (EFI_HII_PACKAGE_LIST_HEADER*)out.data()), EFI_SUCCESS) << c.Name;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + size), a) << c.Name;
+    EXPECT_EQ(log.Events, c.Want) << c.Name;
+    gLog = nullptr;
+  }
+}
+
 TEST(PackageDatabase, RegisterNotifyChecksArguments) {
   PackageDatabase db;
   EFI_HANDLE n;

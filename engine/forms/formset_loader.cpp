@@ -139,15 +139,16 @@ UINT8* FormsetExportFormsInto(EXPORT_BUFFER* Buffer, EFI_HII_HANDLE Handle, UINT
   const UINT8* Forms = ListSize >= kMinExportSize ? FindFormsPackage(Buffer->Base, ListSize, FALSE) : nullptr;
   if (Forms == nullptr) return nullptr;
   UINT32 Length = PackageLength(Forms);
-  // The map, when asked for, follows the package in the copy's block.
+  // The maps, when asked for, follow the package in the copy's block.
   UINTN MapAt = (Length + 7) & ~static_cast<UINTN>(7);
-  UINTN MapBytes = OpcodeStarts != nullptr ? IfrOpcodeMapWords(Length) * sizeof(UINT64) : 0;
+  UINTN MapBytes = OpcodeStarts != nullptr ? 2 * IfrOpcodeMapWords(Length) * sizeof(UINT64) : 0;
   UINT8* Copy = static_cast<UINT8*>(PoolAlloc(MapAt + MapBytes));
   if (Copy == nullptr) return nullptr;
   UINT64* Map = OpcodeStarts != nullptr ? reinterpret_cast<UINT64*>(Copy + MapAt) : nullptr;
   MemZero(Map, MapBytes);
+  UINT64* FormMap = Map != nullptr ? Map + IfrOpcodeMapWords(Length) : nullptr;
   const UINTN Header = sizeof(EFI_HII_PACKAGE_HEADER);
-  if (!IfrStreamValidMapped(Forms + Header, Length - Header, Map, Header)) {
+  if (!IfrStreamValidMapped(Forms + Header, Length - Header, Map, Header, FormMap)) {
     PoolFree(Copy);
     return nullptr;
   }

@@ -6,6 +6,7 @@
 
 #include "engine/forms/formset_class_record.h"
 #include "engine/forms/formset_record.h"
+#include "engine/forms/ifr_walk.h"
 #include "uefi/hii/hii_types.h"
 
 extern FORMSET_RECORD* gFormsets;  // gFormsetCount records, the root formset last
@@ -62,9 +63,15 @@ struct EXPORT_BUFFER {
 // the copy's block also holds, after the package (at its length rounded
 // up to 8 bytes), the map the check of its stream makes of where each
 // opcode starts (one bit per byte of the package, IfrOpcodeMapped), and
-// *OpcodeStarts points at it.
+// *OpcodeStarts points at it; a map of the same size with the bits of the
+// FORM and FORM_MAP opcodes alone follows it (FormsetFormStarts).
 UINT8* FormsetExportFormsInto(EXPORT_BUFFER* Buffer, EFI_HII_HANDLE Handle, UINT64* Size,
                               const UINT64** OpcodeStarts = nullptr);
+// The map of the FORM and FORM_MAP opcodes that follows the opcode map
+// OpcodeStarts of a package of Length bytes.
+inline const UINT64* FormsetFormStarts(const UINT64* OpcodeStarts, UINTN Length) {
+  return OpcodeStarts + IfrOpcodeMapWords(Length);
+}
 // Class and subclass of a formset from its GUID opcodes (0 when none).
 // The package is meant to hold a validated stream (FormsetExportForms);
 // whatever its bytes, the walk stays inside it: it covers only the whole

@@ -3,7 +3,7 @@
 
 BOOLEAN IfrStreamValid(const UINT8* Ops, UINTN Length) { return IfrStreamValidMapped(Ops, Length, nullptr, 0); }
 
-BOOLEAN IfrStreamValidMapped(const UINT8* Ops, UINTN Length, UINT64* Starts, UINTN Base) {
+BOOLEAN IfrStreamValidMapped(const UINT8* Ops, UINTN Length, UINT64* Starts, UINTN Base, UINT64* Forms) {
   if (Ops == nullptr) return FALSE;
   UINTN Depth = 0;
   UINTN At = 0;
@@ -12,7 +12,11 @@ BOOLEAN IfrStreamValidMapped(const UINT8* Ops, UINTN Length, UINT64* Starts, UIN
     const UINT8* Op = Ops + At;
     UINTN OpLength = IfrOpLength(Op);
     if (OpLength < 2 || OpLength > Length - At) return FALSE;
-    if (Starts != nullptr) Starts[(Base + At) / 64] |= static_cast<UINT64>(1) << ((Base + At) % 64);
+    UINT64 Bit = static_cast<UINT64>(1) << ((Base + At) % 64);
+    if (Starts != nullptr) Starts[(Base + At) / 64] |= Bit;
+    if (Forms != nullptr && (IfrOpCode(Op) == EFI_IFR_FORM_OP || IfrOpCode(Op) == EFI_IFR_FORM_MAP_OP)) {
+      Forms[(Base + At) / 64] |= Bit;
+    }
     if (IfrOpCode(Op) == EFI_IFR_END_OP) {
       if (Depth == 0) return FALSE;
       Depth--;

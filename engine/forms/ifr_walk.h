@@ -45,7 +45,9 @@ constexpr UINTN IfrOpcodeMapWords(UINTN Bytes) { return Bytes / 64 + 1; }
 // As IfrStreamValid, and on the way sets bit Base + offset of Starts (a
 // zeroed map of IfrOpcodeMapWords(Base + Length) words) for the offset of
 // every opcode it walks: for a valid stream, where each opcode starts.
-BOOLEAN IfrStreamValidMapped(const UINT8* Ops, UINTN Length, UINT64* Starts, UINTN Base);
+// Forms, when given (a zeroed map of the same size), receives the bits of
+// the FORM and FORM_MAP opcodes alone.
+BOOLEAN IfrStreamValidMapped(const UINT8* Ops, UINTN Length, UINT64* Starts, UINTN Base, UINT64* Forms = nullptr);
 // Whether bit Offset of a map of Bytes bytes is set (FALSE past its end).
 inline BOOLEAN IfrOpcodeMapped(const UINT64* Starts, UINTN Bytes, UINT64 Offset) {
   return Offset < Bytes && ((Starts[Offset / 64] >> (Offset % 64)) & 1) != 0;

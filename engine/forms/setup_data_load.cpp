@@ -83,8 +83,8 @@ const FORMSET_CLASS_RECORD* DbClass(UINTN Index) {
 // copied (ClosePageFormsets frees it). The scan fills PageFormsets (the
 // formset of page J; the root's index when none) and FormsetStates (per
 // formset: 0 no database page names it, 1 its pages are used, 2 it is
-// parsed) through one walk of each formset's stream; Candidates and Map
-// are its own. The page copies use Slots (the formset of each root link),
+// parsed) from each formset's map of its forms; Candidates and Map are
+// its own. The page copies use Slots (the formset of each root link),
 // PageCopy (room for the largest page) and Spare (the record a page
 // without controls keeps).
 struct LOAD_SCRATCH {
@@ -95,7 +95,7 @@ struct LOAD_SCRATCH {
   CONTROL_RECORD* Spare;
   UINTN SpareSize;
   UINT8* FormsetStates;
-  UINT64* Map;  // one bit per byte of a package without its own map
+  UINT64* Map;  // the two maps of a package exported without them
 };
 constexpr UINTN kPageFormsetUnknown = ~static_cast<UINTN>(0);
 VOID* gLoadScratchBlock;
@@ -270,13 +270,13 @@ BOOLEAN PackageLengthKept(const EFI_GUID& Guid, const FORMSET_RECORD& F, UINT32 
   return TRUE;
 }
 
-// Walks formset F's stream (validated when it was exported) once: every
-// page not taken by an earlier formset whose class names F and whose form
-// F's stream holds (a FORM or FORM_MAP of its id) becomes F's, as
-// FormsetFindIndex finds it; the opcode starts go into the map. Then F's
-// pages may be used (state 1) when its class records keep the package's
-// length and every control of those pages names whole opcodes of it;
-// else F is parsed (state 2).
+// Finds the pages of formset F: every page not taken by an earlier formset
+// whose class names F and whose form F's stream holds (a FORM or FORM_MAP
+// of its id) becomes F's, as FormsetFindIndex finds it. The forms come
+// from the map of F's FORM and FORM_MAP opcodes that the check of its
+// stream made when it was exported. Then F's pages may be used (state 1)
+// when its class records keep the package's length and every control of
+// those pages names whole opcodes of it; else F is parsed (state 2).
 VOID ScanFormset(UINTN F) {
   const FORMSET_RECORD& Formset = gFormsets[F];
   if (Formset.FormsPackage == nullptr) return;
@@ -292,30 +292,40 @@ VOID ScanFormset(UINTN F) {
   }
   if (Count == 0) return;  // no page of the database: nothing to decide
   const UINT8* Package = Formset.FormsPackage;
+  const UINTN Words = IfrOpcodeMapWords(Length);
   const UINT64* Map = Formset.OpcodeStarts;
+  const UINT64* Forms = Map != nullptr ? FormsetFormStarts(Map, Length) : nullptr;
   if (Map == nullptr) {
-    // A package exported without its map (validated all the same).
-    MemZero(gLoad.Map, IfrOpcodeMapWords(Length) * sizeof(UINT64));
+    // A package exported without its maps (validated all the same).
+    MemZero(gLoad.Map, 2 * Words * sizeof(UINT64));
     const UINTN Header = sizeof(EFI_HII_PACKAGE_HEADER);
-    IfrStreamValidMapped(Package + Header, Length - Header, gLoad.Map, Header);
+    IfrStreamValidMapped(Package + Header, Length - Header, gLoad.Map, Header, gLoad.Map + Words);
     Map = gLoad.Map;
+    Forms = gLoad.Map + Words;
   }
-  // The FORM and FORM_MAP opcodes, found through the map's bits.
-  for (UINTN Word = 0; Word < IfrOpcodeMapWords(Length); Word++) {
-    for (UINT64 Bits = Map[Word]; Bits != 0; Bits &= Bits - 1) {
+  // Candidates [0, Open) have no formset yet: a page found is swapped
+  // past them.
+  UINTN Open = Count;
+  for (UINTN Word = 0; Word < Words && Open != 0; Word++) {
+    for (UINT64 Bits = Forms[Word]; Bits != 0 && Open != 0; Bits &= Bits - 1) {
       const UINT8* Op = Package + Word * 64 + static_cast<UINTN>(__builtin_ctzll(Bits));
       if (IfrOpCode(Op) != EFI_IFR_FORM_OP && IfrOpCode(Op) != EFI_IFR_FORM_MAP_OP) continue;
       UINT16 FormId = IfrU16(Op, 2);
-      for (UINTN K = 0; K < Count; K++) {
+      for (UINTN K = 0; K < Open;) {
         UINTN J = gLoad.Candidates[K];
-        if (gLoad.PageFormsets[J] == kPageFormsetUnknown && DbPage(J).Page->FormId == FormId) gLoad.PageFormsets[J] = F;
+        if (DbPage(J).Page->FormId != FormId) {
+          K++;
+          continue;
+        }
+        gLoad.PageFormsets[J] = F;
+        gLoad.Candidates[K] = gLoad.Candidates[--Open];
+        gLoad.Candidates[Open] = J;
       }
     }
   }
   BOOLEAN Unchanged = PackageLengthKept(Guid, Formset, Length);
-  for (UINTN K = 0; Unchanged && K < Count; K++) {
-    UINTN J = gLoad.Candidates[K];
-    if (gLoad.PageFormsets[J] == F && !ControlsFitPackage(DbPage(J).Page, Map, Length)) Unchanged = FALSE;
+  for (UINTN K = Open; Unchanged && K < Count; K++) {
+    if (!ControlsFitPackage(DbPage(gLoad.Candidates[K]).Page, Map, Length)) Unchanged = FALSE;
   }
   gLoad.FormsetStates[F] = Unchanged ? 1 : 2;
 }
@@ -340,11 +350,12 @@ EFI_STATUS OpenLoadScratch() {
   MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
   UINTN SpareSize = static_cast<UINTN>(ControlRecordSize(First.Width, 0));
   UINTN Lists = 3 * Pages * sizeof(UINTN);
-  // A map only for packages exported without one.
+  // Maps (of the opcodes and of the forms) only for packages exported
+  // without them.
   UINTN Map = 0;
   for (UINTN F = 0; F < RootIndex(); F++) {
     if (gFormsets[F].FormsPackage != nullptr && gFormsets[F].OpcodeStarts == nullptr) {
-      Map = IfrOpcodeMapWords(LargestPackage) * sizeof(UINT64);
+      Map = 2 * IfrOpcodeMapWords(LargestPackage) * sizeof(UINT64);
     }
   }
   UINTN Bytes = Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize) + gFormsetCount;
@@ -400,21 +411,40 @@ const UINT8* FindRefreshId(const UINT8* Op, const UINT8* End) {
   return nullptr;
 }
 
-// True for a question opcode, whole before End, whose header names a varstore.
+// True for a question opcode, whole before End, whose header names a
+// varstore (the cheap tests first).
 BOOLEAN IsStorageQuestion(const UINT8* Op, const UINT8* End) {
-  return QuestionOpFits(Op, End) && IsQuestionOpcode(IfrOpCode(Op)) && IfrOpLength(Op) >= 11 && IfrU16(Op, 8) != 0;
+  if (Op >= End || End - Op < 11 || IfrOpLength(Op) < 11 || IfrOpLength(Op) > End - Op) return FALSE;
+  return IfrU16(Op, 8) != 0 && IsQuestionOpcode(IfrOpCode(Op));
 }
 
-// Relocates a copy of a database control into formset F's package copy,
-// which ends at End.
-VOID RelocateControl(CONTROL_RECORD* C, UINTN F, const UINT8* End) {
+// What the relocation of a page's database controls into formset F's
+// package copy reads, taken once for the page: the copy, its end and list
+// handle, and the variable table (which no control of the page moves).
+struct RELOCATION {
+  const UINT8* Package;
+  const UINT8* End;
+  UINT64 HiiHandle;
+  UINT32 VariableCount;
+  const UINT8* VariableList;
+  UINT8* VariableBlock;
+};
+
+RELOCATION RelocationInto(UINTN F) {
   const FORMSET_RECORD& Formset = gFormsets[F];
-  const UINT8* Package = Formset.FormsPackage;
-  C->HiiHandle = Formset.HiiHandle;
-  UINT64 OpcodeOffset = C->Opcode;
-  if (OpcodeOffset != 0) C->Opcode = reinterpret_cast<UINT64>(Package + OpcodeOffset);
-  const UINT8* Op = reinterpret_cast<const UINT8*>(C->Opcode);
-  if (Op != nullptr && (C->Flags & CONTROL_FLAG_REFRESH_ID)) {
+  return {Formset.FormsPackage, Formset.FormsPackage + PackageLength(Formset.FormsPackage), Formset.HiiHandle,
+          SetupTableListCount(gVariableList), gVariableList.Base, gVariableBlock.Base};
+}
+
+// Relocates C, a copy of the database control Source, into a formset's
+// package copy. The fields are read from Source: the copy was only just
+// written.
+VOID RelocateControl(CONTROL_RECORD* C, const CONTROL_RECORD* Source, const RELOCATION& R) {
+  const UINT8* End = R.End;
+  C->HiiHandle = R.HiiHandle;
+  const UINT8* Op = Source->Opcode != 0 ? R.Package + Source->Opcode : nullptr;
+  C->Opcode = reinterpret_cast<UINT64>(Op);
+  if (Op != nullptr && (Source->Flags & CONTROL_FLAG_REFRESH_ID)) {
     const UINT8* Refresh = FindRefreshId(Op, End);
     if (Refresh != nullptr) {
       EFI_GUID Group = IfrGuid(Refresh, 2);
@@ -422,17 +452,20 @@ VOID RelocateControl(CONTROL_RECORD* C, UINTN F, const UINT8* End) {
     }
   }
   if (Op != nullptr && IfrOpCode(Op) == EFI_IFR_CHECKBOX_OP) {
-    C->Type = static_cast<UINT16>((C->Type & ~kControlTypeMask) | CheckboxControlType(Op, End));
+    C->Type = static_cast<UINT16>((Source->Type & ~kControlTypeMask) | CheckboxControlType(Op, End));
   }
-  if (C->Condition != 0) C->Condition += Op != nullptr ? C->Opcode : reinterpret_cast<UINT64>(Package);
+  if (Source->Condition != 0) {
+    C->Condition = Source->Condition + (Op != nullptr ? reinterpret_cast<UINT64>(Op) : reinterpret_cast<UINT64>(R.Package));
+  }
   // Index 0 stands for "no storage" as well: only a question that names a
   // varstore binds variable 0.
-  BOOLEAN HasStorage = C->VariableIndex != 0 || (Op != nullptr && IsStorageQuestion(Op, End));
-  if (HasStorage && C->VariableIndex < SetupTableListCount(gVariableList)) {
+  UINT32 Index = Source->VariableIndex;
+  BOOLEAN HasStorage = Index != 0 || (Op != nullptr && IsStorageQuestion(Op, End));
+  if (HasStorage && Index < R.VariableCount) {
     UINT32 Offset;
-    MemCopy(&Offset, gVariableList.Base + 4 + 4 * C->VariableIndex, sizeof Offset);
-    VARIABLE_RECORD* V = reinterpret_cast<VARIABLE_RECORD*>(gVariableBlock.Base + Offset);
-    if (V->HiiHandle == 0) V->HiiHandle = Formset.HiiHandle;
+    MemCopy(&Offset, R.VariableList + 4 + 4 * Index, sizeof Offset);
+    VARIABLE_RECORD* V = reinterpret_cast<VARIABLE_RECORD*>(R.VariableBlock + Offset);
+    if (V->HiiHandle == 0) V->HiiHandle = R.HiiHandle;
   }
 }
 
@@ -499,9 +532,10 @@ EFI_STATUS AppendControlsOfPage(const PAGE_RECORD* Page, UINTN I, UINTN* Count, 
     UINT64 Next = PageControlOffset(Page, K + 1);
     UINT64 Kept = PageControlOffset(Page, K) + ControlRecordSize(DbControl(Page, K)) + 8 - Next;
     if (Kept == 8) continue;
+    // Read from the database: the copy was only just written.
     UINT8* Tail = gControlTable.Base + *Start + (Next - First) - 8;
     UINT64 Bytes;
-    __builtin_memcpy(&Bytes, Tail, sizeof Bytes);
+    __builtin_memcpy(&Bytes, Records + (Next - First) - 8, sizeof Bytes);
     Bytes &= (static_cast<UINT64>(1) << (8 * Kept)) - 1;  // little-endian: the record's bytes come first
     __builtin_memcpy(Tail, &Bytes, sizeof Bytes);
   }
@@ -520,7 +554,7 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
   if (Own) gFormsets[F].Parsed = 1;
   if (F != RootIndex() && !Own) Copy->ControlCount = 0;  // dropped: the parser makes the formset's pages
   EFI_STATUS Status = EFI_SUCCESS;
-  const UINT8* End = Own ? gFormsets[F].FormsPackage + PackageLength(gFormsets[F].FormsPackage) : nullptr;
+  const RELOCATION Relocation = Own ? RelocationInto(F) : RELOCATION{};
   for (UINTN I = 0; I < Copy->ControlCount && !EFI_ERROR(Status);) {
     // A run of records is copied into the control table at once and each
     // adjusted there (the table moves only on the next append).
@@ -532,7 +566,7 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
     for (UINTN K = I; K < I + Count; K++) {
       UINT32 Offset = Start + (PageControlOffset(P.Page, K) - From);
       CONTROL_RECORD* C = reinterpret_cast<CONTROL_RECORD*>(gControlTable.Base + Offset);
-      if (Own) RelocateControl(C, F, End);
+      if (Own) RelocateControl(C, DbControl(P.Page, K), Relocation);
       if (J == 0) BindRootControl(C, Slots, SlotCount);
       if (J != 0 && !Own) DetachControl(C);
       MemCopy(reinterpret_cast<UINT8*>(Copy) + kPageRecordHeaderSize + 4 * K, &Offset, sizeof Offset);
