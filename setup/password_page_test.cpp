@@ -6,7 +6,8 @@
 // closing the dialog, Cancel and ESC wiping the texts, the boxes of an
 // invalid password and of a wrong current one (Ok reopens the dialog,
 // Cancel closes it), and the
-// clear through "Clear Old Password. Continue?".
+// clear through "Clear Old Password. Continue?"; hot keys on the form's
+// password row, none in the dialog's boxes.
 #include "setup/password_page.h"
 
 #include <string>
@@ -250,6 +251,32 @@ TEST_F(PasswordPageTest, OnlyTheDialogsBoxesTakePasswordKeys) {
   EXPECT_EQ(Slot & 0xFFFF, 0x2000u);
   EXPECT_EQ(gPasswordDialog.Lengths[kPasswordTextCurrent], 0u);
   Press(kPasswordRowCancel);
+}
+
+TEST_F(PasswordPageTest, HotKeysStayOnTheFormRowAndStopInTheDialogsBoxes) {
+  // F10 with a key event of the question's row (on the Advanced page) and
+  // of the dialog's new-password box: only the row's opens the save box.
+  struct Case {
+    const char* Name;
+    bool InDialog;
+    bool Box;
+  } Cases[] = {{"the password row of the page", false, true}, {"the dialog's box", true, false}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetupNodeShowPage(Page, nullptr);
+    SETUP_NODE_ITEM* Item = &Question;
+    if (C.InDialog) {
+      Open();
+      Item = PasswordPageRow(kPasswordRowNew)->Item;
+    }
+    App->KeyRecord = {};
+    App->KeyRecord.ScanCode = SCAN_F10;
+    UINT32 Slot = 0;
+    CONTROL_EVENT Key = {kKeyLetter};
+    SetupWidgetEvent(reinterpret_cast<UINT64>(Item), &Key, &Slot);
+    EXPECT_EQ(gLastShownPage == gMessagePage && ShownActionCode() == kActionSaveWithChangeList, C.Box);
+    if (C.InDialog) EXPECT_EQ(gLastShownPage, gPasswordPage) << "the dialog stays";
+  }
 }
 
 }  // namespace
