@@ -50,7 +50,7 @@ std::string Keys(const std::string& key, int times) {
 
 // The dialog's three boxes (current, new, confirmation) at 1024 x 768.
 constexpr int kBoxX = 516, kBoxW = 242, kBoxH = 20;
-constexpr int kBoxY[3] = {294, 342, 390};
+constexpr int kBoxY[3] = {299, 347, 395};
 
 // Columns of a box that its text (the mask characters) covers: pixels far
 // from the box's own fill, which its right end shows. The same number of
