@@ -27,6 +27,7 @@
 #include "gui/widgets/page_container.h"
 #include "setup/form_page_builder.h"
 #include "setup/form_page_records.h"
+#include "setup/form_page_styles.h"
 #include "setup/menu_actions.h"
 #include "setup/question_rows.h"
 #include "setup/setup_gui_session.h"
@@ -236,9 +237,14 @@ BOOLEAN NameIs(UINTN Variable, const CHAR16* Name) {
 }
 
 // The entries of a list variable: 1 for the platform's language codes,
-// else its first 16-bit value; none when it cannot be read.
-UINTN ListEntryCount(UINTN Variable) {
+// else its first 16-bit value; none when it cannot be read. The counts the
+// engine writes at run time are read again first: the formset list, the
+// drivers with the Driver Health protocol (counted now) and the
+// controllers of the driver chosen last.
+UINTN ListEntryCount(UINTN Variable, UINT32 Kind) {
   if (Variable == kFormsetListVariable) RefreshCachedVariable(kFormsetListVariable);
+  if (Kind == kSpecialDriverHealth) SaveDriverHealthInstanceCount();
+  if (Kind == kSpecialDriverHealth || Kind == kSpecialDriverHealthControllers) RefreshCachedVariable(Variable);
   if (NameIs(Variable, u"PlatformLangCodes")) return 1;
   UINT16 Count = 0;
   if (EFI_ERROR(ReadVariableSlice(Variable, 0, sizeof Count, &Count, FALSE))) return 0;
@@ -390,7 +396,7 @@ SETUP_NODE* ExpandQuestionControls(SETUP_NODE* Cursor, CONTROL_RECORD* Control,
   if ((Special->Flags & SPECIAL_CONTROL_EXPAND_WITH_DRIVER) != 0) {
     DriverCallbackChanged(HandleOf(Control), kExpandCallbackKey, 0);
   }
-  UINTN Count = ListEntryCount(ListVariable);
+  UINTN Count = ListEntryCount(ListVariable, Special->Kind);
   const UINT8* Opcode = ControlOpcode(Control);
   BOOLEAN OneOf = Opcode != nullptr && Opcode[0] == EFI_IFR_ONE_OF_OP;
   BOOLEAN Deletion = Control->VariableIndex == 9 || Control->VariableIndex == 10 || Control->VariableIndex == 24 ||
@@ -719,7 +725,11 @@ VOID RebuildPageControls(SETUP_NODE* PageNode, PAGE_RECORD* Page) {
     }
   }
   if (!Changed) return;
-  ApplyStyleTable(List, kQuestionStyles);
+  // The rows take the styles the page's other rows have: a page of the
+  // form area was styled by its builder, whose table the question table's
+  // few rows would replace (rows without a height, prompts without a
+  // colour, not to be seen).
+  ApplyStyleTable(List, PageNode->ElementId == kElementFormPage ? FormPageStyleTable() : kQuestionStyles);
   gRestoreFocusAfterRebuild = TRUE;
   SetupNodeRaiseDirty(PageNode, kDirtyRebuild);
 }

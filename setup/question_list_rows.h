@@ -91,8 +91,10 @@ VOID SetDynamicPromptText(SETUP_NODE* Node, CONTROL_RECORD* Control, BOOLEAN Reb
 
 // For every list-type control of Page, in order, the rows of its entries
 // in Page's question list are built anew in their place (a list that grew
-// or shrank); when a list was rebuilt the list is styled again, the focus
-// is marked to be restored and PageNode's widgets are rebuilt (Dirty 8).
+// or shrank); when a list was rebuilt the list is styled again (a page of
+// the form area with the form page table its rows were built with, any
+// other with the question style table), the focus is marked to be
+// restored and PageNode's widgets are rebuilt (Dirty 8).
 // Also records whether the page's last control belongs to a deletion list.
 VOID RebuildPageControls(SETUP_NODE* PageNode, PAGE_RECORD* Page);
 

@@ -33,6 +33,7 @@
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
 #include "setup/setup_widget_event.h"
+#include "setup/testing/list_rows_support.h"
 
 namespace ifrtest {
 namespace {
@@ -123,10 +124,7 @@ class ListRows : public PublishingTest {
  protected:
   void SetUp() override {
     PublishingTest::SetUp();
-    Language.AsciiCode = const_cast<CHAR8*>("en-US");
-    Language.WideCode = const_cast<CHAR16*>(u"en-US");
-    EngineLanguageList = &Language;
-    EngineLanguageCount = 1;
+    setuptest::UseEnglishOnly(&Language);
     gPageTransitionDone = 1;
     PageNode = {};
     List = {};
@@ -162,12 +160,8 @@ class ListRows : public PublishingTest {
     RefreshPlatformLangCache();
     SetCounts(BootEntries, DriverForms, /*InCache=*/false);
     ASSERT_EQ(HiiLocateProtocols(), EFI_SUCCESS);
-    vfrc::VfrCompiler C;
-    std::string Vfr = ListSource();
-    ASSERT_TRUE(C.Compile({vfrc::SourceText{"t.vfr", Vfr}}, {vfrc::SourceText{"t.uni", kListStrings}}))
-        << C.Error() << "\n" << Vfr;
-    Bytes List = C.PackageList(kFormsetGuid);
-    ASSERT_EQ(Db()->NewPackageList(Db(), (EFI_HII_PACKAGE_LIST_HEADER*)List.data(), nullptr, &Handle), EFI_SUCCESS);
+    Handle = setuptest::PublishCompiledFormset(Db(), ListSource(), kListStrings);
+    ASSERT_NE(Handle, nullptr);
     ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
     ASSERT_EQ(LoadVariableCache(nullptr), EFI_SUCCESS);
     ASSERT_EQ(GetVariableRecord(kBootOrder)->Name, std::u16string(u"BootOrder"));
@@ -195,15 +189,7 @@ class ListRows : public PublishingTest {
     if (!Order.empty()) ASSERT_EQ(AccessVariableSlice(TRUE, gCurrentValues, kBootOrder, 0, Order.size(), Order.data()),
                                   EFI_SUCCESS);
   }
-  PAGE_RECORD* PageOf(UINT16 Form) const {
-    for (UINTN Id = 1; Id < gSetupPageTable->Count; Id++) {
-      PAGE_RECORD* Page = nullptr;
-      if (!EFI_ERROR(GetPageRecord(Id, &Page)) && Page->HiiHandle == reinterpret_cast<UINT64>(Handle) &&
-          Page->FormId == Form)
-        return Page;
-    }
-    return nullptr;
-  }
+  PAGE_RECORD* PageOf(UINT16 Form) const { return setuptest::FormPageOf(Handle, Form); }
   // The n-th control of Type on form 1.
   CONTROL_RECORD* ControlOf(ControlType Type, size_t N = 0) const {
     PAGE_RECORD* Page = PageOf(1);
@@ -281,20 +267,7 @@ class ListRows : public PublishingTest {
   }
   // The n-th REF of form 1.
   CONTROL_RECORD* RefOf(size_t N) const { return ControlOf(ControlType::Goto, N); }
-  void FreeRows() {
-    for (SETUP_NODE* Row = List.FirstChild; Row != nullptr;) {
-      SETUP_NODE* Next = Row->Next;
-      SetupNodeReleaseTree(Row);
-      for (SETUP_NODE* Child = Row->FirstChild; Child != nullptr;) {
-        SETUP_NODE* After = Child->Next;
-        PoolFree(Child);
-        Child = After;
-      }
-      PoolFree(Row);
-      Row = Next;
-    }
-    List.FirstChild = nullptr;
-  }
+  void FreeRows() { setuptest::FreeListRows(&List); }
 
   static constexpr const char* kFormsetGuidTextPlain = "01020304-0506-0708-090A-0B0C0D0E0F10";
   EFI_HII_HANDLE Handle = nullptr;

@@ -207,6 +207,25 @@ CHAR16* GetDriverHealthItemText(UINTN Index) {
   return text;
 }
 
+UINTN CountDriverHealthInstances() {
+  if (gBS == nullptr) return 0;
+  UINTN count = 0;
+  EFI_HANDLE* handles = nullptr;
+  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, GuidPtr(gEfiDriverHealthProtocolGuid), nullptr, &count,
+                                        &handles))) {
+    return 0;
+  }
+  gBS->FreePool(handles);
+  return count < 0xFFFF ? count : 0xFFFF;
+}
+
+EFI_STATUS SaveDriverHealthInstanceCount() {
+  UINT16 count = static_cast<UINT16>(CountDriverHealthInstances());
+  if (gRT == nullptr) return EFI_NOT_READY;
+  return gRT->SetVariable(const_cast<CHAR16*>(u"DrvHealthCount"), GuidPtr(gDriverHealthListGuid),
+                          EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof count, &count);
+}
+
 VOID ReleaseDriverHealthControllers() {
   while (gDriverHealthControllers != nullptr) {
     DRIVER_HEALTH_CONTROLLER* next = gDriverHealthControllers->Next;

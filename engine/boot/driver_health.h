@@ -14,6 +14,12 @@
 inline constexpr EFI_GUID gDriverHealthCountGuid = {
     0x58279C2D, 0xFB19, 0x466E, {0xB4, 0x2E, 0xCD, 0x43, 0x70, 0x16, 0xDC, 0x25}};
 
+// "DrvHealthCount": the number of drivers with the Driver Health protocol
+// (u16, boot services only), the count of the driver-health page's list of
+// drivers; written by SaveDriverHealthInstanceCount.
+inline constexpr EFI_GUID gDriverHealthListGuid = {
+    0x46D6DBE6, 0xFF16, 0x40CA, {0xAA, 0xF9, 0x91, 0xAE, 0xDE, 0x06, 0x0C, 0x4B}};
+
 // The page flag (bit 0) a configuration form's page loses when a driver
 // asks for it: the page is shown from then on.
 constexpr UINT32 kPageHiddenFlag = 0x01;
@@ -45,6 +51,15 @@ const CHAR16* DriverHealthStateText(UINT32 State);
 // "Driver At Handle %x" always alone). A new pool string, null when there
 // is no such driver.
 CHAR16* GetDriverHealthItemText(UINTN Index);
+
+// The number of handles with the Driver Health protocol (0 without boot
+// services), at most 0xFFFF.
+UINTN CountDriverHealthInstances();
+
+// Writes CountDriverHealthInstances into "DrvHealthCount", so that the
+// driver list of the driver-health page has one entry per driver; returns
+// the status of the variable write.
+EFI_STATUS SaveDriverHealthInstanceCount();
 
 // Frees the controller list.
 VOID ReleaseDriverHealthControllers();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +149,46 @@ TEST_F(DriverHealthTest, ADriverWithoutNamesIsNamedByItsPathOrItsHandle) {
   const std::string text(expected);
   EXPECT_EQ(Take(GetDriverHealthItemText(0)), std::u16string(text.begin(), text.end())) << "no state text";
   P.bs()->UninstallProtocolInterface(bare, GuidPtr(gEfiDriverHealthProtocolGuid), &driver.Protocol);
+}
+
+// The driver list's count follows the drivers that publish the protocol:
+// none, the board's RAID driver, and a second one beside it.
+TEST_F(DriverHealthTest, TheDriverCountFollowsTheDriversWithTheProtocol) {
+  auto Stored = [&]() -> int {
+    std::vector<uint8_t> value;
+    UINT32 attributes = 0;
+    if (!P.GetVariable(u"DrvHealthCount", gDriverHealthListGuid, &value, &attributes)) return -1;
+    EXPECT_EQ(attributes, (UINT32)EFI_VARIABLE_BOOTSERVICE_ACCESS);
+    EXPECT_EQ(value.size(), 2u);
+    return value.size() == 2 ? value[0] | value[1] << 8 : -2;
+  };
+  NamelessDriver second{{&NamelessDriver::Status, nullptr}};
+  EFI_HANDLE secondHandle = nullptr;
+  struct Step {
+    const char* What;
+    std::function<void()> Change;
+    int Count;
+  } steps[] = {
+      {"no driver", [] {}, 0},
+      {"the RAID driver", [&] { Start({kHealthy, kHealthy, kHealthy}); }, 1},
+      {"a second driver",
+       [&] {
+         ASSERT_EQ(P.bs()->InstallProtocolInterface(&secondHandle, GuidPtr(gEfiDriverHealthProtocolGuid),
+                                                    EFI_NATIVE_INTERFACE, &second.Protocol),
+                   EFI_SUCCESS);
+       },
+       2},
+      {"the second one gone",
+       [&] { P.bs()->UninstallProtocolInterface(secondHandle, GuidPtr(gEfiDriverHealthProtocolGuid), &second.Protocol); },
+       1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.What);
+    step.Change();
+    EXPECT_EQ(CountDriverHealthInstances(), (UINTN)step.Count);
+    ASSERT_EQ(SaveDriverHealthInstanceCount(), EFI_SUCCESS);
+    EXPECT_EQ(Stored(), step.Count);
+  }
 }
 
 TEST_F(DriverHealthTest, TwentyMessagesShowOnlyTheFirstFifteen) {

@@ -90,7 +90,7 @@ TEST_F(SetupDatabaseTest, ReferenceBoardDatabaseBindsWithTheEngineLoader) {
   ASSERT_TRUE(in) << VELK_FORMS_REFERENCE_DB;
   Bytes db((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(Load(db), EFI_SUCCESS);
-  ASSERT_EQ(GetVariableCount(), 30u);
+  ASSERT_EQ(GetVariableCount(), 32u);
   VARIABLE_RECORD* state = GetVariableRecord(5);
   EXPECT_EQ(std::u16string(state->Name), u"VIRERIDivev");
   EXPECT_EQ(memcmp(&state->VendorGuid, &gEngineStateVariableGuid, 16), 0);
@@ -101,6 +101,29 @@ TEST_F(SetupDatabaseTest, ReferenceBoardDatabaseBindsWithTheEngineLoader) {
   EXPECT_EQ(setup->Flags, VARIABLE_FLAG_EFI_VARSTORE);
   EXPECT_EQ(std::u16string(GetVariableRecord(18)->Name), u"DynamicPageCount");
   EXPECT_EQ(std::u16string(GetVariableRecord(23)->Name), u"DriverOrder");
+  // The counts of the Driver Health page's lists, each listed by its GUID
+  // as the special control of its kind (16 the drivers, 17 the
+  // controllers), acted on by kind.
+  ASSERT_EQ(gSetupDatabase.GuidKeyedList->Count, 2u);
+  const UINT32 kinds[] = {16, 17};
+  for (UINTN i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    VARIABLE_RECORD* count = GetVariableRecord(30 + i);
+    EXPECT_EQ(std::u16string(count->Name), i == 0 ? u"DrvHealthCount" : u"DrvHealthCtrlCnt");
+    EXPECT_EQ(count->Size, i == 0 ? 2 : 8);
+    EXPECT_EQ(count->Attributes, (UINT32)EFI_VARIABLE_BOOTSERVICE_ACCESS);
+    const SPECIAL_CONTROL_RECORD* special = reinterpret_cast<const SPECIAL_CONTROL_RECORD*>(
+        reinterpret_cast<const UINT8*>(gSetupDatabase.GuidKeyedList) + SetupListEntry(gSetupDatabase.GuidKeyedList, i));
+    EXPECT_EQ(memcmp(&special->Guid, &count->VendorGuid, 16), 0);
+    EXPECT_EQ(special->Flags, SPECIAL_CONTROL_RUN_KIND_ACTION);
+    EXPECT_EQ(special->Kind, kinds[i]);
+  }
+  const char* countGuids[] = {"46D6DBE6-FF16-40CA-AAF9-91AEDE060C4B", "58279C2D-FB19-466E-B42E-CD437016DC25"};
+  for (UINTN i = 0; i < 2; i++) {
+    EFI_GUID guid;
+    ASSERT_TRUE(setupdb::ParseGuidText(countGuids[i], &guid));
+    EXPECT_EQ(memcmp(&GetVariableRecord(30 + i)->VendorGuid, &guid, 16), 0) << i;
+  }
   EXPECT_EQ(gSetupPageTable->Count, 1u);
   EXPECT_EQ(gSetupDatabase.ScreenDefaults->TitleStringId, 3);
   EXPECT_EQ(gSetupDatabase.ScreenDefaults->SubtitleStringId, 4);

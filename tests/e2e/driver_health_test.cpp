@@ -3,14 +3,19 @@
 // then, so the boot option that names it fails to load; the boot launch
 // repairs the controller through its driver-health protocol and loads the
 // option's loader once more. When the repair does not help, the next option
-// of BootOrder boots.
+// of BootOrder boots. In setup, the Driver Health page (from Advanced) lists
+// the driver, its row the controllers, and Enter on the controller's row
+// repairs it: the row then says it is healthy.
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
+#include "tests/e2e/screen_text.h"
+#include "tests/e2e/setup_screen.h"
 
 namespace {
 
@@ -77,6 +82,37 @@ TEST(DriverHealthBoot, ARepairThatDoesNotHelpLeavesTheVolumeAndTheNextOptionBoot
   std::vector<std::string> loaders = run.Events("os_loader_started");
   ASSERT_EQ(loaders.size(), 1u) << run.Output;
   EXPECT_EQ(e2e::JsonField(loaders[0], "boot_current"), "0000") << loaders[0];
+}
+
+// Setup entered at POST on a board whose RAID controller needs a repair,
+// in a folder of the test case's own.
+e2e::EmuRun HealthSetup(const testdir::TestCaseDir& dir, const std::string& healthLine, const std::string& keys) {
+  std::string board = e2e::BoardWith(dir.Dir(), {"driver_health = " + healthLine + " dir=" + dir.Path("raid")});
+  return e2e::RunEmu(dir.Dir(), e2e::EnterSetup() + keys + "stop\n", {"--board", board});
+}
+
+std::string Keys(const std::string& key, int times, int waitMs = 300) {
+  std::string out;
+  for (int i = 0; i < times; i++) out += "key " + key + "\nwait " + std::to_string(waitMs) + "\n";
+  return out;
+}
+
+// From the Main tab: Advanced (two tabs on), down to Driver Health (its
+// ninth row), the driver's row, the controller's row.
+const std::string kToControllers = Keys("RIGHT", 2, 800) + Keys("DOWN", 8) + Keys("ENTER", 1, 800) +
+                                   Keys("ENTER", 1, 800) + "screenshot controllers.png\n";
+
+TEST(DriverHealthSetup, AControllerToRepairIsRepairedFromItsRowAndTheRowSaysHealthy) {
+  testdir::TestCaseDir dir;
+  e2e::EmuRun run = HealthSetup(dir, "repair healthy healthy messages=1",
+                                kToControllers + Keys("ENTER", 1, 800) + "screenshot message.png\n" +
+                                    e2e::PressFocused() + "wait 800\nscreenshot repaired.png\n");
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  std::vector<std::string> repairs = e2e::EventsWith(run, "driver_health", "op", "repair");
+  ASSERT_EQ(repairs.size(), 1u) << run.Output;
+  EXPECT_EQ(e2e::JsonField(repairs[0], "node"), "0");
+  EXPECT_EQ(e2e::JsonField(repairs[0], "state"), "repair");
+  EXPECT_EQ(e2e::JsonField(repairs[0], "result"), "healthy");
 }
 
 }  // namespace
