@@ -98,21 +98,61 @@ std::string Keys(const std::string& key, int times, int waitMs = 300) {
 }
 
 // From the Main tab: Advanced (two tabs on), down to Driver Health (its
-// ninth row), the driver's row, the controller's row.
-const std::string kToControllers = Keys("RIGHT", 2, 800) + Keys("DOWN", 8) + Keys("ENTER", 1, 800) +
-                                   Keys("ENTER", 1, 800) + "screenshot controllers.png\n";
+// ninth row) and into it; each page opens on its back row, so one Down
+// reaches the driver's row, and on its controllers' page the controller's
+// row.
+const std::string kToController = Keys("RIGHT", 2, 800) + Keys("DOWN", 8) + Keys("ENTER", 1, 800) + Keys("DOWN", 1) +
+                                  Keys("ENTER", 1, 800) + Keys("DOWN", 1);
+// The controllers' page: the back row, the "Controllers" subtitle, then one
+// row per node, the controller first (the third row of the form area). Its
+// text is read inside the row's band (the focus band fills the row: its
+// edge would count as ink).
+constexpr int kControllerRow = 2;
+constexpr int kRowTop = 117, kRowPitch = 35, kBandInset = 3, kTextBand = 23, kPromptLeft = 40, kPromptWidth = 500,
+              kTextSize = 14;
+
+double RowLikeness(const std::string& png, const std::string& text) {
+  e2e::Image image;
+  if (!e2e::ReadPng(png, &image)) return -1;
+  return e2e::TextLikeness(image, kPromptLeft, kRowTop + kControllerRow * kRowPitch + kBandInset, kPromptWidth,
+                           kTextBand, text, kTextSize);
+}
 
 TEST(DriverHealthSetup, AControllerToRepairIsRepairedFromItsRowAndTheRowSaysHealthy) {
   testdir::TestCaseDir dir;
   e2e::EmuRun run = HealthSetup(dir, "repair healthy healthy messages=1",
-                                kToControllers + Keys("ENTER", 1, 800) + "screenshot message.png\n" +
-                                    e2e::PressFocused() + "wait 800\nscreenshot repaired.png\n");
+                                kToController + "screenshot controllers.png\n" + Keys("ENTER", 1, 800) +
+                                    "screenshot message.png\n" + e2e::PressFocused() +
+                                    "wait 800\nscreenshot repaired.png\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  // One repair, of the controller, which made it healthy; the page shown
+  // again read its state after it.
   std::vector<std::string> repairs = e2e::EventsWith(run, "driver_health", "op", "repair");
   ASSERT_EQ(repairs.size(), 1u) << run.Output;
   EXPECT_EQ(e2e::JsonField(repairs[0], "node"), "0");
   EXPECT_EQ(e2e::JsonField(repairs[0], "state"), "repair");
   EXPECT_EQ(e2e::JsonField(repairs[0], "result"), "healthy");
+  std::vector<std::string> states;
+  bool repaired = false;
+  for (const std::string& l : run.Events("driver_health")) {
+    repaired |= e2e::JsonField(l, "op") == "repair";
+    if (repaired && e2e::JsonField(l, "op") == "status" && e2e::JsonField(l, "node") == "0")
+      states.push_back(e2e::JsonField(l, "state"));
+  }
+  ASSERT_GE(states.size(), 2u) << "the messages after the repair, then the row's text";
+  for (const std::string& state : states) EXPECT_EQ(state, "healthy");
+  // The driver's message in its box, and the row's text before and after.
+  e2e::SetupScreen box = e2e::ReadSetupScreen(dir.Path("message.png"));
+  EXPECT_TRUE(box.MessageBox && box.TitleOfBoxDrawn) << "the driver's messages";
+  const std::string before = "Velk RAID Volume     Repair Required", after = "Velk RAID Volume     Healthy";
+  const std::string shots[] = {dir.Path("controllers.png"), dir.Path("repaired.png")};
+  for (int shot = 0; shot < 2; shot++) {
+    SCOPED_TRACE(shots[shot]);
+    const double wanted = RowLikeness(shots[shot], shot == 0 ? before : after);
+    const double other = RowLikeness(shots[shot], shot == 0 ? after : before);
+    EXPECT_GT(wanted, 0.9);
+    EXPECT_LT(other, wanted);
+  }
 }
 
 }  // namespace
