@@ -186,11 +186,24 @@ TEST(SetupDbTool, BuildsTheReferenceBoard) {
   ASSERT_GT(db.size(), 16u + 68u);
   EXPECT_EQ(memcmp(db.data(), &kDatabaseSubtypeGuid, 16), 0);
   size_t vars = 16 + U32(db, 16 + 52);
-  EXPECT_EQ(U32(db, vars), 30u);
+  EXPECT_EQ(U32(db, vars), 32u);
   size_t setup = vars + U32(db, vars + 4 + 4 * 26);
   EXPECT_EQ(U16(db, setup + 120), 673);
   size_t zfan = vars + U32(db, vars + 4 + 4 * 27);
   EXPECT_EQ(U16(db, zfan + 120), 240);
+  // The Driver Health page's two special controls, keyed by the GUIDs of
+  // its two counts (variables 30 and 31): kinds 16 and 17, acted on by kind.
+  size_t specials = 16 + U32(db, 16 + 60);
+  ASSERT_EQ(U32(db, specials), 2u);
+  for (uint32_t i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    size_t record = specials + U32(db, specials + 4 + 4 * i);
+    size_t count = vars + U32(db, vars + 4 + 4 * (30 + i));
+    EXPECT_EQ(memcmp(&db[record], &db[count], 16), 0) << "the count's GUID keys the record";
+    EXPECT_EQ(db[record + 96], 1);
+    EXPECT_EQ(U32(db, record + 100), 16u + i);
+    EXPECT_EQ(U16(db, count + 120), i == 0 ? 2 : 8);
+  }
 }
 
 TEST(SetupDbTool, RefusesBadInputWithoutWritingTheOutput) {
