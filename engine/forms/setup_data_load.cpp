@@ -91,11 +91,13 @@ struct LOAD_SCRATCH {
   UINTN* PageFormsets;
   UINTN* Slots;
   UINTN* Candidates;
+  UINT16* CandidateForms;  // the form id of each candidate page
   PAGE_RECORD* PageCopy;
   CONTROL_RECORD* Spare;
   UINTN SpareSize;
   UINT8* FormsetStates;
-  UINT64* Map;  // the two maps of a package exported without them
+  UINT8* ClassNames;  // per class record: whether it names the formset scanned
+  UINT64* Map;        // the two maps of a package exported without them
 };
 constexpr UINTN kPageFormsetUnknown = ~static_cast<UINTN>(0);
 VOID* gLoadScratchBlock;
@@ -208,13 +210,8 @@ EFI_STATUS FillRootRefs(UINTN* Slots, UINTN* SlotCount) {
 
 EFI_STATUS AppendDatabaseVariablesAndClasses() {
   const SETUP_DATA_LIST* Vars = gSetupDatabase.VariableList;
-  // Room ahead for the database's records (only a hint: the appends grow
-  // the tables themselves when it is refused).
-  if (Vars != nullptr) ReserveVariableRecords(Vars->Count);
-  for (UINTN I = 0; Vars != nullptr && I < Vars->Count; I++) {
-    const VARIABLE_RECORD* V =
-        reinterpret_cast<const VARIABLE_RECORD*>(reinterpret_cast<const UINT8*>(Vars) + SetupListEntry(Vars, I));
-    EFI_STATUS Status = AppendVariableRecord(V);
+  if (Vars != nullptr) {
+    EFI_STATUS Status = AppendVariableList(Vars);
     if (EFI_ERROR(Status)) return Status;
   }
   const SETUP_DATA_LIST* Classes = gSetupDatabase.FormsetClassList;
@@ -257,12 +254,12 @@ BOOLEAN ClassNamesFormset(const FORMSET_CLASS_RECORD* Class, const EFI_GUID& Gui
          Class->Subclass == F.Subclass;
 }
 
-// Whether every class record of formset F keeps its package's build-time
-// length.
-BOOLEAN PackageLengthKept(const EFI_GUID& Guid, const FORMSET_RECORD& F, UINT32 Length) {
+// Whether every class record that names the formset scanned (ClassNames)
+// keeps its package's build-time length.
+BOOLEAN PackageLengthKept(UINT32 Length) {
   const SETUP_DATA_LIST* Classes = gSetupDatabase.FormsetClassList;
   for (UINTN I = 1; Classes != nullptr && I < Classes->Count; I++) {
-    if (!ClassNamesFormset(DbClass(I), Guid, F)) continue;
+    if (!gLoad.ClassNames[I]) continue;
     SETUP_AUX_ENTRY Aux;
     MemCopy(&Aux, gSetupDatabase.AuxBlock + (I - 1) * sizeof Aux, sizeof Aux);
     if (Aux.PackageLength != Length) return FALSE;
@@ -283,10 +280,15 @@ VOID ScanFormset(UINTN F) {
   UINT32 Length = PackageLength(Formset.FormsPackage);
   if (Length <= sizeof(EFI_HII_PACKAGE_HEADER)) return;
   EFI_GUID Guid = IfrGuid(Formset.FormsPackage + sizeof(EFI_HII_PACKAGE_HEADER), 2);
+  // Each class record is compared once, not once a page.
+  UINTN Classes = gSetupDatabase.FormsetClassList != nullptr ? gSetupDatabase.FormsetClassList->Count : 0;
+  for (UINTN I = 0; I < Classes; I++) gLoad.ClassNames[I] = ClassNamesFormset(DbClass(I), Guid, Formset);
   UINTN Count = 0;
   for (UINTN J = 1; J < DbPageCount(); J++) {
-    const FORMSET_CLASS_RECORD* Class = DbClass(DbPage(J).Page->FormsetClassIndex);
-    if (gLoad.PageFormsets[J] == kPageFormsetUnknown && ClassNamesFormset(Class, Guid, Formset)) {
+    const PAGE_RECORD* Page = DbPage(J).Page;
+    if (gLoad.PageFormsets[J] == kPageFormsetUnknown && Page->FormsetClassIndex < Classes &&
+        gLoad.ClassNames[Page->FormsetClassIndex]) {
+      gLoad.CandidateForms[Count] = Page->FormId;
       gLoad.Candidates[Count++] = J;
     }
   }
@@ -312,18 +314,20 @@ VOID ScanFormset(UINTN F) {
       if (IfrOpCode(Op) != EFI_IFR_FORM_OP && IfrOpCode(Op) != EFI_IFR_FORM_MAP_OP) continue;
       UINT16 FormId = IfrU16(Op, 2);
       for (UINTN K = 0; K < Open;) {
-        UINTN J = gLoad.Candidates[K];
-        if (DbPage(J).Page->FormId != FormId) {
+        if (gLoad.CandidateForms[K] != FormId) {
           K++;
           continue;
         }
+        UINTN J = gLoad.Candidates[K];
         gLoad.PageFormsets[J] = F;
-        gLoad.Candidates[K] = gLoad.Candidates[--Open];
+        Open--;
+        gLoad.Candidates[K] = gLoad.Candidates[Open];
+        gLoad.CandidateForms[K] = gLoad.CandidateForms[Open];
         gLoad.Candidates[Open] = J;
       }
     }
   }
-  BOOLEAN Unchanged = PackageLengthKept(Guid, Formset, Length);
+  BOOLEAN Unchanged = PackageLengthKept(Length);
   for (UINTN K = Open; Unchanged && K < Count; K++) {
     if (!ControlsFitPackage(DbPage(gLoad.Candidates[K]).Page, Map, Length)) Unchanged = FALSE;
   }
@@ -349,7 +353,8 @@ EFI_STATUS OpenLoadScratch() {
   CONTROL_RECORD First{};
   MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
   UINTN SpareSize = static_cast<UINTN>(ControlRecordSize(First.Width, 0));
-  UINTN Lists = 3 * Pages * sizeof(UINTN);
+  UINTN Classes = gSetupDatabase.FormsetClassList != nullptr ? gSetupDatabase.FormsetClassList->Count : 0;
+  UINTN Lists = 3 * Pages * sizeof(UINTN) + Aligned8(Pages * sizeof(UINT16));
   // Maps (of the opcodes and of the forms) only for packages exported
   // without them.
   UINTN Map = 0;
@@ -358,18 +363,20 @@ EFI_STATUS OpenLoadScratch() {
       Map = 2 * IfrOpcodeMapWords(LargestPackage) * sizeof(UINT64);
     }
   }
-  UINTN Bytes = Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize) + gFormsetCount;
+  UINTN Bytes = Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize) + gFormsetCount + Classes;
   UINT8* Block = static_cast<UINT8*>(PoolAlloc(Bytes));
   if (Block == nullptr) return EFI_OUT_OF_RESOURCES;
   gLoadScratchBlock = Block;
   gLoad.PageFormsets = reinterpret_cast<UINTN*>(Block);
   gLoad.Slots = gLoad.PageFormsets + Pages;
   gLoad.Candidates = gLoad.Slots + Pages;
+  gLoad.CandidateForms = reinterpret_cast<UINT16*>(gLoad.Candidates + Pages);
   gLoad.Map = reinterpret_cast<UINT64*>(Block + Lists);
   gLoad.PageCopy = reinterpret_cast<PAGE_RECORD*>(Block + Lists + Map);
   gLoad.Spare = reinterpret_cast<CONTROL_RECORD*>(Block + Lists + Map + Aligned8(LargestPage));
   gLoad.SpareSize = SpareSize;
   gLoad.FormsetStates = Block + Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize);
+  gLoad.ClassNames = gLoad.FormsetStates + gFormsetCount;
   // The first record of the control block, with its extra defaults
   // dropped (it fits: the database was checked).
   MemCopy(gLoad.Spare, gSetupDatabase.ControlBlock, SpareSize);

@@ -212,6 +212,34 @@ EFI_STATUS AppendVariableRecord(const VARIABLE_RECORD* Record) {
   return EFI_SUCCESS;
 }
 
+EFI_STATUS AppendVariableList(const SETUP_DATA_LIST* List) {
+  if (List == nullptr) return EFI_INVALID_PARAMETER;
+  UINTN Count = List->Count;
+  const UINT8* Records = reinterpret_cast<const UINT8*>(List);
+  if (EFI_ERROR(ReserveVariableRecords(Count))) {
+    // Too many for one reserve: the appends grow the tables themselves.
+    for (UINTN I = 0; I < Count; I++) {
+      EFI_STATUS Status = AppendVariableRecord(reinterpret_cast<const VARIABLE_RECORD*>(Records + SetupListEntry(List, I)));
+      if (EFI_ERROR(Status)) return Status;
+    }
+    return EFI_SUCCESS;
+  }
+  if (Count == 0) return EFI_SUCCESS;
+  // The reserve made room for every record and its list entry.
+  UINT32 Listed = SetupTableListCount(gVariableList);
+  for (UINTN I = 0; I < Count; I++) {
+    UINT32 Offset = static_cast<UINT32>(gVariableBlock.Used);
+    MemCopy(gVariableBlock.Base + Offset, Records + SetupListEntry(List, I), sizeof(VARIABLE_RECORD));
+    gVariableBlock.Used += sizeof(VARIABLE_RECORD);
+    MemCopy(gVariableList.Base + gVariableList.Used, &Offset, sizeof Offset);
+    gVariableList.Used += sizeof Offset;
+    if (++Listed > kMaxSupportedVariables) ReportFatalSetupError(u"Reached ORU Maximum supported variables");
+  }
+  MemCopy(gVariableList.Base, &Listed, sizeof Listed);
+  gLastAppendedVariableIndex = Listed - 1;
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS AppendFormsetClassRecord(const FORMSET_CLASS_RECORD* Record) {
   if (Record == nullptr) return EFI_INVALID_PARAMETER;
   UINTN Needed = gClassBlock.Used + sizeof(FORMSET_CLASS_RECORD) + 1;

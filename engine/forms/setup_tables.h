@@ -7,6 +7,7 @@
 #include "engine/forms/control_record.h"
 #include "engine/forms/formset_class_record.h"
 #include "engine/forms/page_record.h"
+#include "engine/forms/setup_data_header.h"
 #include "engine/forms/variable_record.h"
 
 // A growable table: base, allocated and used sizes.
@@ -79,6 +80,12 @@ EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size);
 // Appends a 128-byte VARIABLE_RECORD; gLastAppendedVariableIndex becomes its
 // index. From the 300th variable on the limit message is shown.
 EFI_STATUS AppendVariableRecord(const VARIABLE_RECORD* Record);
+// Appends the VARIABLE_RECORDs of a database list (each at its entry's
+// offset from List, checked by the caller) as AppendVariableRecord does
+// one by one, the tables grown once for all of them.
+// @retval EFI_INVALID_PARAMETER List is null.
+// @retval EFI_OUT_OF_RESOURCES  No pool.
+EFI_STATUS AppendVariableList(const SETUP_DATA_LIST* List);
 // Appends a 20-byte FORMSET_CLASS_RECORD.
 EFI_STATUS AppendFormsetClassRecord(const FORMSET_CLASS_RECORD* Record);
 

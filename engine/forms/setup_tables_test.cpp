@@ -210,6 +210,72 @@ TEST_F(SetupTablesTest, RunOfRecordsLandsAsSingleAppendsWould) {
   EXPECT_EQ(gControlTable.Used, 272u) << "a refused run appends nothing";
 }
 
+// A database's list of variables lands as its records appended one by one
+// would: the same block, list, count, last index and limit messages, the
+// records taken from their entries' offsets (not in list order here), onto
+// tables that may hold records already.
+TEST_F(SetupTablesTest, VariableListLandsAsSingleAppendsWould) {
+  struct Case {
+    const char* Name;
+    UINTN Before;  // records appended first
+    UINTN Listed;  // records in the list
+  } cases[] = {{"empty list", 0, 0}, {"into empty tables", 0, 3}, {"after two records", 2, 3}, {"past the limit", 298, 3}};
+  struct Tables {
+    Bytes Block, List;
+    UINTN Last, Messages;
+  };
+  auto snapshot = [] {
+    return Tables{At(gVariableBlock, 0, gVariableBlock.Used), At(gVariableList, 0, gVariableList.Used),
+                  gLastAppendedVariableIndex, gFatalSetupErrorCount};
+  };
+  auto record = [](UINTN i) {
+    VARIABLE_RECORD r{};
+    r.Name[0] = static_cast<CHAR16>(u'a' + i % 26);
+    r.Name[1] = static_cast<CHAR16>(u'0' + i / 26 % 10);
+    return r;
+  };
+  for (const Case& c : cases) {
+    // The list: its count, the entries, then the records last one first.
+    Bytes list(4 + 4 * c.Listed + sizeof(VARIABLE_RECORD) * c.Listed, 0);
+    UINT32 count = static_cast<UINT32>(c.Listed);
+    memcpy(list.data(), &count, 4);
+    for (UINTN i = 0; i < c.Listed; i++) {
+      UINT32 offset = static_cast<UINT32>(4 + 4 * c.Listed + sizeof(VARIABLE_RECORD) * (c.Listed - 1 - i));
+      memcpy(list.data() + 4 + 4 * i, &offset, 4);
+      VARIABLE_RECORD r = record(1000 + i);
+      memcpy(list.data() + offset, &r, sizeof r);
+    }
+    Tables single, whole;
+    for (int path = 0; path < 2; path++) {
+      SetupTablesFree();
+      gFatalSetupErrorCount = 0;
+      gLastAppendedVariableIndex = 0;
+      for (UINTN i = 0; i < c.Before; i++) {
+        VARIABLE_RECORD r = record(i);
+        ASSERT_EQ(AppendVariableRecord(&r), EFI_SUCCESS);
+      }
+      const SETUP_DATA_LIST* l = reinterpret_cast<const SETUP_DATA_LIST*>(list.data());
+      if (path == 0) {
+        ASSERT_EQ(ReserveVariableRecords(c.Listed), EFI_SUCCESS);
+        for (UINTN i = 0; i < c.Listed; i++) {
+          ASSERT_EQ(AppendVariableRecord(reinterpret_cast<const VARIABLE_RECORD*>(list.data() + SetupListEntry(l, i))),
+                    EFI_SUCCESS);
+        }
+        single = snapshot();
+      } else {
+        ASSERT_EQ(AppendVariableList(l), EFI_SUCCESS) << c.Name;
+        whole = snapshot();
+      }
+    }
+    EXPECT_EQ(whole.Block, single.Block) << c.Name;
+    EXPECT_EQ(whole.List, single.List) << c.Name;
+    EXPECT_EQ(whole.Last, single.Last) << c.Name;
+    EXPECT_EQ(whole.Messages, single.Messages) << c.Name;
+    EXPECT_EQ(SetupTableListCount(gVariableList), c.Before + c.Listed) << c.Name;
+  }
+  EXPECT_EQ(AppendVariableList(nullptr), EFI_INVALID_PARAMETER);
+}
+
 // The room a reserve adds is left to the appends; what they leave reads
 // as zeros once the slack is cleared, in every table, as in tables grown
 // by appends alone (fresh pool memory is never zero on this platform).
