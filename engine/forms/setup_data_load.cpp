@@ -427,7 +427,8 @@ BOOLEAN IsStorageQuestion(const UINT8* Op, const UINT8* End) {
 
 // What the relocation of a page's database controls into formset F's
 // package copy reads, taken once for the page: the copy, its end and list
-// handle, and the variable table (which no control of the page moves).
+// handle, and the variable table (which no control of the page moves);
+// and the variable the last control with storage bound.
 struct RELOCATION {
   const UINT8* Package;
   const UINT8* End;
@@ -435,18 +436,19 @@ struct RELOCATION {
   UINT32 VariableCount;
   const UINT8* VariableList;
   UINT8* VariableBlock;
+  UINT32 BoundVariable;
 };
 
 RELOCATION RelocationInto(UINTN F) {
   const FORMSET_RECORD& Formset = gFormsets[F];
   return {Formset.FormsPackage, Formset.FormsPackage + PackageLength(Formset.FormsPackage), Formset.HiiHandle,
-          SetupTableListCount(gVariableList), gVariableList.Base, gVariableBlock.Base};
+          SetupTableListCount(gVariableList), gVariableList.Base, gVariableBlock.Base, ~static_cast<UINT32>(0)};
 }
 
 // Relocates C, a copy of the database control Source, into a formset's
 // package copy. The fields are read from Source: the copy was only just
 // written.
-VOID RelocateControl(CONTROL_RECORD* C, const CONTROL_RECORD* Source, const RELOCATION& R) {
+VOID RelocateControl(CONTROL_RECORD* C, const CONTROL_RECORD* Source, RELOCATION& R) {
   const UINT8* End = R.End;
   C->HiiHandle = R.HiiHandle;
   const UINT8* Op = Source->Opcode != 0 ? R.Package + Source->Opcode : nullptr;
@@ -468,7 +470,10 @@ VOID RelocateControl(CONTROL_RECORD* C, const CONTROL_RECORD* Source, const RELO
   // varstore binds variable 0.
   UINT32 Index = Source->VariableIndex;
   BOOLEAN HasStorage = Index != 0 || (Op != nullptr && IsStorageQuestion(Op, End));
-  if (HasStorage && Index < R.VariableCount) {
+  // The variable the last one bound names a handle already: the controls
+  // of a page mostly share one.
+  if (HasStorage && Index < R.VariableCount && Index != R.BoundVariable) {
+    R.BoundVariable = Index;
     UINT32 Offset;
     MemCopy(&Offset, R.VariableList + 4 + 4 * Index, sizeof Offset);
     VARIABLE_RECORD* V = reinterpret_cast<VARIABLE_RECORD*>(R.VariableBlock + Offset);
@@ -561,7 +566,7 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
   if (Own) gFormsets[F].Parsed = 1;
   if (F != RootIndex() && !Own) Copy->ControlCount = 0;  // dropped: the parser makes the formset's pages
   EFI_STATUS Status = EFI_SUCCESS;
-  const RELOCATION Relocation = Own ? RelocationInto(F) : RELOCATION{};
+  RELOCATION Relocation = Own ? RelocationInto(F) : RELOCATION{};
   for (UINTN I = 0; I < Copy->ControlCount && !EFI_ERROR(Status);) {
     // A run of records is copied into the control table at once and each
     // adjusted there (the table moves only on the next append).
