@@ -83,14 +83,16 @@ const FORMSET_CLASS_RECORD* DbClass(UINTN Index) {
 // copied (ClosePageFormsets frees it). The scan fills PageFormsets (the
 // formset of page J; the root's index when none) and FormsetStates (per
 // formset: 0 no database page names it, 1 its pages are used, 2 it is
-// parsed) from each formset's map of its forms; Candidates and Map are
-// its own. The page copies use Slots (the formset of each root link),
-// PageCopy (room for the largest page) and Spare (the record a page
-// without controls keeps).
+// parsed) from each formset's map of its forms, and ControlBytes for the
+// pages whose controls it checks; Candidates, CandidateForms, ClassNames
+// and Map are its own. The page copies use ControlBytes (the reserve),
+// Slots (the formset of each root link), PageCopy (room for the largest
+// page) and Spare (the record a page without controls keeps).
 struct LOAD_SCRATCH {
   UINTN* PageFormsets;
   UINTN* Slots;
   UINTN* Candidates;
+  UINT64* ControlBytes;    // per page: its controls' slots in bytes, once counted
   UINT16* CandidateForms;  // the form id of each candidate page
   PAGE_RECORD* PageCopy;
   CONTROL_RECORD* Spare;
@@ -100,6 +102,7 @@ struct LOAD_SCRATCH {
   UINT64* Map;        // the two maps of a package exported without them
 };
 constexpr UINTN kPageFormsetUnknown = ~static_cast<UINTN>(0);
+constexpr UINT64 kControlBytesUnknown = ~static_cast<UINT64>(0);
 VOID* gLoadScratchBlock;
 LOAD_SCRATCH gLoad;
 
@@ -238,14 +241,29 @@ EFI_STATUS AppendDatabaseVariablesAndClasses() {
 // the question readers never leave the package. A condition usually
 // encloses its question and so lies before it: the offset from the opcode
 // wraps around, as the relocation's addition does.
-BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, const UINT64* Map, UINT32 Length) {
+// The bytes the page's controls take in the control table (each at an
+// 8-byte slot) go to *Bytes when they all fit, for the load's reserve.
+BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, const UINT64* Map, UINT32 Length, UINT64* Bytes) {
+  UINT64 Slots = 0;
   for (UINTN I = 0; I < Page->ControlCount; I++) {
     const CONTROL_RECORD* C = DbControl(Page, I);
     if (C->Opcode != 0 && !IfrOpcodeMapped(Map, Length, C->Opcode)) return FALSE;
     UINT64 Condition = C->Opcode + C->Condition;  // from the package start
     if (C->Condition != 0 && !IfrOpcodeMapped(Map, Length, Condition)) return FALSE;
+    Slots += ControlRecordSlot(ControlRecordSize(C));
   }
+  *Bytes = Slots;
   return TRUE;
+}
+
+// The bytes of page J's controls in the control table (ControlsFitPackage
+// counted them for most pages).
+UINT64 PageControlBytes(UINTN J) {
+  if (gLoad.ControlBytes[J] != kControlBytesUnknown) return gLoad.ControlBytes[J];
+  const PAGE_RECORD* Page = DbPage(J).Page;
+  UINT64 Slots = 0;
+  for (UINTN I = 0; I < Page->ControlCount; I++) Slots += ControlRecordSlot(ControlRecordSize(DbControl(Page, I)));
+  return Slots;
 }
 
 // True when the class record names formset F: its GUID, class and subclass.
@@ -329,7 +347,8 @@ VOID ScanFormset(UINTN F) {
   }
   BOOLEAN Unchanged = PackageLengthKept(Length);
   for (UINTN K = Open; Unchanged && K < Count; K++) {
-    if (!ControlsFitPackage(DbPage(gLoad.Candidates[K]).Page, Map, Length)) Unchanged = FALSE;
+    UINTN J = gLoad.Candidates[K];
+    if (!ControlsFitPackage(DbPage(J).Page, Map, Length, &gLoad.ControlBytes[J])) Unchanged = FALSE;
   }
   gLoad.FormsetStates[F] = Unchanged ? 1 : 2;
 }
@@ -354,7 +373,7 @@ EFI_STATUS OpenLoadScratch() {
   MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
   UINTN SpareSize = static_cast<UINTN>(ControlRecordSize(First.Width, 0));
   UINTN Classes = gSetupDatabase.FormsetClassList != nullptr ? gSetupDatabase.FormsetClassList->Count : 0;
-  UINTN Lists = 3 * Pages * sizeof(UINTN) + Aligned8(Pages * sizeof(UINT16));
+  UINTN Lists = 3 * Pages * sizeof(UINTN) + Pages * sizeof(UINT64) + Aligned8(Pages * sizeof(UINT16));
   // Maps (of the opcodes and of the forms) only for packages exported
   // without them.
   UINTN Map = 0;
@@ -370,7 +389,8 @@ EFI_STATUS OpenLoadScratch() {
   gLoad.PageFormsets = reinterpret_cast<UINTN*>(Block);
   gLoad.Slots = gLoad.PageFormsets + Pages;
   gLoad.Candidates = gLoad.Slots + Pages;
-  gLoad.CandidateForms = reinterpret_cast<UINT16*>(gLoad.Candidates + Pages);
+  gLoad.ControlBytes = reinterpret_cast<UINT64*>(gLoad.Candidates + Pages);
+  gLoad.CandidateForms = reinterpret_cast<UINT16*>(gLoad.ControlBytes + Pages);
   gLoad.Map = reinterpret_cast<UINT64*>(Block + Lists);
   gLoad.PageCopy = reinterpret_cast<PAGE_RECORD*>(Block + Lists + Map);
   gLoad.Spare = reinterpret_cast<CONTROL_RECORD*>(Block + Lists + Map + Aligned8(LargestPage));
@@ -391,7 +411,10 @@ EFI_STATUS FormsetScan() {
   if (DbPageCount() == 0) return EFI_SUCCESS;
   EFI_STATUS Status = OpenLoadScratch();
   if (EFI_ERROR(Status)) return Status;
-  for (UINTN J = 0; J < DbPageCount(); J++) gLoad.PageFormsets[J] = kPageFormsetUnknown;
+  for (UINTN J = 0; J < DbPageCount(); J++) {
+    gLoad.PageFormsets[J] = kPageFormsetUnknown;
+    gLoad.ControlBytes[J] = kControlBytesUnknown;
+  }
   for (UINTN F = 0; F < RootIndex(); F++) ScanFormset(F);
   for (UINTN J = 0; J < DbPageCount(); J++) {
     if (gLoad.PageFormsets[J] == kPageFormsetUnknown) gLoad.PageFormsets[J] = RootIndex();
@@ -628,10 +651,7 @@ EFI_STATUS LoadDatabasePages() {
   UINTN SpecialLinks = 0;
   for (UINTN J = 0; J < Pages; J++) {
     DB_PAGE P = DbPage(J);
-    UINT64 Controls = 0;
-    for (UINTN I = 0; I < P.Page->ControlCount; I++) {
-      Controls += ControlRecordSlot(ControlRecordSize(DbControl(P.Page, I)));
-    }
+    UINT64 Controls = PageControlBytes(J);
     BOOLEAN Kept = PageKeepsControls(J);
     BOOLEAN Spare = P.Page->ControlCount == 0 || !Kept;
     Bytes += Controls + (Spare ? ControlRecordSlot(gLoad.SpareSize) : 0);
