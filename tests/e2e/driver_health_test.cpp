@@ -101,29 +101,31 @@ std::string Keys(const std::string& key, int times, int waitMs = 300) {
 // ninth row) and into it; each page opens on its back row, so one Down
 // reaches the driver's row, and on its controllers' page the controller's
 // row.
-const std::string kToController = Keys("RIGHT", 2, 800) + Keys("DOWN", 8) + Keys("ENTER", 1, 800) + Keys("DOWN", 1) +
-                                  Keys("ENTER", 1, 800) + Keys("DOWN", 1);
-// The controllers' page: the back row, the "Controllers" subtitle, then one
-// row per node, the controller first (the third row of the form area). Its
-// text is read inside the row's band (the focus band fills the row: its
-// edge would count as ink).
-constexpr int kControllerRow = 2;
+const std::string kToDriver = Keys("RIGHT", 2, 800) + Keys("DOWN", 8) + Keys("ENTER", 1, 800) + Keys("DOWN", 1);
+const std::string kToController = Keys("ENTER", 1, 800) + Keys("DOWN", 1);
+// Both pages: the back row, a subtitle, then one row per driver or node
+// (the controller first), the first of them the third row of the form
+// area. Its text is read inside the row's band (the focus band fills the
+// row: its edge would count as ink).
+constexpr int kFirstEntryRow = 2;
 constexpr int kRowTop = 117, kRowPitch = 35, kBandInset = 3, kTextBand = 23, kPromptLeft = 40, kPromptWidth = 500,
               kTextSize = 14;
 
 double RowLikeness(const std::string& png, const std::string& text) {
   e2e::Image image;
   if (!e2e::ReadPng(png, &image)) return -1;
-  return e2e::TextLikeness(image, kPromptLeft, kRowTop + kControllerRow * kRowPitch + kBandInset, kPromptWidth,
+  return e2e::TextLikeness(image, kPromptLeft, kRowTop + kFirstEntryRow * kRowPitch + kBandInset, kPromptWidth,
                            kTextBand, text, kTextSize);
 }
 
 TEST(DriverHealthSetup, AControllerToRepairIsRepairedFromItsRowAndTheRowSaysHealthy) {
   testdir::TestCaseDir dir;
   e2e::EmuRun run = HealthSetup(dir, "repair healthy healthy messages=1",
-                                kToController + "screenshot controllers.png\n" + Keys("ENTER", 1, 800) +
+                                kToDriver + "screenshot drivers.png\n" + kToController +
+                                    "screenshot controllers.png\n" + Keys("ENTER", 1, 800) +
                                     "screenshot message.png\n" + e2e::PressFocused() +
-                                    "wait 800\nscreenshot repaired.png\n");
+                                    "wait 800\nscreenshot repaired.png\n" + Keys("ESC", 1, 800) +
+                                    "screenshot drivers-after.png\n");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   // One repair, of the controller, which made it healthy; the page shown
   // again read its state after it.
@@ -141,17 +143,24 @@ TEST(DriverHealthSetup, AControllerToRepairIsRepairedFromItsRowAndTheRowSaysHeal
   }
   ASSERT_GE(states.size(), 2u) << "the messages after the repair, then the row's text";
   for (const std::string& state : states) EXPECT_EQ(state, "healthy");
-  // The driver's message in its box, and the row's text before and after.
+  // The driver's message in its box; the rows' texts before and after: the
+  // controller's row, and the driver's (its state is its nodes' worst).
   e2e::SetupScreen box = e2e::ReadSetupScreen(dir.Path("message.png"));
   EXPECT_TRUE(box.MessageBox && box.TitleOfBoxDrawn) << "the driver's messages";
-  const std::string before = "Velk RAID Volume     Repair Required", after = "Velk RAID Volume     Healthy";
-  const std::string shots[] = {dir.Path("controllers.png"), dir.Path("repaired.png")};
-  for (int shot = 0; shot < 2; shot++) {
-    SCOPED_TRACE(shots[shot]);
-    const double wanted = RowLikeness(shots[shot], shot == 0 ? before : after);
-    const double other = RowLikeness(shots[shot], shot == 0 ? after : before);
-    EXPECT_GT(wanted, 0.9);
-    EXPECT_LT(other, wanted);
+  struct Shot {
+    const char* File;
+    std::string Shown, NotShown;
+  } shots[] = {
+      {"drivers.png", "Velk RAID Driver     Repair Required", "Velk RAID Driver     Healthy"},
+      {"controllers.png", "Velk RAID Volume     Repair Required", "Velk RAID Volume     Healthy"},
+      {"repaired.png", "Velk RAID Volume     Healthy", "Velk RAID Volume     Repair Required"},
+      {"drivers-after.png", "Velk RAID Driver     Healthy", "Velk RAID Driver     Repair Required"},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.File);
+    const double shown = RowLikeness(dir.Path(shot.File), shot.Shown);
+    EXPECT_GT(shown, 0.9);
+    EXPECT_LT(RowLikeness(dir.Path(shot.File), shot.NotShown), shown);
   }
 }
 
