@@ -11,6 +11,7 @@
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_widget_event.h"
+#include "setup/static_page.h"
 #include "setup/style_table.h"
 
 SETUP_NODE* gMessagePage = nullptr;
@@ -26,8 +27,7 @@ constexpr UINT16 kStrNo = 0x3B;
 constexpr UINT32 kOkX = 520;
 constexpr UINT32 kSingleOkX = 480;
 
-SETUP_NODE* gMessageNodes = nullptr;
-UINTN gMessageNodeCount = 0;
+SETUP_STATIC_PAGE gMessageNodes = {};
 
 // The scratch templates of the three box functions and the strings the
 // texts go into (0 until the first call adds them).
@@ -175,35 +175,18 @@ EFI_STRING_ID SetupStoreScratchString(SETUP_SCRATCH_STRING* Scratch, const CHAR1
 VOID SetupShowCurrentPage() { SetupNodeShowPage(gCurrentPageNode, gCurrentFocusItem); }
 
 EFI_STATUS BuildMessageBoxPage() {
-  ReleaseMessageBoxPage();
-  SETUP_NODE* Root = nullptr;
   UINTN Count = sizeof kMessageRows / sizeof kMessageRows[0];
-  EFI_STATUS Status = SetupNodeBuildFromRows(kMessageRows, Count, &MessageItemKind, gMessageStyles, &gMessageNodes, &Root);
-  if (EFI_ERROR(Status)) {
-    gMessageNodes = nullptr;
-    return Status;
-  }
-  gMessageNodeCount = Count;
-  Root->HasCallback = 1;
-  gMessagePage = Root;
-  return EFI_SUCCESS;
+  EFI_STATUS Status = StaticPageBuild(&gMessageNodes, kMessageRows, Count, &MessageItemKind, gMessageStyles, TRUE);
+  gMessagePage = gMessageNodes.Root;
+  return Status;
 }
 
 VOID ReleaseMessageBoxPage() {
-  if (gMessagePage != nullptr) SetupNodeDestroyWidgets(gMessagePage);
-  if (gLastShownPage == gMessagePage && gMessagePage != nullptr) gLastShownPage = nullptr;
-  SetupNodeFreeRowNodes(gMessageNodes, gMessageNodeCount);
-  gMessageNodes = nullptr;
-  gMessageNodeCount = 0;
+  StaticPageRelease(&gMessageNodes);
   gMessagePage = nullptr;
 }
 
-SETUP_NODE* MessageBoxRow(UINT32 RowKey) {
-  for (UINTN Index = 0; gMessageNodes != nullptr && Index < gMessageNodeCount; Index++) {
-    if (gMessageNodes[Index].RowKey == RowKey) return &gMessageNodes[Index];
-  }
-  return nullptr;
-}
+SETUP_NODE* MessageBoxRow(UINT32 RowKey) { return StaticPageRow(&gMessageNodes, RowKey); }
 
 VOID SetMessageBoxContent(const MESSAGE_TEMPLATE* Template, UINT32 ActionCode) {
   if (!PageReady() || Template == nullptr) return;

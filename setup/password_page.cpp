@@ -203,7 +203,7 @@ EFI_STATUS BindEditRow(SETUP_NODE* Node, const SETUP_NODE_ITEM* Item) {
 
 EFI_STATUS BuildPasswordPage() {
   UINTN Count = sizeof kPasswordRows / sizeof kPasswordRows[0];
-  EFI_STATUS Status = StaticPageBuild(&gPasswordNodes, kPasswordRows, Count, &PasswordItemKind, kPasswordStyles);
+  EFI_STATUS Status = StaticPageBuild(&gPasswordNodes, kPasswordRows, Count, &PasswordItemKind, kPasswordStyles, TRUE);
   gPasswordPage = gPasswordNodes.Root;
   if (EFI_ERROR(Status)) return Status;
   // The edit rows: their lengths as the value record, their keys reported.

@@ -11,6 +11,7 @@
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_widget_event.h"
+#include "setup/static_page.h"
 #include "setup/style_table.h"
 
 SETUP_NODE* gPopupListPage = nullptr;
@@ -28,8 +29,7 @@ constexpr UINT16 kTokenNeverListed = 1;
 constexpr INT16 kRowFill = -1;
 constexpr INT16 kRowLeave = -2;
 
-SETUP_NODE* gPopupNodes = nullptr;
-UINTN gPopupNodeCount = 0;
+SETUP_STATIC_PAGE gPopupNodes = {};
 UINT16* gTokens = nullptr;
 UINT16 gTokenCount = 0;
 EFI_HII_HANDLE gTokenHandle = nullptr;
@@ -145,47 +145,28 @@ VOID ShowNothingToChoose() {
 }  // namespace
 
 EFI_STATUS BuildPopupListPage() {
-  ReleasePopupListPage();
-  SETUP_NODE* Root = nullptr;
   UINTN Count = sizeof kPopupRows / sizeof kPopupRows[0];
-  EFI_STATUS Status = SetupNodeBuildFromRows(kPopupRows, Count, &PopupItemKind, kPopupStyles, &gPopupNodes, &Root);
-  if (EFI_ERROR(Status)) {
-    gPopupNodes = nullptr;
-    return Status;
-  }
-  gPopupNodeCount = Count;
-  Root->HasCallback = 1;
+  EFI_STATUS Status = StaticPageBuild(&gPopupNodes, kPopupRows, Count, &PopupItemKind, kPopupStyles, TRUE);
+  gPopupListPage = gPopupNodes.Root;
+  if (EFI_ERROR(Status)) return Status;
   SETUP_NODE* List = PopupListRow(kPopupRowList);
   if (List != nullptr) {
     List->ValueSource = 202;
     List->HasCallback = 1;
   }
-  gPopupListPage = Root;
   return EFI_SUCCESS;
 }
 
 VOID ReleasePopupListPage() {
-  if (gPopupListPage != nullptr) SetupNodeDestroyWidgets(gPopupListPage);
-  if (gLastShownPage == gPopupListPage && gPopupListPage != nullptr) gLastShownPage = nullptr;
-  SetupNodeFreeRowNodes(gPopupNodes, gPopupNodeCount);
-  gPopupNodes = nullptr;
-  gPopupNodeCount = 0;
+  StaticPageRelease(&gPopupNodes);
   gPopupListPage = nullptr;
 }
 
-SETUP_NODE* PopupListRow(UINT32 RowKey) {
-  for (UINTN Index = 0; gPopupNodes != nullptr && Index < gPopupNodeCount; Index++) {
-    if (gPopupNodes[Index].RowKey == RowKey) return &gPopupNodes[Index];
-  }
-  return nullptr;
-}
+SETUP_NODE* PopupListRow(UINT32 RowKey) { return StaticPageRow(&gPopupNodes, RowKey); }
 
 VOID PopupListApplyItem(SETUP_NODE* Subtree, const SETUP_NODE_ITEM* Item) {
   if (Subtree == nullptr || !SetupItemPresent(Item)) return;
-  SETUP_NODE* List = nullptr;
-  for (UINTN Index = 0; gPopupNodes != nullptr && Index < gPopupNodeCount; Index++) {
-    if (gPopupNodes[Index].RowKey == kPopupRowList) List = &gPopupNodes[Index];
-  }
+  SETUP_NODE* List = PopupListRow(kPopupRowList);
   if (List == nullptr || SetupNodeFindById(Subtree, List->ElementId) != List) return;
   SETUP_NODE_ITEM* Copy = SetupItemCopy(Item);
   SETUP_NODE_ITEM* Saved = SetupItemCopy(Item);

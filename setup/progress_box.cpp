@@ -15,6 +15,7 @@
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_widget_event.h"
+#include "setup/static_page.h"
 #include "setup/style_table.h"
 
 SETUP_NODE* gProgressPage = nullptr;
@@ -26,8 +27,7 @@ constexpr EFI_STRING_ID kStrProgressMessage = 0x77;
 constexpr UINTN kLineLength = 40;
 constexpr UINT32 kCursorModeNone = 0;
 
-SETUP_NODE* gProgressNodes = nullptr;
-UINTN gProgressNodeCount = 0;
+SETUP_STATIC_PAGE gProgressNodes = {};
 UINT32 gProgressValue = 0;
 UINT8 gDotCounter = 0;
 SETUP_SCRATCH_STRING gLineString = {};
@@ -115,35 +115,19 @@ VOID RunOnePage() {
 }  // namespace
 
 EFI_STATUS BuildProgressPage() {
-  ReleaseProgressPage();
-  SETUP_NODE* Root = nullptr;
   UINTN Count = sizeof kProgressRows / sizeof kProgressRows[0];
   EFI_STATUS Status =
-      SetupNodeBuildFromRows(kProgressRows, Count, &ProgressItemKind, kProgressStyles, &gProgressNodes, &Root);
-  if (EFI_ERROR(Status)) {
-    gProgressNodes = nullptr;
-    return Status;
-  }
-  gProgressNodeCount = Count;
-  gProgressPage = Root;
-  return EFI_SUCCESS;
+      StaticPageBuild(&gProgressNodes, kProgressRows, Count, &ProgressItemKind, kProgressStyles, FALSE);
+  gProgressPage = gProgressNodes.Root;
+  return Status;
 }
 
 VOID ReleaseProgressPage() {
-  if (gProgressPage != nullptr) SetupNodeDestroyWidgets(gProgressPage);
-  if (gLastShownPage == gProgressPage && gProgressPage != nullptr) gLastShownPage = nullptr;
-  SetupNodeFreeRowNodes(gProgressNodes, gProgressNodeCount);
-  gProgressNodes = nullptr;
-  gProgressNodeCount = 0;
+  StaticPageRelease(&gProgressNodes);
   gProgressPage = nullptr;
 }
 
-SETUP_NODE* ProgressRow(UINT32 RowKey) {
-  for (UINTN Index = 0; gProgressNodes != nullptr && Index < gProgressNodeCount; Index++) {
-    if (gProgressNodes[Index].RowKey == RowKey) return &gProgressNodes[Index];
-  }
-  return nullptr;
-}
+SETUP_NODE* ProgressRow(UINT32 RowKey) { return StaticPageRow(&gProgressNodes, RowKey); }
 
 VOID ProgressLineText(UINTN Percent, CHAR16* Buffer, UINTN Count) {
   UINTN Shown = Percent >= 99 ? 99 : (Percent & 0xFF);

@@ -5,7 +5,8 @@
 #include "setup/setup_node_widgets.h"
 
 EFI_STATUS StaticPageBuild(SETUP_STATIC_PAGE* Page, const SETUP_LAYOUT_ROW* Rows, UINTN Count,
-                           UINT32 (*ItemKindOf)(const SETUP_LAYOUT_ROW* Row), const STYLE_TABLE_ENTRY* Styles) {
+                           UINT32 (*ItemKindOf)(const SETUP_LAYOUT_ROW* Row), const STYLE_TABLE_ENTRY* Styles,
+                           BOOLEAN RootEvents) {
   if (Page == nullptr) return EFI_INVALID_PARAMETER;
   StaticPageRelease(Page);
   SETUP_NODE* Nodes = nullptr;
@@ -16,7 +17,7 @@ EFI_STATUS StaticPageBuild(SETUP_STATIC_PAGE* Page, const SETUP_LAYOUT_ROW* Rows
     SetupNodeFreeRowNodes(Nodes, Count);
     return EFI_INVALID_PARAMETER;
   }
-  Root->HasCallback = 1;
+  if (RootEvents) Root->HasCallback = 1;
   *Page = {Nodes, Count, Root};
   return EFI_SUCCESS;
 }

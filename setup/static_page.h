@@ -13,12 +13,14 @@ struct SETUP_STATIC_PAGE {
   SETUP_NODE* Root;
 };
 
-// Builds the page anew from Rows (the old one is released first); the root
-// gets HasCallback 1.
+// Builds the page anew from Rows (the old one is released first). A root
+// that takes the page's events (RootEvents TRUE) gets HasCallback 1; a page
+// that only shows (the progress box) keeps 0.
 // @retval EFI_SUCCESS / EFI_OUT_OF_RESOURCES (no page then) /
 //         EFI_INVALID_PARAMETER (no row has ParentKey 0)
 EFI_STATUS StaticPageBuild(SETUP_STATIC_PAGE* Page, const SETUP_LAYOUT_ROW* Rows, UINTN Count,
-                           UINT32 (*ItemKindOf)(const SETUP_LAYOUT_ROW* Row), const STYLE_TABLE_ENTRY* Styles);
+                           UINT32 (*ItemKindOf)(const SETUP_LAYOUT_ROW* Row), const STYLE_TABLE_ENTRY* Styles,
+                           BOOLEAN RootEvents);
 
 // Destroys the page's widgets, forgets it as the page shown last and frees
 // its nodes.
