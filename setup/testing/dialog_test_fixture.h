@@ -1,4 +1,4 @@
-// Test fixture of the graphical dialogs: the widget fixture's headless
+// Test fixture of the graphical dialogs: the setup screen fixture's headless
 // screen with the root window, the driver's own strings in "en-US", a small
 // variable list with its cache (three stored variables and the user-defaults image), the message page,
 // the hot-key table, and a stand-in Advanced page that is current and shown.
@@ -6,14 +6,10 @@
 // and presses a button of it.
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/core/driver_globals.h"
-#include "engine/core/engine_language_list.h"
-#include "engine/core/hii_languages.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/default_images.h"
@@ -23,16 +19,11 @@
 #include "engine/forms/testing/forms_test_fixture.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/forms/variable_slice.h"
-#include "gui/runtime/view/root_window.h"
-#include "gui/widgets/button.h"
-#include "gui/widgets/static_text.h"
-#include "gui/widgets/testing/widget_test_fixture.h"
 #include "setup/menu_actions.h"
 #include "setup/message_box.h"
 #include "setup/setup_node_tree.h"
-#include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
-#include "uefi/protocol/hii_database.h"
+#include "setup/testing/setup_screen_fixture.h"
 
 namespace dialogtest {
 
@@ -44,15 +35,7 @@ inline VOID FakeModal() {
   if (gModalAction != nullptr) gModalAction();
 }
 
-// The text a node's widget shows (static text or button), UTF-8 free.
-inline std::u16string NodeText(SETUP_NODE* Node) {
-  CControl* Control = SetupNodeControl(Node);
-  if (Control == nullptr) return u"<none>";
-  const CHAR16* Text = nullptr;
-  if (Node->Kind == kKindButton) Text = static_cast<CButton*>(Control)->GetValueText();
-  if (Node->Kind == kKindStaticText) Text = static_cast<CStaticText*>(Control)->GetValueText();
-  return Text != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(Text)) : u"";
-}
+using setuptest::NodeText;
 
 // Presses a button of the message page as its activation would.
 inline VOID Press(UINT32 RowKey) {
@@ -72,24 +55,19 @@ class DialogTest;
 // The running test, for the stand-in modal loop.
 inline DialogTest* gDialogTest = nullptr;
 
-class DialogTest : public widgettest::WidgetFixture {
+class DialogTest : public setuptest::SetupScreenFixture {
  public:
   // A render and paint pass.
   void Draw() { Frame(); }
 
  protected:
   void SetUp() override {
-    WidgetFixture::SetUp();
+    SetupScreenFixture::SetUp();
     gDialogTest = this;
-    ASSERT_EQ(GetRootWindow()->InstallScreen(static_cast<UINT32>(Width), static_cast<UINT32>(Height)), EFI_SUCCESS);
-    ASSERT_EQ(GetRenderManager()->InstallRootView(GetRootWindow()->GetScreenView()), EFI_SUCCESS);
-    Dispatcher->SetRootView(GetRootWindow()->GetScreenView());
+    ASSERT_NO_FATAL_FAILURE(InstallSetupScreen());
     SetupResetPageGlobals();
     RegisterEngineStrings();
-    Language.AsciiCode = const_cast<CHAR8*>("en-US");
-    Language.WideCode = const_cast<CHAR16*>(u"en-US");
-    EngineLanguageList = &Language;
-    EngineLanguageCount = 1;
+    UseEngineEnglish();
     ResetEngineGlobals();
     // A language copy left by an earlier test lived in that test's pool:
     // forgotten, so a discard here puts back no stale language.
@@ -126,14 +104,10 @@ class DialogTest : public widgettest::WidgetFixture {
     SetupDataFree();
     SetupTablesFree();
     ResetEngineGlobals();
-    ReleasePlatformLangCached();
-    EngineHiiHandle = nullptr;
-    EngineLanguageList = nullptr;
-    EngineLanguageCount = 0;
-    GetRenderManager()->InstallRootView(Root);
-    Dispatcher->SetRootView(Root);
+    ForgetEngineStrings();
+    RestoreFixtureRoot();
     gDialogTest = nullptr;
-    WidgetFixture::TearDown();
+    SetupScreenFixture::TearDown();
   }
 
   static UINT32 PageKind(const SETUP_LAYOUT_ROW* Row) { return Row->RowKey == 1 ? kItemPageRoot : kItemFixedSetup; }
@@ -142,22 +116,6 @@ class DialogTest : public widgettest::WidgetFixture {
     gResetOnExit = gChangesSaved = gValuesChanged = FALSE;
     gBootOptions = gDriverOptions = nullptr;
     gBootOptionCount = gDriverOptionCount = 0;
-  }
-
-  void RegisterEngineStrings() {
-    std::ifstream f(std::string(VELK_BINARY_DIR) + "/resources/velk_driver_code_strings.hii", std::ios::binary);
-    Strings.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(Strings.empty());
-    EFI_HII_DATABASE_PROTOCOL* Database = nullptr;
-    ASSERT_EQ(gBS->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&Database), EFI_SUCCESS);
-    EFI_HII_HANDLE Handle = nullptr;
-    ASSERT_EQ(Database->NewPackageList(Database, (EFI_HII_PACKAGE_LIST_HEADER*)Strings.data(), nullptr, &Handle),
-              EFI_SUCCESS);
-    EngineHiiHandle = Handle;
-    const char Lang[] = "en-US";
-    ASSERT_EQ(Platform->SetVariable(u"PlatformLang", gEfiGlobalVariableGuid, 6, std::vector<uint8_t>(Lang, Lang + 6)),
-              EFI_SUCCESS);
-    RefreshPlatformLangCache();
   }
 
   // Variables Var0..Var2 of four bytes, stored as 0, 1, 2 (1 is the
@@ -194,8 +152,6 @@ class DialogTest : public widgettest::WidgetFixture {
 
   SETUP_NODE* PageNodes = nullptr;
   SETUP_NODE* Page = nullptr;
-  std::vector<char> Strings;
-  LANGUAGE_ENTRY Language = {};
 };
 
 }  // namespace dialogtest

@@ -1,5 +1,5 @@
 // Test fixture of the Advanced frame's form area over the reference
-// board's forms: the widget fixture's headless screen with the root window,
+// board's forms: the setup screen fixture's headless screen with the root window,
 // the driver's own strings in "en-US", the board's form drivers with their
 // defaults written, the board's setup database with the pre-parsed pages
 // loaded through the engine with its variable cache, the message page, and
@@ -16,8 +16,6 @@
 #include "emu/forms/form_drivers.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/engine_hook_handlers.h"
-#include "engine/core/engine_language_list.h"
-#include "engine/core/hii_languages.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/formset_loader.h"
@@ -26,10 +24,6 @@
 #include "engine/forms/setup_session_flags.h"
 #include "engine/forms/setup_tables.h"
 #include "engine/forms/variable_cache.h"
-#include "gui/runtime/view/root_window.h"
-#include "gui/widgets/button.h"
-#include "gui/widgets/static_text.h"
-#include "gui/widgets/testing/widget_test_fixture.h"
 #include "setup/advanced_tabs.h"
 #include "setup/form_navigation.h"
 #include "setup/form_page_builder.h"
@@ -38,10 +32,9 @@
 #include "setup/question_list_rows.h"
 #include "setup/setup_gui_session.h"
 #include "setup/setup_node_tree.h"
-#include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
 #include "setup/style_table.h"
-#include "uefi/protocol/hii_database.h"
+#include "setup/testing/setup_screen_fixture.h"
 
 namespace formareatest {
 
@@ -88,32 +81,19 @@ inline std::vector<uint8_t> ReadFile(const std::string& Path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
 }
 
-// The text a node's widget shows (static text or button).
-inline std::u16string NodeText(SETUP_NODE* Node) {
-  CControl* Control = SetupNodeControl(Node);
-  if (Control == nullptr) return u"<none>";
-  const CHAR16* Text = nullptr;
-  if (Node->Kind == kKindButton) Text = static_cast<CButton*>(Control)->GetValueText();
-  if (Node->Kind == kKindStaticText) Text = static_cast<CStaticText*>(Control)->GetValueText();
-  return Text != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(Text)) : u"";
-}
+using setuptest::NodeText;
 
-class FormAreaTest : public widgettest::WidgetFixture {
+class FormAreaTest : public setuptest::SetupScreenFixture {
  protected:
   void SetUp() override {
-    WidgetFixture::SetUp();
+    SetupScreenFixture::SetUp();
     // The first font of the session is the built-in one here.
     ASSERT_EQ(AddGuiFont(&gSetupFontFileGuids[0]), EFI_SUCCESS);
-    ASSERT_EQ(GetRootWindow()->InstallScreen(static_cast<UINT32>(Width), static_cast<UINT32>(Height)), EFI_SUCCESS);
-    ASSERT_EQ(GetRenderManager()->InstallRootView(GetRootWindow()->GetScreenView()), EFI_SUCCESS);
-    Dispatcher->SetRootView(GetRootWindow()->GetScreenView());
+    ASSERT_NO_FATAL_FAILURE(InstallSetupScreen());
     SetupResetPageGlobals();
     gSetupPlaceholderRuns = {};
     RegisterEngineStrings();
-    Language.AsciiCode = const_cast<CHAR8*>("en-US");
-    Language.WideCode = const_cast<CHAR16*>(u"en-US");
-    EngineLanguageList = &Language;
-    EngineLanguageCount = 1;
+    UseEngineEnglish();
     gResetOnExit = gChangesSaved = gValuesChanged = FALSE;
     LoadBoardForms();
     // The cached "Setup" bytes the screens read ("Setup" byte 646).
@@ -150,29 +130,9 @@ class FormAreaTest : public widgettest::WidgetFixture {
     FreeVariableCaches();
     SetupDataFree();
     Drivers.reset();
-    ReleasePlatformLangCached();
-    EngineHiiHandle = nullptr;
-    EngineLanguageList = nullptr;
-    EngineLanguageCount = 0;
-    GetRenderManager()->InstallRootView(Root);
-    Dispatcher->SetRootView(Root);
-    WidgetFixture::TearDown();
-  }
-
-  void RegisterEngineStrings() {
-    std::vector<uint8_t> File = ReadFile(std::string(VELK_BINARY_DIR) + "/resources/velk_driver_code_strings.hii");
-    Strings.assign(File.begin(), File.end());
-    ASSERT_FALSE(Strings.empty());
-    EFI_HII_DATABASE_PROTOCOL* Database = nullptr;
-    ASSERT_EQ(gBS->LocateProtocol(GuidPtr(gEfiHiiDatabaseProtocolGuid), nullptr, (VOID**)&Database), EFI_SUCCESS);
-    EFI_HII_HANDLE Handle = nullptr;
-    ASSERT_EQ(Database->NewPackageList(Database, (EFI_HII_PACKAGE_LIST_HEADER*)Strings.data(), nullptr, &Handle),
-              EFI_SUCCESS);
-    EngineHiiHandle = Handle;
-    const char Lang[] = "en-US";
-    ASSERT_EQ(Platform->SetVariable(u"PlatformLang", gEfiGlobalVariableGuid, 6, std::vector<uint8_t>(Lang, Lang + 6)),
-              EFI_SUCCESS);
-    RefreshPlatformLangCache();
+    ForgetEngineStrings();
+    RestoreFixtureRoot();
+    SetupScreenFixture::TearDown();
   }
 
   // The board's three form drivers with their defaults, and the database
@@ -248,8 +208,6 @@ class FormAreaTest : public widgettest::WidgetFixture {
   SETUP_NODE* FrameNodes = nullptr;
   SETUP_NODE* FrameRoot = nullptr;
   std::unique_ptr<emu::FormDrivers> Drivers;
-  std::vector<char> Strings;
-  LANGUAGE_ENTRY Language = {};
 };
 
 }  // namespace formareatest

@@ -7,23 +7,15 @@
 
 #include <string>
 
-#include "engine/core/engine_language_list.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/testing/ifr_test_support.h"
 #include "setup/question_list_rows.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
+#include "setup/testing/setup_test_support.h"
 
 namespace setuptest {
-
-// The engine's language list: English alone, in Entry.
-inline void UseEnglishOnly(LANGUAGE_ENTRY* Entry) {
-  Entry->AsciiCode = const_cast<CHAR8*>("en-US");
-  Entry->WideCode = const_cast<CHAR16*>(u"en-US");
-  EngineLanguageList = Entry;
-  EngineLanguageCount = 1;
-}
 
 // Compiles Vfr with the strings of Uni and publishes the package list of
 // its formset (ifrtest::kFormsetGuid); null, with a test failure, when
