@@ -12,6 +12,7 @@
 #include "setup/setup_node_values.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_widget_event.h"
+#include "setup/static_page.h"
 #include "setup/style_table.h"
 
 SETUP_NODE* gEditBoxPage = nullptr;
@@ -25,8 +26,7 @@ constexpr UINT16 kStrCancel = 0x39;
 constexpr UINT32 kKeyActionCommit = 9;
 constexpr UINT32 kFieldValueKind = 105;
 
-SETUP_NODE* gEditNodes = nullptr;
-UINTN gEditNodeCount = 0;
+SETUP_STATIC_PAGE gEditNodes = {};
 CHAR16* gEditTarget = nullptr;
 UINTN gEditMax = 0;
 
@@ -120,37 +120,21 @@ VOID EndDialog() {
 }  // namespace
 
 EFI_STATUS BuildEditBoxPage() {
-  ReleaseEditBoxPage();
-  SETUP_NODE* Root = nullptr;
   UINTN Count = sizeof kEditRows / sizeof kEditRows[0];
-  EFI_STATUS Status = SetupNodeBuildFromRows(kEditRows, Count, &EditItemKind, kEditStyles, &gEditNodes, &Root);
-  if (EFI_ERROR(Status)) {
-    gEditNodes = nullptr;
-    return Status;
-  }
-  gEditNodeCount = Count;
-  Root->HasCallback = 1;
+  EFI_STATUS Status = StaticPageBuild(&gEditNodes, kEditRows, Count, &EditItemKind, kEditStyles, TRUE);
+  gEditBoxPage = gEditNodes.Root;
+  if (EFI_ERROR(Status)) return Status;
   SETUP_NODE* Field = EditBoxRow(kEditRowField);
   if (Field != nullptr) Field->ValueSource = 201;
-  gEditBoxPage = Root;
   return EFI_SUCCESS;
 }
 
 VOID ReleaseEditBoxPage() {
-  if (gEditBoxPage != nullptr) SetupNodeDestroyWidgets(gEditBoxPage);
-  if (gLastShownPage == gEditBoxPage && gEditBoxPage != nullptr) gLastShownPage = nullptr;
-  SetupNodeFreeRowNodes(gEditNodes, gEditNodeCount);
-  gEditNodes = nullptr;
-  gEditNodeCount = 0;
+  StaticPageRelease(&gEditNodes);
   gEditBoxPage = nullptr;
 }
 
-SETUP_NODE* EditBoxRow(UINT32 RowKey) {
-  for (UINTN Index = 0; gEditNodes != nullptr && Index < gEditNodeCount; Index++) {
-    if (gEditNodes[Index].RowKey == RowKey) return &gEditNodes[Index];
-  }
-  return nullptr;
-}
+SETUP_NODE* EditBoxRow(UINT32 RowKey) { return StaticPageRow(&gEditNodes, RowKey); }
 
 VOID ShowEditBox(EFI_HII_HANDLE HiiHandle, UINT16 TitleToken, UINT16 PromptToken, CHAR16* Buffer, UINTN MaxLength) {
   gEditTarget = Buffer;

@@ -1,6 +1,7 @@
 // A page built from a static row table and kept until it is built again or
 // released: its node array, their count and its root. The dialogs' pages
-// (message box, popup list, progress box, password dialog) have this life.
+// (message box, popup list, progress box, edit box, password dialog) have
+// this life.
 #pragma once
 
 #include "setup/setup_node.h"
