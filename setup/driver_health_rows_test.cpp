@@ -29,6 +29,8 @@
 #include "engine/forms/setup_pages.h"
 #include "engine/forms/testing/ifr_test_support.h"
 #include "gui/runtime/control/property_list.h"
+#include "setup/form_help_line.h"
+#include "setup/form_navigation.h"
 #include "setup/form_page_records.h"
 #include "setup/form_page_styles.h"
 #include "setup/question_list_rows.h"
@@ -193,6 +195,13 @@ class DriverHealthRows : public PublishingTest {
     return Count;
   }
   void FreeRows() { setuptest::FreeListRows(&List); }
+  // Enter on the driver's row (its controllers loaded), the rows freed.
+  void EnterTheDriver() {
+    std::vector<SETUP_NODE*> Drivers = Build(kDriversForm);
+    ASSERT_EQ(Drivers.size(), 1u);
+    Enter(Drivers[0]);
+    FreeRows();
+  }
 
   testdir::TestCaseDir Dir;
   EFI_HII_HANDLE Handle = nullptr;
@@ -286,10 +295,7 @@ TEST_F(DriverHealthRows, ADriversRowLoadsItsControllersForTheNextPage) {
 TEST_F(DriverHealthRows, RowsRebuiltOnAPageKeepThePagesStyles) {
   Start({kRepair, kHealthy, kHealthy});
   Load();
-  std::vector<SETUP_NODE*> Drivers = Build(kDriversForm);
-  ASSERT_EQ(Drivers.size(), 1u);
-  Enter(Drivers[0]);
-  FreeRows();
+  ASSERT_NO_FATAL_FAILURE(EnterTheDriver());
   // A property list as (tag, value) pairs, and the one a table gives
   // ElementId.
   auto Have = [](const PROPERTY_ENTRY* List) {
@@ -347,6 +353,80 @@ TEST_F(DriverHealthRows, RowsRebuiltOnAPageKeepThePagesStyles) {
   // The form area's rows have a height of their own and a coloured prompt.
   std::vector<std::pair<UINT32, UINT64>> FormRow = Expected(FormPageStyleTable(), kElementQuestionRow);
   EXPECT_NE(std::find(FormRow.begin(), FormRow.end(), std::pair<UINT32, UINT64>{kPropAutoHeight, 1}), FormRow.end());
+}
+
+// An action on a controller shows its page again with the list rebuilt,
+// each entry with a new prompt string: the row the focus was on is found
+// again by its place in the list, the same controller, and not another
+// entry; the page's own rows keep their prompt in what identifies them.
+TEST_F(DriverHealthRows, ARebuiltListFindsTheRememberedEntryAgain) {
+  Start({kRepair, kRepair, kRepair});
+  Load();
+  ASSERT_NO_FATAL_FAILURE(EnterTheDriver());
+  // A form page with its item and its question list.
+  SETUP_NODE_ITEM PageItem = {};
+  PageItem.Origin = kItemOriginEngine;
+  PageItem.ItemKind = kItemSearchedPage;
+  SETUP_NODE_ITEM ListItem = {};
+  ListItem.Origin = kItemOriginEngine;
+  ListItem.ItemKind = kItemQuestionList;
+  SETUP_NODE PageNode = {};
+  PageNode.ElementId = kElementFormPage;
+  PageNode.Item = &PageItem;
+  List = {};
+  List.ElementId = kElementQuestionList;
+  List.Item = &ListItem;
+  SetupNodeAppendChild(&PageNode, &List);
+  auto Rebuild = [&] {
+    RebuildPageControls(&PageNode, PageOf(kControllersForm));
+    std::vector<SETUP_NODE*> Rows;
+    for (SETUP_NODE* Row = List.FirstChild; Row != nullptr; Row = Row->Next) Rows.push_back(Row);
+    return Rows;
+  };
+  auto Remember = [&](SETUP_NODE* Row) {
+    UINT64 Words[2] = {};
+    EXPECT_TRUE(FormRowKeys(Row->Item, Words));
+    PageItem.LastRowKey1 = Words[0];
+    PageItem.LastRowKey2 = Words[1];
+  };
+  // The controller's or disk's name before its state.
+  auto Name = [](SETUP_NODE* Row) {
+    std::u16string Text = Prompt(Row);
+    return Text.substr(0, Text.find(u"     "));
+  };
+  std::vector<SETUP_NODE*> Rows = Rebuild();
+  ASSERT_EQ(Rows.size(), 3u);
+  // Each entry entered in turn (the last one first, so that a key that
+  // only named the list would find the first row).
+  for (size_t Entry : {size_t{2}, size_t{0}, size_t{1}}) {
+    SCOPED_TRACE("entry " + std::to_string(Entry));
+    Remember(Rows[Entry]);
+    EXPECT_EQ(FindRememberedRow(&PageNode), Rows[Entry]);
+    const UINT16 PromptBefore = RowControl(Rows[Entry])->PromptStringId;
+    const std::u16string NameBefore = Name(Rows[Entry]);
+    EXPECT_EQ(Enter(Rows[Entry]), 0);
+    Rows = Rebuild();
+    ASSERT_EQ(Rows.size(), 3u);
+    EXPECT_TRUE(gRestoreFocusAfterRebuild);
+    EXPECT_NE(RowControl(Rows[Entry])->PromptStringId, PromptBefore) << "the rebuilt entry has a new prompt string";
+    EXPECT_EQ(FindRememberedRow(&PageNode), Rows[Entry]);
+    EXPECT_EQ(Name(Rows[Entry]), NameBefore);
+  }
+  // A page's own question (the list's hidden count) is known by its prompt
+  // as well: the same question under another prompt is another row.
+  CONTROL_RECORD* Own = nullptr;
+  ASSERT_EQ(GetPageControl(PageOf(kControllersForm)->PageId, 0, &Own), EFI_SUCCESS);
+  ASSERT_FALSE(IsExpandedControl(Own));
+  SETUP_NODE* OwnRow = SetupNodeBuildQuestionRow(&List, Own);
+  ASSERT_NE(OwnRow, nullptr);
+  Remember(OwnRow);
+  EXPECT_EQ(FindRememberedRow(&PageNode), OwnRow);
+  const UINT16 OwnPrompt = Own->PromptStringId;
+  Own->PromptStringId = static_cast<UINT16>(OwnPrompt + 1);
+  EXPECT_EQ(FindRememberedRow(&PageNode), nullptr);
+  Own->PromptStringId = OwnPrompt;
+  FreeRows();
+  List = {};
 }
 
 // Enter on a controller's row acts on the node of that row only; the rows

@@ -4,12 +4,14 @@
 #include "engine/core/hii_utilities.h"
 #include "engine/core/pool_memory.h"
 #include "engine/core/wide_string.h"
+#include "engine/forms/control_condition.h"
 #include "engine/forms/control_record.h"
 #include "engine/forms/question_value.h"
 #include "gui/runtime/control/control.h"
 #include "setup/form_navigation.h"
 #include "setup/form_page_builder.h"
 #include "setup/form_page_records.h"
+#include "setup/question_list_rows.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
 #include "setup/setup_node_widgets.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr UINT32 kTextValueKind = 105;
 constexpr UINT16 kNoHelp = 0xFFFF;
+// Marks the second word of a list entry's row: its type then keeps only
+// the control type (the low 12 bits).
+constexpr UINT64 kListEntryKey = 1ull << 63;
 
 // A pool copy of Text (an empty text for null) with its size in bytes.
 VOID* CopyText(const CHAR16* Text, UINTN* Size) {
@@ -64,8 +69,21 @@ BOOLEAN FormRowKeys(const SETUP_NODE_ITEM* Item, UINT64 Words[2]) {
     return FALSE;
   }
   Words[0] = Control->HiiHandle;
-  Words[1] = static_cast<UINT64>(Control->QuestionId) | static_cast<UINT64>(Control->PromptStringId) << 16 |
-             static_cast<UINT64>(Control->PageId) << 32 | static_cast<UINT64>(Control->Type) << 48;
+  if (!IsExpandedControl(Control)) {
+    Words[1] = static_cast<UINT64>(Control->QuestionId) | static_cast<UINT64>(Control->PromptStringId) << 16 |
+               static_cast<UINT64>(Control->PageId) << 32 | static_cast<UINT64>(Control->Type) << 48;
+    return TRUE;
+  }
+  // An entry of an expanded list gets a new prompt string each time its
+  // list is built again: its place in the list (the position of an ordered
+  // list's entry, the compared value of any other) stands in for the
+  // prompt, so that the row is found again after the rebuild.
+  CONTROL_RECORD* Whole = nullptr;
+  UINTN Position = 0;
+  UINT64 Place = OrderedListEntryPlace(Control, &Whole, &Position) ? Position
+                                                                   : ControlConditionValue(Control, nullptr);
+  Words[1] = kListEntryKey | static_cast<UINT64>(Control->QuestionId) | (Place & 0xFFFF) << 16 |
+             static_cast<UINT64>(Control->PageId) << 32 | static_cast<UINT64>(Control->Type & kControlTypeMask) << 48;
   return TRUE;
 }
 

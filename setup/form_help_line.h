@@ -27,5 +27,9 @@ VOID SetFormHelpText(const CHAR16* Text);
 SETUP_NODE* FormHelpLine();
 
 // The two words that identify the question of a row's item; FALSE for an
-// item without an engine question.
+// item without an engine question. A page's own question is known by its
+// HII handle, question id, prompt, page and type; an entry of an expanded
+// list by its place in the list instead of its prompt (the list's rows get
+// new prompt strings each time they are built), so that the same entry is
+// found again after its list was rebuilt.
 BOOLEAN FormRowKeys(const SETUP_NODE_ITEM* Item, UINT64 Words[2]);

@@ -161,6 +161,10 @@ TEST(DriverHealthSetup, AControllerToRepairIsRepairedFromItsRowAndTheRowSaysHeal
     const double shown = RowLikeness(dir.Path(shot.File), shot.Shown);
     EXPECT_GT(shown, 0.9);
     EXPECT_LT(RowLikeness(dir.Path(shot.File), shot.NotShown), shown);
+    // The focus band on the row entered: a page whose list is built anew
+    // (the controllers' after the repair, the drivers' after ESC) puts the
+    // focus back on it, not on the page's back row.
+    EXPECT_EQ(e2e::ReadSetupScreen(dir.Path(shot.File)).FocusedRow, kFirstEntryRow);
   }
 }
 
