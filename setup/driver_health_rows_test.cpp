@@ -377,11 +377,33 @@ TEST_F(DriverHealthRows, ARebuiltListFindsTheRememberedEntryAgain) {
   List.ElementId = kElementQuestionList;
   List.Item = &ListItem;
   SetupNodeAppendChild(&PageNode, &List);
+  // The page's rows as a form page has them: one per control of its own,
+  // one per entry of its list.
+  PAGE_RECORD* Record = PageOf(kControllersForm);
+  UINTN Count = 0;
+  ASSERT_EQ(GetPageControlCount(Record->PageId, &Count), EFI_SUCCESS);
+  for (UINTN I = 0; I < Count; I++) {
+    CONTROL_RECORD* C = nullptr;
+    ASSERT_EQ(GetPageControl(Record->PageId, I, &C), EFI_SUCCESS);
+    const SPECIAL_CONTROL_RECORD* Special = nullptr;
+    if (ControlConditionValue(C, &Special) == kListControlCondition) {
+      ExpandQuestionControls(&List, C, Special, TRUE);
+    } else {
+      ASSERT_NE(SetupNodeBuildQuestionRow(&List, C), nullptr);
+    }
+  }
+  // The page's own rows, and the rows of the list's entries after an action
+  // has shown the page again.
+  std::vector<SETUP_NODE*> Own, Entries;
+  auto Split = [&] {
+    Own.clear();
+    Entries.clear();
+    for (SETUP_NODE* Row = List.FirstChild; Row != nullptr; Row = Row->Next)
+      (IsExpandedControl(RowControl(Row)) ? Entries : Own).push_back(Row);
+  };
   auto Rebuild = [&] {
-    RebuildPageControls(&PageNode, PageOf(kControllersForm));
-    std::vector<SETUP_NODE*> Rows;
-    for (SETUP_NODE* Row = List.FirstChild; Row != nullptr; Row = Row->Next) Rows.push_back(Row);
-    return Rows;
+    RebuildPageControls(&PageNode, Record);
+    Split();
   };
   auto Remember = [&](SETUP_NODE* Row) {
     UINT64 Words[2] = {};
@@ -394,37 +416,37 @@ TEST_F(DriverHealthRows, ARebuiltListFindsTheRememberedEntryAgain) {
     std::u16string Text = Prompt(Row);
     return Text.substr(0, Text.find(u"     "));
   };
-  std::vector<SETUP_NODE*> Rows = Rebuild();
-  ASSERT_EQ(Rows.size(), 3u);
+  Split();
+  ASSERT_EQ(Entries.size(), 3u);
+  ASSERT_FALSE(Own.empty());
   // Each entry entered in turn (the last one first, so that a key that
-  // only named the list would find the first row).
+  // only named the list would find the first entry).
   for (size_t Entry : {size_t{2}, size_t{0}, size_t{1}}) {
     SCOPED_TRACE("entry " + std::to_string(Entry));
-    Remember(Rows[Entry]);
-    EXPECT_EQ(FindRememberedRow(&PageNode), Rows[Entry]);
-    const UINT16 PromptBefore = RowControl(Rows[Entry])->PromptStringId;
-    const std::u16string NameBefore = Name(Rows[Entry]);
-    EXPECT_EQ(Enter(Rows[Entry]), 0);
-    Rows = Rebuild();
-    ASSERT_EQ(Rows.size(), 3u);
+    Remember(Entries[Entry]);
+    EXPECT_EQ(FindRememberedRow(&PageNode), Entries[Entry]);
+    const UINT16 PromptBefore = RowControl(Entries[Entry])->PromptStringId;
+    const std::u16string NameBefore = Name(Entries[Entry]);
+    EXPECT_EQ(Enter(Entries[Entry]), 0);
+    Rebuild();
+    ASSERT_EQ(Entries.size(), 3u);
     EXPECT_TRUE(gRestoreFocusAfterRebuild);
-    EXPECT_NE(RowControl(Rows[Entry])->PromptStringId, PromptBefore) << "the rebuilt entry has a new prompt string";
-    EXPECT_EQ(FindRememberedRow(&PageNode), Rows[Entry]);
-    EXPECT_EQ(Name(Rows[Entry]), NameBefore);
+    EXPECT_NE(RowControl(Entries[Entry])->PromptStringId, PromptBefore) << "the rebuilt entry has a new prompt string";
+    EXPECT_EQ(FindRememberedRow(&PageNode), Entries[Entry]);
+    EXPECT_EQ(Name(Entries[Entry]), NameBefore);
   }
-  // A page's own question (the list's hidden count) is known by its prompt
-  // as well: the same question under another prompt is another row.
-  CONTROL_RECORD* Own = nullptr;
-  ASSERT_EQ(GetPageControl(PageOf(kControllersForm)->PageId, 0, &Own), EFI_SUCCESS);
-  ASSERT_FALSE(IsExpandedControl(Own));
-  SETUP_NODE* OwnRow = SetupNodeBuildQuestionRow(&List, Own);
-  ASSERT_NE(OwnRow, nullptr);
+  // A page's own row (the list's hidden count) is found again after the
+  // rebuild; it is known by its prompt as well: the same question under
+  // another prompt is another row.
+  SETUP_NODE* OwnRow = Own[0];
   Remember(OwnRow);
+  Rebuild();
   EXPECT_EQ(FindRememberedRow(&PageNode), OwnRow);
-  const UINT16 OwnPrompt = Own->PromptStringId;
-  Own->PromptStringId = static_cast<UINT16>(OwnPrompt + 1);
+  CONTROL_RECORD* OwnControl = RowControl(OwnRow);
+  const UINT16 OwnPrompt = OwnControl->PromptStringId;
+  OwnControl->PromptStringId = static_cast<UINT16>(OwnPrompt + 1);
   EXPECT_EQ(FindRememberedRow(&PageNode), nullptr);
-  Own->PromptStringId = OwnPrompt;
+  OwnControl->PromptStringId = OwnPrompt;
   FreeRows();
   List = {};
 }
