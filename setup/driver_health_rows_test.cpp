@@ -41,6 +41,7 @@
 #include "setup/setup_widget_event.h"
 #include "setup/style_table.h"
 #include "setup/testing/list_rows_support.h"
+#include "setup/testing/page_rows_support.h"
 
 namespace ifrtest {
 namespace {
@@ -159,14 +160,7 @@ class DriverHealthRows : public PublishingTest {
     PAGE_RECORD* Record = PageOf(Form);
     EXPECT_NE(Record, nullptr);
     if (Record == nullptr) return {};
-    UINTN Count = 0;
-    EXPECT_EQ(GetPageControlCount(Record->PageId, &Count), EFI_SUCCESS);
-    for (UINTN I = 0; I < Count; I++) {
-      CONTROL_RECORD* C = nullptr;
-      EXPECT_EQ(GetPageControl(Record->PageId, I, &C), EFI_SUCCESS);
-      const SPECIAL_CONTROL_RECORD* Special = nullptr;
-      if (ControlConditionValue(C, &Special) == kListControlCondition) ExpandQuestionControls(&List, C, Special, TRUE);
-    }
+    setuptest::BuildPageRows(&List, Record, false);
     std::vector<SETUP_NODE*> Rows;
     for (SETUP_NODE* Row = List.FirstChild; Row != nullptr; Row = Row->Next) Rows.push_back(Row);
     return Rows;
@@ -380,18 +374,7 @@ TEST_F(DriverHealthRows, ARebuiltListFindsTheRememberedEntryAgain) {
   // The page's rows as a form page has them: one per control of its own,
   // one per entry of its list.
   PAGE_RECORD* Record = PageOf(kControllersForm);
-  UINTN Count = 0;
-  ASSERT_EQ(GetPageControlCount(Record->PageId, &Count), EFI_SUCCESS);
-  for (UINTN I = 0; I < Count; I++) {
-    CONTROL_RECORD* C = nullptr;
-    ASSERT_EQ(GetPageControl(Record->PageId, I, &C), EFI_SUCCESS);
-    const SPECIAL_CONTROL_RECORD* Special = nullptr;
-    if (ControlConditionValue(C, &Special) == kListControlCondition) {
-      ExpandQuestionControls(&List, C, Special, TRUE);
-    } else {
-      ASSERT_NE(SetupNodeBuildQuestionRow(&List, C), nullptr);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(setuptest::BuildPageRows(&List, Record, true));
   // The page's own rows, and the rows of the list's entries after an action
   // has shown the page again.
   std::vector<SETUP_NODE*> Own, Entries;

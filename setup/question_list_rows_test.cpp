@@ -34,6 +34,7 @@
 #include "setup/setup_placeholders.h"
 #include "setup/setup_widget_event.h"
 #include "setup/testing/list_rows_support.h"
+#include "setup/testing/page_rows_support.h"
 
 namespace ifrtest {
 namespace {
@@ -227,18 +228,7 @@ class ListRows : public PublishingTest {
     ListItem.ItemKind = kItemQuestionList;
     List.Item = &ListItem;
     SetupNodeAppendChild(&PageNode, &List);
-    UINTN Count = 0;
-    ASSERT_EQ(GetPageControlCount(Record->PageId, &Count), EFI_SUCCESS);
-    for (UINTN I = 0; I < Count; I++) {
-      CONTROL_RECORD* C = nullptr;
-      ASSERT_EQ(GetPageControl(Record->PageId, I, &C), EFI_SUCCESS);
-      const SPECIAL_CONTROL_RECORD* Special = nullptr;
-      if (ControlConditionValue(C, &Special) == kListControlCondition) {
-        ExpandQuestionControls(&List, C, Special, TRUE);
-      } else {
-        ASSERT_NE(SetupNodeBuildQuestionRow(&List, C), nullptr);
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(setuptest::BuildPageRows(&List, Record, true));
   }
   std::vector<SETUP_NODE*> Rows() const {
     std::vector<SETUP_NODE*> Out;
