@@ -86,8 +86,8 @@ const FORMSET_CLASS_RECORD* DbClass(UINTN Index) {
 // parsed) from each formset's map of its forms, and ControlBytes for the
 // pages whose controls it checks; Candidates, CandidateForms, ClassNames
 // and Map are its own. The page copies use ControlBytes (the reserve),
-// Slots (the formset of each root link), PageCopy (room for the largest
-// page) and Spare (the record a page without controls keeps).
+// Slots (the formset of each root link), PageCopy (room for the root
+// page's record) and Spare (the record a page without controls keeps).
 struct LOAD_SCRATCH {
   UINTN* PageFormsets;
   UINTN* Slots;
@@ -100,6 +100,7 @@ struct LOAD_SCRATCH {
   UINT8* FormsetStates;
   UINT8* ClassNames;  // per class record: whether it names the formset scanned
   UINT64* Map;        // the two maps of a package exported without them
+  UINTN RootRoom;     // bytes the root page's record takes on for the special pages' links
 };
 constexpr UINTN kPageFormsetUnknown = ~static_cast<UINTN>(0);
 constexpr UINT64 kControlBytesUnknown = ~static_cast<UINT64>(0);
@@ -365,10 +366,7 @@ EFI_STATUS OpenLoadScratch() {
     UINT32 Length = PackageLength(gFormsets[F].FormsPackage);
     if (Length > LargestPackage) LargestPackage = Length;
   }
-  UINTN LargestPage = 0;
-  for (UINTN J = 0; J < Pages; J++) {
-    if (DbPage(J).Size > LargestPage) LargestPage = DbPage(J).Size;
-  }
+  UINTN LargestPage = DbPage(0).Size;  // only the root page is copied here
   CONTROL_RECORD First{};
   MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
   UINTN SpareSize = static_cast<UINTN>(ControlRecordSize(First.Width, 0));
@@ -578,17 +576,24 @@ EFI_STATUS AppendControlsOfPage(const PAGE_RECORD* Page, UINTN I, UINTN* Count, 
   return EFI_SUCCESS;
 }
 
-// Copies database page J with its controls into the working tables;
-// Copy is a buffer of at least the page record's size.
+// Copies database page J with its controls into the working tables: the
+// root page into Copy, a buffer of at least its record's size, and then
+// into the root page's buffer; any other page in place at the end of the
+// page block. The control offsets are all written anew.
 EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_RECORD* Copy) {
   DB_PAGE P = DbPage(J);
-  MemCopy(Copy, P.Page, P.Size);
   UINTN F = PageFormset(J);
   BOOLEAN Own = F != RootIndex() && FormsetUnchanged(F);
+  // A page of a formset that is parsed again drops its controls: the
+  // parser makes the formset's pages.
+  UINT32 Controls = F != RootIndex() && !Own ? 0 : P.Page->ControlCount;
+  UINTN Size = static_cast<UINTN>(PageRecordSize(Controls));
+  EFI_STATUS Status = J != 0 ? AppendPageRecordSpace(Size, &Copy) : EFI_SUCCESS;
+  if (EFI_ERROR(Status)) return Status;
+  MemCopy(Copy, P.Page, kPageRecordHeaderSize);
   Copy->HiiHandle = Own ? gFormsets[F].HiiHandle : kPageHandleNone;
   if (Own) gFormsets[F].Parsed = 1;
-  if (F != RootIndex() && !Own) Copy->ControlCount = 0;  // dropped: the parser makes the formset's pages
-  EFI_STATUS Status = EFI_SUCCESS;
+  Copy->ControlCount = Controls;
   RELOCATION Relocation = Own ? RelocationInto(F) : RELOCATION{};
   for (UINTN I = 0; I < Copy->ControlCount && !EFI_ERROR(Status);) {
     // A run of records is copied into the control table at once and each
@@ -613,14 +618,10 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
     UINT32 Offset = 0;
     Status = AppendControlRecord(gLoad.Spare, gLoad.SpareSize, &Offset);
   }
-  if (!EFI_ERROR(Status)) {
-    UINTN Size = static_cast<UINTN>(PageRecordSize(Copy->ControlCount));
-    if (J == 0) {
-      Status = AppendToBuffer(&gRootPage.Buffer, &gRootPage.Allocated, &gRootPage.Used, Copy, Size);
-      gRootPage.LinkCount = SlotCount;
-    } else {
-      Status = AppendPageRecord(Copy, Size);
-    }
+  if (!EFI_ERROR(Status) && J == 0) {
+    Status = AppendToBufferWithRoom(&gRootPage.Buffer, &gRootPage.Allocated, &gRootPage.Used, Copy, Size,
+                                    gLoad.RootRoom);
+    gRootPage.LinkCount = SlotCount;
   }
   if (!EFI_ERROR(Status) && J != 0 && Own && IsSpecialPage(Copy) && gSpecialLinkCount < kSpecialLinks) {
     UINT8* Ref = gSpecialLinkBuffer + kRefSize * gSpecialLinkCount++;
@@ -659,6 +660,9 @@ EFI_STATUS LoadDatabasePages() {
     if (J != 0 && Own && IsSpecialPage(P.Page) && SpecialLinks < kSpecialLinks) SpecialLinks++;
   }
   Bytes += SpecialLinks * ControlRecordSlot(kControlRecordHeaderSize);
+  // Each link adds a zero and its offset to the root page's record, one
+  // link two zeros (RootPageAddLink).
+  gLoad.RootRoom = SpecialLinks != 0 ? SpecialLinks * 8 + 4 : 0;
   if (!EFI_ERROR(Status) && Bytes <= kMaxControlReserve) ReserveControlRecords(static_cast<UINTN>(Bytes));
   UINT64 PageBytes = 0;
   for (UINTN J = 1; J < Pages; J++) PageBytes += DbPage(J).Size;

@@ -185,6 +185,14 @@ VOID SetupTablesClearSlack() {
 }
 
 EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size) {
+  if (Record == nullptr) return EFI_INVALID_PARAMETER;
+  PAGE_RECORD* At = nullptr;
+  EFI_STATUS Status = AppendPageRecordSpace(Size, &At);
+  if (!EFI_ERROR(Status)) MemCopy(At, Record, Size);
+  return Status;
+}
+
+EFI_STATUS AppendPageRecordSpace(UINTN Size, PAGE_RECORD** Record) {
   if (Record == nullptr || Size < kPageRecordHeaderSize) return EFI_INVALID_PARAMETER;
   EFI_STATUS Status = OpenList(&gPageList, kPageListFirst, 1);
   if (EFI_ERROR(Status)) return Status;
@@ -196,7 +204,7 @@ EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size) {
   UINTN Offset = gPageBlock.Used;
   Status = ListAppend(&gPageList, static_cast<UINT32>(Offset));
   if (EFI_ERROR(Status)) return Status;
-  MemCopy(gPageBlock.Base + Offset, Record, Size);
+  *Record = reinterpret_cast<PAGE_RECORD*>(gPageBlock.Base + Offset);
   gPageBlock.Used = Offset + Size;
   return EFI_SUCCESS;
 }
@@ -247,16 +255,22 @@ EFI_STATUS AppendFormsetClassRecord(const FORMSET_CLASS_RECORD* Record) {
 }
 
 EFI_STATUS AppendToBuffer(VOID** Buffer, UINTN* Allocated, UINTN* Used, const VOID* Data, UINTN Size) {
+  return AppendToBufferWithRoom(Buffer, Allocated, Used, Data, Size, 0);
+}
+
+EFI_STATUS AppendToBufferWithRoom(VOID** Buffer, UINTN* Allocated, UINTN* Used, const VOID* Data, UINTN Size,
+                                  UINTN Room) {
   if (Buffer == nullptr || Allocated == nullptr || Used == nullptr || Data == nullptr) return EFI_INVALID_PARAMETER;
   if (*Buffer == nullptr) {
-    if (Size < kPageRecordHeaderSize) return EFI_INVALID_PARAMETER;
-    UINT8* Copy = static_cast<UINT8*>(PoolAlloc(Size));
+    if (Size < kPageRecordHeaderSize || Room > kMaxPageReserveBytes) return EFI_INVALID_PARAMETER;
+    UINT8* Copy = static_cast<UINT8*>(PoolAlloc(Size + Room));
     if (Copy == nullptr) return EFI_OUT_OF_RESOURCES;
     MemCopy(Copy, Data, Size);
+    MemZero(Copy + Size, Room);
     UINT32 Controls;
     MemCopy(&Controls, Copy + offsetof(PAGE_RECORD, ControlCount), sizeof Controls);
     *Buffer = Copy;
-    *Allocated = Size;
+    *Allocated = Size + Room;
     *Used = (Controls != 0 && PageRecordSize(Controls) <= Size) ? Size : kPageRecordHeaderSize;
     return EFI_SUCCESS;
   }

@@ -77,6 +77,10 @@ VOID SetupTablesClearSlack();
 // Appends a page record (Size bytes) to the page block and its offset to
 // the page list (which starts with slot 0 for the root page).
 EFI_STATUS AppendPageRecord(const PAGE_RECORD* Record, UINTN Size);
+// As AppendPageRecord, without a record to copy: *Record points at the
+// Size bytes it appended, for the caller to fill in place (they stay put
+// until the next page record is appended).
+EFI_STATUS AppendPageRecordSpace(UINTN Size, PAGE_RECORD** Record);
 // Appends a 128-byte VARIABLE_RECORD; gLastAppendedVariableIndex becomes its
 // index. From the 300th variable on the limit message is shown.
 EFI_STATUS AppendVariableRecord(const VARIABLE_RECORD* Record);
@@ -95,6 +99,10 @@ EFI_STATUS AppendFormsetClassRecord(const FORMSET_CLASS_RECORD* Record);
 // when the header holds controls, else the header alone. Later calls append
 // Data (a u32 control offset), growing by 128 bytes, and count the control.
 EFI_STATUS AppendToBuffer(VOID** Buffer, UINTN* Allocated, UINTN* Used, const VOID* Data, UINTN Size);
+// As AppendToBuffer; the first call's buffer also holds Room zeroed bytes
+// past Size, so that appends of that many bytes in all do not move it.
+EFI_STATUS AppendToBufferWithRoom(VOID** Buffer, UINTN* Allocated, UINTN* Used, const VOID* Data, UINTN Size,
+                                  UINTN Room);
 
 // Shows Message under the title " Unrecoverable Error" in the POST
 // manager's information box, which closes itself after 20 seconds; without

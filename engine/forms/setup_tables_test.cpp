@@ -91,6 +91,33 @@ TEST_F(SetupTablesTest, PageListKeepsSlotZeroForTheRootPage) {
   EXPECT_EQ(At(gPageBlock, 80, 5000), big);
 }
 
+TEST_F(SetupTablesTest, PageRecordSpaceIsListedAndFilledInPlace) {
+  // Spaces of 40 bytes and then one past the block's first step: each is
+  // listed at its offset and lies where the list says, even after a grow.
+  const UINTN sizes[] = {40, 40, 5000, 32};
+  UINTN offset = 0;
+  for (UINTN i = 0; i < 4; i++) {
+    PAGE_RECORD* record = nullptr;
+    ASSERT_EQ(AppendPageRecordSpace(sizes[i], &record), EFI_SUCCESS);
+    ASSERT_EQ(reinterpret_cast<UINT8*>(record), gPageBlock.Base + offset);
+    memset(record, int(0x30 + i), sizes[i]);
+    offset += sizes[i];
+    EXPECT_EQ(gPageBlock.Used, offset);
+  }
+  const SETUP_DATA_LIST* list = reinterpret_cast<const SETUP_DATA_LIST*>(gPageList.Base);
+  ASSERT_EQ(list->Count, 5u);
+  offset = 0;
+  for (UINTN i = 0; i < 4; i++) {
+    EXPECT_EQ(SetupListEntry(list, i + 1), offset);
+    EXPECT_EQ(At(gPageBlock, offset, sizes[i]), Bytes(sizes[i], UINT8(0x30 + i)));
+    offset += sizes[i];
+  }
+  PAGE_RECORD* record = nullptr;
+  EXPECT_EQ(AppendPageRecordSpace(31, &record), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(AppendPageRecordSpace(32, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(list->Count, 5u);
+}
+
 TEST_F(SetupTablesTest, PageUnderConstructionGrowsByControlOffsets) {
   PAGE_RECORD header{};
   VOID* buffer = nullptr;
@@ -115,6 +142,45 @@ TEST_F(SetupTablesTest, PageUnderConstructionGrowsByControlOffsets) {
   ASSERT_EQ(AppendToBuffer(&buffer, &allocated, &used, withControls.data(), withControls.size()), EFI_SUCCESS);
   EXPECT_EQ(used, 40u);
   PoolFree(buffer);
+}
+
+TEST_F(SetupTablesTest, PageUnderConstructionWithRoomTakesThatManyBytesInPlace) {
+  struct Case {
+    UINTN room;
+    UINT32 appends;  // of 4 bytes each
+    bool moves;
+  };
+  const Case cases[] = {{0, 1, true}, {8, 2, false}, {36, 9, false}, {36, 10, true}, {68, 17, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "room " << c.room << ", " << c.appends << " appends");
+    PAGE_RECORD header{};
+    header.FormId = 7;
+    VOID* buffer = nullptr;
+    UINTN allocated = 0, used = 0;
+    ASSERT_EQ(AppendToBufferWithRoom(&buffer, &allocated, &used, &header, 32, c.room), EFI_SUCCESS);
+    EXPECT_EQ(allocated, 32u + c.room);
+    EXPECT_EQ(used, 32u);
+    // The room is zeroed over the pool's fill, as a grown buffer's is.
+    const UINT8* bytes = static_cast<const UINT8*>(buffer);
+    EXPECT_EQ(Bytes(bytes + 32, bytes + 32 + c.room), Bytes(c.room, 0));
+    const VOID* first = buffer;
+    for (UINT32 i = 0; i < c.appends; i++) {
+      UINT32 offset = 0x100 + i;
+      ASSERT_EQ(AppendToBuffer(&buffer, &allocated, &used, &offset, 4), EFI_SUCCESS);
+    }
+    EXPECT_EQ(buffer != first, c.moves);
+    const PAGE_RECORD* page = static_cast<const PAGE_RECORD*>(buffer);
+    EXPECT_EQ(page->FormId, 7u);
+    ASSERT_EQ(page->ControlCount, c.appends);
+    for (UINT32 i = 0; i < c.appends; i++) EXPECT_EQ(PageControlOffset(page, i), 0x100 + i);
+    PoolFree(buffer);
+  }
+  PAGE_RECORD header{};
+  VOID* buffer = nullptr;
+  UINTN allocated = 0, used = 0;
+  EXPECT_EQ(AppendToBufferWithRoom(&buffer, &allocated, &used, &header, 32, kMaxPageReserveBytes + 1),
+            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(buffer, nullptr);
 }
 
 TEST_F(SetupTablesTest, VariableLimitIsReportedFromTheThreeHundredthOn) {
