@@ -13,6 +13,7 @@
 #include "engine/forms/setup_database.h"
 #include "engine/forms/setup_tables.h"
 #include "engine/forms/variable_cache.h"
+#include "uefi/hii/hii_forms_package.h"
 
 UINT8* gMergedPageTable;
 UINT8* gMergedVariableTable;
@@ -116,11 +117,41 @@ UINT16 FindPageByFormsetForm(const EFI_GUID* Guid, UINT16 FormId) {
   return 0;
 }
 
-VOID ResolveCrossFormsetRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control) {
+namespace {
+
+// The opcodes of a formset's package (past its header): where the REFs of
+// a page mostly lie.
+struct PACKAGE_REGION {
+  const UINT8* Start;
+  const UINT8* End;
+};
+
+// QuestionStreamEnd(Op), from *Cache when Op lies in the formset package
+// cached there: the packages are blocks of their own, so the one that
+// holds Op is the region the search finds. A package's region found is
+// cached.
+const UINT8* RefStreamEnd(const UINT8* Op, PACKAGE_REGION* Cache) {
+  if (Op >= Cache->Start && Op < Cache->End) return Cache->End;
+  const UINT8* End = QuestionStreamEnd(Op);
+  for (UINTN F = 0; End != nullptr && gFormsets != nullptr && F < gFormsetCount; F++) {
+    const UINT8* Package = gFormsets[F].FormsPackage;
+    if (Package == nullptr) continue;
+    UINTN Length = static_cast<UINTN>(Package[0]) | (static_cast<UINTN>(Package[1]) << 8) |
+                   (static_cast<UINTN>(Package[2]) << 16);
+    const UINT8* First = Package + sizeof(EFI_HII_PACKAGE_HEADER);
+    if (Length > sizeof(EFI_HII_PACKAGE_HEADER) && Op >= First && End == Package + Length) {
+      *Cache = {First, End};
+      break;
+    }
+  }
+  return End;
+}
+
+VOID ResolveRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control, PACKAGE_REGION* Cache) {
   const UINT8* Op = reinterpret_cast<const UINT8*>(Control->Opcode);
   if (Op == nullptr || IfrOpCode(Op) != EFI_IFR_REF_OP) return;
   // A REF of a formset's package is read only when it lies whole in it.
-  const UINT8* End = QuestionStreamEnd(Op);
+  const UINT8* End = RefStreamEnd(Op, Cache);
   if (End != nullptr && !QuestionOpFits(Op, End)) return;
   UINTN Length = IfrOpLength(Op);
   if (Length < 17) {
@@ -150,6 +181,13 @@ VOID ResolveCrossFormsetRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control) {
     UINT16 ByPath = PageByDevicePathString(Control, IfrU16(Op, 33), Found);
     Control->DestinationPageId = ByPath != 0 ? ByPath : Page->PageId;
   }
+}
+
+}  // namespace
+
+VOID ResolveCrossFormsetRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control) {
+  PACKAGE_REGION None{};
+  ResolveRef(Page, Control, &None);
 }
 
 EFI_STATUS MergeFormsetClassTables() {
@@ -207,11 +245,12 @@ EFI_STATUS MergePageTables() {
   FreeTable(&gPageList);
   FreeTable(&gPageBlock);
   RootPageFree();
+  PACKAGE_REGION Last{};
   for (UINTN Id = 0; Id < gSetupPageTable->Count; Id++) {
     PAGE_RECORD* Page = MergedPage(Id);
     for (UINTN I = 0; I < Page->ControlCount; I++) {
       CONTROL_RECORD* C = reinterpret_cast<CONTROL_RECORD*>(gSetupControlBlob + PageControlOffset(Page, I));
-      if (ControlTypeOf(C) == ControlType::Goto) ResolveCrossFormsetRef(Page, C);
+      if (ControlTypeOf(C) == ControlType::Goto) ResolveRef(Page, C, &Last);
     }
   }
   return EFI_SUCCESS;
