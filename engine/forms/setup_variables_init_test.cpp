@@ -92,6 +92,65 @@ TEST_F(FirstBootTest, DefaultsLandInImagesAndValues) {
   EXPECT_GT(gFormsetCount, 1u) << "the formsets were parsed";
 }
 
+// The formset's stores: S a buffer store (the drivers'), E a non-volatile
+// and V a volatile GetVariable/SetVariable store; each has a numeric at
+// byte 1 with standard default 300 (S 500, V 400) and manufacturing 600.
+struct StoreCase {
+  const char* Name;
+  const char16_t* Variable;
+  bool StoredBefore;  // the store already holds 43 bytes of 0x11
+  bool StoredAfter;
+};
+
+class FirstBootStoreTest : public FirstBootTest, public ::testing::WithParamInterface<StoreCase> {
+ protected:
+  void LoadStores() {
+    std::string line = "name=VIRERIDivev guid=C811FA38-42C8-4579-A9BB-60E94EDDFB34 size=81 attributes=nv|bs";
+    ASSERT_EQ(LoadDescription(formstest::Description(formstest::VariableLines(30, 4, {{5, line}}))), EFI_SUCCESS);
+    std::string guid = kFormsetGuidText;
+    std::string stores = "  efivarstore DATA, varid = 2, attribute = NON_VOLATILE | BOOTSERVICE_ACCESS, name = E, guid = " +
+                         guid + ";\n  efivarstore DATA, varid = 3, attribute = BOOTSERVICE_ACCESS, name = V, guid = " +
+                         guid + ";\n";
+    std::string body;
+    for (auto [store, value] : {std::pair{"S", 500}, std::pair{"E", 300}, std::pair{"V", 400}})
+      body += std::string("numeric varid = ") + store + ".U16, prompt = 4, help = 5, flags = NUMERIC_SIZE_2, minimum = 0, " +
+              "maximum = 900, default = " + std::to_string(value) + ", default = 600, defaultstore = MANUFACTURING, " +
+              "endnumeric;\n";
+    Publish(CompileForms(Source(stores, body)));
+  }
+};
+
+TEST_P(FirstBootStoreTest, OnlyAMissingNonVolatileStoreIsWrittenFromItsStandardDefault) {
+  LoadStores();
+  const StoreCase& c = GetParam();
+  const Bytes before(43, 0x11);
+  if (c.StoredBefore) SetVar(c.Variable, kFormsetGuid, before);
+  ASSERT_EQ(InitializeSetupVariables(), EFI_SUCCESS);
+  int index = VariableNamed(c.Variable);
+  ASSERT_GE(index, 0);
+  Bytes stored;
+  ASSERT_EQ(GetVar(c.Variable, kFormsetGuid, &stored), c.StoredAfter);
+  if (!c.StoredAfter) return;
+  EXPECT_EQ(Cached(index), stored) << "the current values hold what is stored";
+  if (c.StoredBefore) {
+    EXPECT_EQ(stored, before) << "a stored variable is never overwritten";
+    return;
+  }
+  ASSERT_GT(gStdDefaultValueCount, UINTN(index));
+  const uint8_t* std = static_cast<const uint8_t*>(gStdDefaultValues[index].Image);
+  ASSERT_NE(std, nullptr);
+  EXPECT_EQ(stored, Bytes(std, std + gStdDefaultValues[index].Size)) << "the standard default as a whole";
+  ASSERT_GE(stored.size(), 3u);
+  EXPECT_EQ(stored[1] | stored[2] << 8, 300) << "not the manufacturing default";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, FirstBootStoreTest,
+                         ::testing::Values(StoreCase{"MissingNonVolatile", u"E", false, true},
+                                           StoreCase{"StoredNonVolatile", u"E", true, true},
+                                           StoreCase{"MissingVolatile", u"V", false, false},
+                                           StoreCase{"MissingBufferStore", u"S", false, false}),
+                         [](const ::testing::TestParamInfo<StoreCase>& i) { return std::string(i.param.Name); });
+
 TEST_F(FirstBootTest, FailingParseIsReportedAndTheCopyStillReleased) {
   LoadWorld();
   SetVar(u"VIRERIDivev", kEngineStateGuid, Bytes(10, 1));
