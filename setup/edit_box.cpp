@@ -7,6 +7,7 @@
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/control/control.h"
 #include "gui/widgets/question_data.h"
+#include "setup/dialog_styles.h"
 #include "setup/message_box.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_values.h"
@@ -42,12 +43,7 @@ const SETUP_LAYOUT_ROW kEditRows[] = {
 };
 
 const STYLE_TABLE_ENTRY kEditStyles[] = {
-    StyleNumber(40960, kPropX, 0), StyleNumber(40960, kPropY, 0), StyleNumber(40960, kPropWidth, 1024),
-    StyleNumber(40960, kPropHeight, 768), StyleRunEnd(40960),
-    StyleNumber(40961, kPropX, 0), StyleNumber(40961, kPropY, 0), StyleNumber(40961, kPropWidth, 1024),
-    StyleNumber(40961, kPropHeight, 768), StyleNumber(40961, kPropBackgroundColour, 0x46000000), StyleRunEnd(40961),
-    StyleNumber(40962, kPropX, 0), StyleNumber(40962, kPropY, 229), StyleNumber(40962, kPropWidth, 1024),
-    StyleNumber(40962, kPropHeight, 400), StyleNumber(40962, kPropBackgroundColour, 0xFF2B2C2D), StyleRunEnd(40962),
+    SETUP_DIALOG_BACKDROP(40960, 40961, 40962, 400),
     StyleNumber(40964, kPropX, 222), StyleNumber(40964, kPropY, 239), StyleNumber(40964, kPropWidth, 512),
     StyleNumber(40964, kPropHeight, 30), StyleNumber(40964, kPropFontSize, 18),
     StyleNumber(40964, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(40964),
@@ -58,13 +54,9 @@ const STYLE_TABLE_ENTRY kEditStyles[] = {
     StyleNumber(kEditElementField, kPropWidth, 522), StyleNumber(kEditElementField, kPropHeight, 30),
     StyleNumber(kEditElementField, kPropFontSize, 16), StyleNumber(kEditElementField, kPropTextColour, 0xFFFFFFFF),
     StyleRunEnd(kEditElementField),
-    StyleNumber(40967, kPropX, 470), StyleNumber(40967, kPropY, 526), StyleNumber(40967, kPropWidth, 130),
-    StyleNumber(40967, kPropHeight, 35), StyleNumber(40967, kPropFontSize, 14),
-    StyleNumber(40967, kPropTextColour, 0xFFFFFFFF), StyleNumber(40967, kPropBackgroundColour, 0xFF3C3D3E),
+    SETUP_DIALOG_BUTTON_FACE(40967, 470, 526),
     StyleRunEnd(40967),
-    StyleNumber(40968, kPropX, 610), StyleNumber(40968, kPropY, 526), StyleNumber(40968, kPropWidth, 130),
-    StyleNumber(40968, kPropHeight, 35), StyleNumber(40968, kPropFontSize, 14),
-    StyleNumber(40968, kPropTextColour, 0xFFFFFFFF), StyleNumber(40968, kPropBackgroundColour, 0xFF3C3D3E),
+    SETUP_DIALOG_BUTTON_FACE(40968, 610, 526),
     StyleRunEnd(40968), StyleTableEnd(),
 };
 

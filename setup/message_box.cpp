@@ -7,6 +7,7 @@
 #include "engine/core/wide_string.h"
 #include "engine/forms/form_strings.h"
 #include "gui/runtime/app/gui_application.h"
+#include "setup/dialog_styles.h"
 #include "setup/menu_actions.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
@@ -60,26 +61,16 @@ constexpr UINT64 kFocusedButtonColour = 0xFF3D7AB8;
 // The styles at 1024 x 768: the dimmed screen, the band, the title, the
 // text and the two buttons. Writable: a one-button box moves "Ok".
 STYLE_TABLE_ENTRY gMessageStyles[] = {
-    StyleNumber(4096, kPropX, 0), StyleNumber(4096, kPropY, 0), StyleNumber(4096, kPropWidth, 1024),
-    StyleNumber(4096, kPropHeight, 768), StyleRunEnd(4096),
-    StyleNumber(4097, kPropX, 0), StyleNumber(4097, kPropY, 0), StyleNumber(4097, kPropWidth, 1024),
-    StyleNumber(4097, kPropHeight, 768), StyleNumber(4097, kPropBackgroundColour, 0x46000000), StyleRunEnd(4097),
-    StyleNumber(4098, kPropX, 0), StyleNumber(4098, kPropY, 229), StyleNumber(4098, kPropWidth, 1024),
-    StyleNumber(4098, kPropHeight, 350), StyleNumber(4098, kPropBackgroundColour, 0xFF2B2C2D), StyleRunEnd(4098),
+    SETUP_DIALOG_BACKDROP(4096, 4097, 4098, 350),
     StyleNumber(4099, kPropX, 225), StyleNumber(4099, kPropY, 239), StyleNumber(4099, kPropWidth, 600),
     StyleNumber(4099, kPropHeight, 30), StyleNumber(4099, kPropFontSize, 18),
     StyleNumber(4099, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(4099),
     StyleNumber(4100, kPropX, 225), StyleNumber(4100, kPropY, 279), StyleNumber(4100, kPropWidth, 600),
     StyleNumber(4100, kPropHeight, 240), StyleNumber(4100, kPropFontSize, 14),
     StyleNumber(4100, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(4100),
-    StyleNumber(kMessageElementOk, kPropX, kOkX), StyleNumber(kMessageElementOk, kPropY, 534),
-    StyleNumber(kMessageElementOk, kPropWidth, 130), StyleNumber(kMessageElementOk, kPropHeight, 35),
-    StyleNumber(kMessageElementOk, kPropFontSize, 14), StyleNumber(kMessageElementOk, kPropTextColour, 0xFFFFFFFF),
-    StyleNumber(kMessageElementOk, kPropBackgroundColour, 0xFF3C3D3E),
+    SETUP_DIALOG_BUTTON_FACE(kMessageElementOk, kOkX, 534),
     StyleNumber(kMessageElementOk, kPropValue336, kFocusedButtonColour), StyleRunEnd(kMessageElementOk),
-    StyleNumber(4102, kPropX, 660), StyleNumber(4102, kPropY, 534), StyleNumber(4102, kPropWidth, 130),
-    StyleNumber(4102, kPropHeight, 35), StyleNumber(4102, kPropFontSize, 14),
-    StyleNumber(4102, kPropTextColour, 0xFFFFFFFF), StyleNumber(4102, kPropBackgroundColour, 0xFF3C3D3E),
+    SETUP_DIALOG_BUTTON_FACE(4102, 660, 534),
     StyleNumber(4102, kPropValue336, kFocusedButtonColour), StyleRunEnd(4102), StyleTableEnd(),
 };
 

@@ -7,6 +7,7 @@
 #include "gui/runtime/control/control.h"
 #include "gui/runtime/control/property_tags.h"
 #include "gui/widgets/widget_property_tags.h"
+#include "setup/dialog_styles.h"
 #include "setup/message_box.h"
 #include "setup/password_dialog.h"
 #include "setup/setup_node_tree.h"
@@ -76,11 +77,8 @@ constexpr UINT32 kEditRows[kPasswordTextCount] = {kPasswordRowCurrent, kPassword
 constexpr UINT64 kWhite = 0xFFFFFFFF;
 constexpr UINT64 kAccent = 0xFF1CECFE;
 constexpr UINT64 kLine = 0xFF727271;
-constexpr UINT64 kButtonFace = 0xFF3C3D3E;
 constexpr UINT64 kFocusedButtonColour = 0xFF3D7AB8;
 
-#define PW_BOX(E, X, Y, W, H) \
-  StyleNumber(E, kPropX, X), StyleNumber(E, kPropY, Y), StyleNumber(E, kPropWidth, W), StyleNumber(E, kPropHeight, H)
 // A line of the list: the prompt and its box side by side.
 #define PW_LINE(E)                                                                                     \
   StyleNumber(E, kPropWidth, 640), StyleNumber(E, kPropHeight, 40), StyleNumber(E, kPropLayoutMarginX, 0), \
@@ -96,21 +94,17 @@ constexpr UINT64 kFocusedButtonColour = 0xFF3D7AB8;
       StyleNumber(E, kPropFontSize, 14), StyleNumber(E, 1000, kLine), StyleNumber(E, 1001, kAccent),            \
       StyleNumber(E, 1002, 0xFF48484A), StyleNumber(E, 1003, kAccent), StyleNumber(E, 1004, kAccent),           \
       StyleNumber(E, 1005, 0x26FFFFFF), StyleNumber(E, 1006, 0xFF000000), StyleRunEnd(E)
-#define PW_BUTTON(E, X)                                                                                       \
-  PW_BOX(E, X, 534, 130, 35), StyleNumber(E, kPropFontSize, 14), StyleNumber(E, kPropTextColour, kWhite),    \
-      StyleNumber(E, kPropBackgroundColour, kButtonFace), StyleNumber(E, kPropValue336, kFocusedButtonColour), \
-      StyleRunEnd(E)
+#define PW_BUTTON(E, X) \
+  SETUP_DIALOG_BUTTON_FACE(E, X, 534), StyleNumber(E, kPropValue336, kFocusedButtonColour), StyleRunEnd(E)
 
 // The styles at 1024 x 768: the dimmed screen, the band (where the message
 // box has its own, which it covers when a box reopens the dialog), the
 // title, the three lines and the two buttons.
 const STYLE_TABLE_ENTRY kPasswordStyles[] = {
-    PW_BOX(8192, 0, 0, 1024, 768), StyleRunEnd(8192),
-    PW_BOX(8193, 0, 0, 1024, 768), StyleNumber(8193, kPropBackgroundColour, 0x46000000), StyleRunEnd(8193),
-    PW_BOX(8194, 0, 229, 1024, 350), StyleNumber(8194, kPropBackgroundColour, 0xFF2B2C2D), StyleRunEnd(8194),
-    PW_BOX(8195, 192, 239, 640, 30), StyleNumber(8195, kPropFontSize, 18), StyleNumber(8195, kPropTextColour, kWhite),
+    SETUP_DIALOG_BACKDROP(8192, 8193, 8194, 350),
+    SETUP_STYLE_BOX(8195, 192, 239, 640, 30), StyleNumber(8195, kPropFontSize, 18), StyleNumber(8195, kPropTextColour, kWhite),
     StyleRunEnd(8195),
-    PW_BOX(8196, 192, 289, 640, 150), StyleNumber(8196, kPropListSpacing, 8), StyleRunEnd(8196),
+    SETUP_STYLE_BOX(8196, 192, 289, 640, 150), StyleNumber(8196, kPropListSpacing, 8), StyleRunEnd(8196),
     PW_LINE(8197), PW_LINE(8200), PW_LINE(8209),
     PW_PROMPT(8198), PW_PROMPT(8201), PW_PROMPT(8210),
     PW_FIELD(8199), PW_FIELD(8208), PW_FIELD(8211),

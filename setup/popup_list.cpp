@@ -7,6 +7,7 @@
 #include "engine/post/post_popup_records.h"
 #include "gui/runtime/app/gui_application.h"
 #include "gui/widgets/popup_list_state.h"
+#include "setup/dialog_styles.h"
 #include "setup/message_box.h"
 #include "setup/setup_node_tree.h"
 #include "setup/setup_node_widgets.h"
@@ -52,12 +53,7 @@ const SETUP_LAYOUT_ROW kPopupRows[] = {
 };
 
 const STYLE_TABLE_ENTRY kPopupStyles[] = {
-    StyleNumber(16385, kPropX, 0), StyleNumber(16385, kPropY, 0), StyleNumber(16385, kPropWidth, 1024),
-    StyleNumber(16385, kPropHeight, 768), StyleRunEnd(16385),
-    StyleNumber(16386, kPropX, 0), StyleNumber(16386, kPropY, 0), StyleNumber(16386, kPropWidth, 1024),
-    StyleNumber(16386, kPropHeight, 768), StyleNumber(16386, kPropBackgroundColour, 0x46000000), StyleRunEnd(16386),
-    StyleNumber(24, kPropX, 0), StyleNumber(24, kPropY, 229), StyleNumber(24, kPropWidth, 1024),
-    StyleNumber(24, kPropHeight, 460), StyleNumber(24, kPropBackgroundColour, 0xFF2B2C2D), StyleRunEnd(24),
+    SETUP_DIALOG_BACKDROP(16385, 16386, 24, 460),
     StyleNumber(16388, kPropX, 256), StyleNumber(16388, kPropY, 10), StyleNumber(16388, kPropWidth, 512),
     StyleNumber(16388, kPropHeight, 30), StyleNumber(16388, kPropFontSize, 18),
     StyleNumber(16388, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(16388),
@@ -73,13 +69,9 @@ const STYLE_TABLE_ENTRY kPopupStyles[] = {
     StyleNumber(16384, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(16384),
     StyleNumber(16395, kPropX, 0), StyleNumber(16395, kPropY, 310), StyleNumber(16395, kPropWidth, 512),
     StyleNumber(16395, kPropHeight, 60), StyleRunEnd(16395),
-    StyleNumber(16389, kPropX, 240), StyleNumber(16389, kPropY, 15), StyleNumber(16389, kPropWidth, 130),
-    StyleNumber(16389, kPropHeight, 35), StyleNumber(16389, kPropFontSize, 14),
-    StyleNumber(16389, kPropTextColour, 0xFFFFFFFF), StyleNumber(16389, kPropBackgroundColour, 0xFF3C3D3E),
+    SETUP_DIALOG_BUTTON_FACE(16389, 240, 15),
     StyleRunEnd(16389),
-    StyleNumber(16390, kPropX, 380), StyleNumber(16390, kPropY, 15), StyleNumber(16390, kPropWidth, 130),
-    StyleNumber(16390, kPropHeight, 35), StyleNumber(16390, kPropFontSize, 14),
-    StyleNumber(16390, kPropTextColour, 0xFFFFFFFF), StyleNumber(16390, kPropBackgroundColour, 0xFF3C3D3E),
+    SETUP_DIALOG_BUTTON_FACE(16390, 380, 15),
     StyleRunEnd(16390), StyleTableEnd(),
 };
 

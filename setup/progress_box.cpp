@@ -10,6 +10,7 @@
 #include "gui/runtime/draw/render_manager.h"
 #include "gui/runtime/view/view.h"
 #include "gui/widgets/slider.h"
+#include "setup/dialog_styles.h"
 #include "setup/message_box.h"
 #include "setup/setup_gui_session.h"
 #include "setup/setup_node_tree.h"
@@ -43,12 +44,7 @@ const SETUP_LAYOUT_ROW kProgressRows[] = {
 };
 
 const STYLE_TABLE_ENTRY kProgressStyles[] = {
-    StyleNumber(4096, kPropX, 0), StyleNumber(4096, kPropY, 0), StyleNumber(4096, kPropWidth, 1024),
-    StyleNumber(4096, kPropHeight, 768), StyleRunEnd(4096),
-    StyleNumber(4097, kPropX, 0), StyleNumber(4097, kPropY, 0), StyleNumber(4097, kPropWidth, 1024),
-    StyleNumber(4097, kPropHeight, 768), StyleNumber(4097, kPropBackgroundColour, 0x46000000), StyleRunEnd(4097),
-    StyleNumber(4098, kPropX, 0), StyleNumber(4098, kPropY, 229), StyleNumber(4098, kPropWidth, 1024),
-    StyleNumber(4098, kPropHeight, 350), StyleNumber(4098, kPropBackgroundColour, 0xFF2B2C2D), StyleRunEnd(4098),
+    SETUP_DIALOG_BACKDROP(4096, 4097, 4098, 350),
     StyleNumber(4099, kPropX, 225), StyleNumber(4099, kPropY, 254), StyleNumber(4099, kPropWidth, 600),
     StyleNumber(4099, kPropHeight, 30), StyleNumber(4099, kPropFontSize, 18),
     StyleNumber(4099, kPropTextColour, 0xFFFFFFFF), StyleRunEnd(4099),
