@@ -259,9 +259,7 @@ TEST_F(DriverHealthRows, ADriversRowLoadsItsControllersForTheNextPage) {
   EXPECT_TRUE(Build(kControllersForm).empty()) << "no driver chosen yet";
   std::vector<SETUP_NODE*> Drivers = Build(kDriversForm);
   ASSERT_EQ(Drivers.size(), 1u);
-  UINTN PlaceholderRuns = gSetupPlaceholderRuns.SpecialAction;
   EXPECT_EQ(Enter(Drivers[0]), 0) << "the page the REF names opens";
-  EXPECT_EQ(gSetupPlaceholderRuns.SpecialAction, PlaceholderRuns);
   EXPECT_EQ(gDriverHealthCurrent, Device->Protocol());
   EXPECT_EQ(StoredControllerCount(), 3u);
   std::vector<SETUP_NODE*> Controllers = Build(kControllersForm);
@@ -476,9 +474,7 @@ class DriverHealthActions : public DriverHealthRows {
     size_t Row = 0;
     while (Row < 3 && DeviceNode(Row) != C.Node) Row++;
     ASSERT_LT(Row, 3u);
-    UINTN PlaceholderRuns = gSetupPlaceholderRuns.SpecialAction;
     EXPECT_EQ(Enter(Rows[Row]), 0);
-    EXPECT_EQ(gSetupPlaceholderRuns.SpecialAction, PlaceholderRuns + (C.Flags == 0 ? 1 : 0));
     EXPECT_EQ(Device->Repairs(), C.Repairs);
     for (size_t I = 0; I < 3; I++) EXPECT_EQ(Device->State(I), C.After[I]) << "node " << I;
     EXPECT_EQ(RecordingPostManager::Boxes().size(), C.Boxes);

@@ -527,7 +527,6 @@ TEST_F(ListRows, ThePageTimerCountsDownAndRefreshesTheRows) {
 TEST_F(ListRows, AnExitPageRefRunsTheMenuActionItNames) {
   Load(0, 1);
   ASSERT_EQ(BuildMessageBoxPage(), EFI_SUCCESS);
-  SETUP_PLACEHOLDER_RUNS Runs = gSetupPlaceholderRuns;
   std::vector<CONTROL_RECORD*> Refs;
   PAGE_RECORD* Page = PageOf(1);
   UINTN Count = 0;
@@ -551,11 +550,10 @@ TEST_F(ListRows, AnExitPageRefRunsTheMenuActionItNames) {
   Item.Data = Refs[2];
   EXPECT_EQ(SetupNodeSpecialAction(Refs[2], &Item), 1) << "a menu action, though the table has no row for it";
   EXPECT_EQ(Ok->ActionCode, 0u);
-  EXPECT_EQ(gSetupPlaceholderRuns.SpecialAction, Runs.SpecialAction);
   Item.Data = Refs[0];
   EXPECT_FALSE(RunControlMenuAction(Refs[0], &Item)) << "the driver list names no menu action";
-  SetupNodeSpecialAction(Refs[0], &Item);
-  EXPECT_EQ(gSetupPlaceholderRuns.SpecialAction, Runs.SpecialAction + 1) << "it goes on to the other actions";
+  EXPECT_EQ(SetupNodeSpecialAction(Refs[0], &Item), 0) << "its kind has no action of its own";
+  EXPECT_EQ(Ok->ActionCode, 0u) << "and shows no box";
   ReleaseMessageBoxPage();
   SetupResetPageGlobals();
 }

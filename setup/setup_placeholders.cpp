@@ -25,10 +25,6 @@ VOID SetupGoToForm(UINT16 PageId) {
 VOID SetupShowMessageBox(UINT16 TitleStringId, UINT16 TextStringId, UINT32 Kind) {
   gSetupPlaceholderRuns.ShowMessageBox++;
 }
-UINT8 SetupRunSpecialControl(SETUP_NODE_ITEM* Item) {
-  gSetupPlaceholderRuns.SpecialAction++;
-  return 0;
-}
 namespace {
 
 // Ends the main loop after its first pass: the session goes on to its end

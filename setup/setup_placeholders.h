@@ -1,6 +1,5 @@
 // Routines of the graphical setup whose own code is not built yet, in one
-// place: the message boxes, the
-// menu actions of special controls, the tool screens that hot keys and
+// place: the message boxes, the tool screens that hot keys and
 // menu actions open and the screens the
 // Advanced frame's buttons open. Each counts
 // its runs (tests read the counts) and does nothing else; the tuning
@@ -21,7 +20,6 @@
 struct SETUP_PLACEHOLDER_RUNS {
   UINTN GoToForm;          // pages opened through SetupGoToForm
   UINTN ShowMessageBox;
-  UINTN SpecialAction;     // boot a device, run a menu action, driver health, disk security
   UINTN RunVyFlash;        // the flash utility
   UINTN ToolScreen;        // favourites, mode toggle, boot menu, capture, fan page, wizard, secure erase
   UINTN FrontPageScreen;   // the boot-priority and boot-menu pages of the front page
@@ -39,7 +37,6 @@ extern SETUP_PLACEHOLDER_RUNS gSetupPlaceholderRuns;
 // Opens PageId through the form navigation (GoToForm) and counts it.
 VOID SetupGoToForm(UINT16 PageId);
 VOID SetupShowMessageBox(UINT16 TitleStringId, UINT16 TextStringId, UINT32 Kind);
-UINT8 SetupRunSpecialControl(SETUP_NODE_ITEM* Item);
 // The screens of the hot keys and menu actions that are not built yet.
 VOID SetupVyFlashMenuAction(VOID* Unused);
 VOID SetupOpenSecureEraseTool(VOID* Unused);

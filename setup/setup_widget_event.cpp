@@ -1,7 +1,6 @@
 // The node event handler: see setup_widget_event.h.
 #include "setup/setup_widget_event.h"
 
-#include "engine/boot/driver_health.h"
 #include "engine/core/driver_globals.h"
 #include "engine/core/pool_memory.h"
 #include "engine/forms/control_condition.h"
@@ -26,6 +25,7 @@
 #include "setup/setup_node_values.h"
 #include "setup/setup_node_widgets.h"
 #include "setup/setup_placeholders.h"
+#include "setup/special_controls.h"
 
 UINT8 gSetupMonitorRefresh = 1;
 const SETUP_HOT_KEY_ROW* gSetupHotKeyTable = nullptr;
@@ -524,22 +524,8 @@ UINT8 SetupNodeSpecialAction(CONTROL_RECORD* Control, SETUP_NODE_ITEM* Item) {
   if (RunControlMenuAction(Control, Item)) return 1;
   const SPECIAL_CONTROL_RECORD* Special = nullptr;
   UINT16 Value = Control != nullptr ? ControlConditionValue(Control, &Special) : kNoConditionValue;
-  if (Value != kNoConditionValue && Special != nullptr && (Special->Flags & SPECIAL_CONTROL_RUN_KIND_ACTION) != 0) {
-    switch (Special->Kind) {
-      case kSpecialDriverHealth:
-        // The driver's controllers become the list of the page its REF opens.
-        LoadDriverHealthControllers(Value);
-        return 0;
-      case kSpecialDriverHealthControllers:
-        // The controller is acted on by its state; a configuration form it
-        // names becomes the REF's destination.
-        DriverHealthHandleStatus(Control, Value);
-        return 0;
-      default:
-        break;
-    }
-  }
-  return SetupRunSpecialControl(Item);
+  if (Value == kNoConditionValue || Special == nullptr) return 0;
+  return SetupRunSpecialRecord(Control, Value, Special);
 }
 
 VOID SetupWidgetEvent(UINT64 Context, CONTROL_EVENT* Event, VOID* Data) {

@@ -61,8 +61,11 @@ EFI_STATUS GetScreenResolution(UINT32* Width, UINT32* Height) {
 }
 
 EFI_STATUS SetNearestGraphicsMode(UINT32 Width, UINT32 Height) {
-  EFI_GRAPHICS_OUTPUT_PROTOCOL* gop = Display();
-  if (gop == nullptr) return EFI_UNSUPPORTED;
+  return SetNearestGraphicsModeOf(Display(), Width, Height);
+}
+
+EFI_STATUS SetNearestGraphicsModeOf(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop, UINT32 Width, UINT32 Height) {
+  if (gop == nullptr || gop->Mode == nullptr || gop->Mode->Info == nullptr) return EFI_UNSUPPORTED;
   UINT32 chosen = 0;
   UINT64 best = ~(UINT64)0;
   for (UINT32 mode = 0; mode < gop->Mode->MaxMode; ++mode) {

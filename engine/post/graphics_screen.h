@@ -50,6 +50,8 @@ EFI_STATUS GetScreenResolution(UINT32* Width, UINT32* Height);
 // @retval EFI_UNSUPPORTED  No graphics output.
 // @retval others           SetMode's status.
 EFI_STATUS SetNearestGraphicsMode(UINT32 Width, UINT32 Height);
+// The same on Gop (null, or without mode information: EFI_UNSUPPORTED).
+EFI_STATUS SetNearestGraphicsModeOf(EFI_GRAPHICS_OUTPUT_PROTOCOL* Gop, UINT32 Width, UINT32 Height);
 // Sets the display's native mode from its EDID, else a mode of the same
 // aspect, else 1024 x 768, and clears the screen. Returns EFI_SUCCESS (the
 // shape of an engine hook handler, so that the display-mode hook can run it).
