@@ -14,6 +14,7 @@
 #include "engine/core/boot_option_record.h"
 #include "engine/forms/current_legacy_group.h"
 #include "engine/post/hdd_security.h"
+#include "engine/post/testing/launch_test_fixture.h"
 #include "engine/post/post_and_boot_flow.h"
 #include "setup/question_list_rows.h"
 #include "setup/setup_gui_session.h"
@@ -221,6 +222,29 @@ TEST_F(SpecialControls, AfterALaunchTheModeAndTheScreenComeBack) {
   EXPECT_EQ(Gop->Mode->Info->HorizontalResolution, W);
   EXPECT_EQ(Fb(5, 5), 0x112233u);
   EXPECT_EQ(Fb(static_cast<INT32>(W) - 3, static_cast<INT32>(H) - 3), 0x112233u);
+}
+
+// The device list over the platform's disks: a name no disk has fails, the
+// next one starts the image the disk holds, and the page comes back.
+TEST_F(SpecialControls, ADeviceListStartsTheFirstNameADiskHolds) {
+  ResetSpecialControlLaunchers();
+  gImageHandle = Platform->core().PlatformImageHandle();
+  int Runs = 0;
+  Platform->core().RegisterSimulatedImage("tool", [&Runs](EFI_HANDLE, EFI_SYSTEM_TABLE*) {
+    Runs++;
+    return EFI_SUCCESS;
+  });
+  launchtest::Disk Holder(Platform->bs(), launchtest::Cat({launchtest::PciNode(2), launchtest::EndNode()}), false);
+  Holder.Fs.Add("\\EFI\\tool.efi", launchtest::SimulatedImage("tool"));
+  SPECIAL_CONTROL_RECORD R = Record(kList, 0, u"\\EFI\\absent.efi|\\EFI\\tool.efi");
+  EXPECT_EQ(SetupRunSpecialRecord(&Control, 3, &R), 0);
+  EXPECT_EQ(Runs, 1);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"suspend", "stop", "mode 3", "resume"}));
+  EXPECT_EQ(gLastShownPage, Page);
+  SPECIAL_CONTROL_RECORD Absent = Record(kList, 0, u"\\EFI\\absent.efi");
+  EXPECT_EQ(SetupRunSpecialRecord(&Control, 3, &Absent), 1);
+  EXPECT_EQ(Runs, 1);
+  EXPECT_EQ(ShownActionCode(), kActionHelp);
 }
 
 TEST_F(SpecialControls, ALegacyGroupIsChosenByItsPlaceAmongTheVisibleLegacyOptions) {
