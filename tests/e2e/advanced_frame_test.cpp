@@ -26,20 +26,13 @@
 
 namespace {
 
-constexpr const char* kSetupGuid = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9";
-constexpr int kSetupSize = 673;
 constexpr int kVyModeAtEntry = 644;
 constexpr int kInstantPages = 646;  // 1: pages change without the slide
 
 // The tabs in the bar's order (the root form's references).
 enum Tab { kFavourites, kMain, kOcTweaker, kAdvanced, kMonitor };
 
-// A seed line of "Setup": zeros but for `bytes`.
-std::string SetupSeedLine(const std::map<int, uint8_t>& bytes) {
-  std::vector<uint8_t> setup(kSetupSize, 0);
-  for (const auto& b : bytes) setup[size_t(b.first)] = b.second;
-  return std::string("Setup ") + kSetupGuid + " NV|BS|RT hex:" + e2e::HexText(setup) + "\n";
-}
+using e2e::SetupSeedLine;
 
 // Runs velk-emu in the test case's own directory, with `seed` (when not
 // empty) applied to the fresh NVRAM.

@@ -88,7 +88,9 @@ TEST(DriverHealthBoot, ARepairThatDoesNotHelpLeavesTheVolumeAndTheNextOptionBoot
 // in a folder of the test case's own.
 e2e::EmuRun HealthSetup(const testdir::TestCaseDir& dir, const std::string& healthLine, const std::string& keys) {
   std::string board = e2e::BoardWith(dir.Dir(), {"driver_health = " + healthLine + " dir=" + dir.Path("raid")});
-  return e2e::RunEmu(dir.Dir(), e2e::EnterSetup() + keys + "stop\n", {"--board", board});
+  std::ofstream(dir.Path("setup-seed.txt")) << e2e::SetupSeedLine({{e2e::kSetupInstantPages, 1}});
+  return e2e::RunEmu(dir.Dir(), e2e::EnterSetup() + keys + "stop\n",
+                     {"--board", board, "--seed", dir.Path("setup-seed.txt")});
 }
 
 std::string Keys(const std::string& key, int times, int waitMs = 300) {

@@ -125,6 +125,13 @@ std::string HexText(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
+std::string SetupSeedLine(const std::map<int, uint8_t>& bytes) {
+  std::vector<uint8_t> setup(673, 0);
+  for (const auto& b : bytes)
+    if (b.first >= 0 && size_t(b.first) < setup.size()) setup[size_t(b.first)] = b.second;
+  return "Setup EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 NV|BS|RT hex:" + HexText(setup) + "\n";
+}
+
 std::string JsonField(const std::string& line, const std::string& key) {
   std::string needle = "\"" + key + "\":";
   size_t at = line.find(needle);

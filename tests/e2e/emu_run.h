@@ -3,6 +3,7 @@
 // record (one JSON object a line) and what it printed.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,15 @@ std::string BoardSeedLine(const std::string& name);
 
 // Bytes as hexadecimal text, two digits a byte (a seed's "hex:" value).
 std::string HexText(const std::vector<uint8_t>& bytes);
+
+// A seed line of the board's "Setup" variable (673 bytes): zeros but for
+// `bytes` (offset, value).
+std::string SetupSeedLine(const std::map<int, uint8_t>& bytes);
+
+// "Setup" byte 646 = 1: pages change without their slide. On the virtual
+// clock a slide draws a frame on every pass of the GUI loop, which costs
+// minutes of CPU for a run that opens a few pages.
+constexpr int kSetupInstantPages = 646;
 
 // The value of "key" in a flat JSON object line: the string without quotes,
 // or the raw number/literal; empty when absent.

@@ -102,7 +102,8 @@ TEST_P(SetupPasswordRoad, APasswordSetInItsQuestionIsAskedForAtTheNextStart) {
   std::string dir = root.Path(c.Name);
   std::filesystem::create_directories(dir);
   std::string seed = dir + "/seed.txt";
-  std::ofstream(seed) << "Timeout 8BE4DF61-93CA-11D2-AA0D-00E098032B8C NV|BS|RT u16:2\n";
+  std::ofstream(seed) << "Timeout 8BE4DF61-93CA-11D2-AA0D-00E098032B8C NV|BS|RT u16:2\n"
+                      << e2e::SetupSeedLine({{e2e::kSetupInstantPages, 1}});
   std::string script = e2e::EnterSetup() + e2e::PointerAside() + Keys("DOWN", c.Downs) + "key ENTER\nwait 500\n" +
                        "screenshot dialog.png\n" + e2e::TypeKeys(kPassword) + "key ENTER\nwait 300\n" +
                        e2e::TypeKeys(kPassword) + "screenshot typed.png\n" + Keys("TAB", 1) + e2e::PressFocused() +
