@@ -6,7 +6,7 @@
 #include "engine/forms/setup_variables_init.h"
 
 #include "engine/core/pool_memory.h"
-#include "engine/core/variable_access.h"
+#include "engine/core/driver_globals.h"
 #include "engine/forms/default_images.h"
 #include "engine/forms/driver_callbacks.h"
 #include "engine/forms/formset_loader.h"
@@ -53,11 +53,9 @@ BOOLEAN NotStored(const VARIABLE_RECORD* Record) {
   MemCopy(Name, Record->Name, sizeof Name);
   Name[kVariableNameChars - 1] = 0;
   MemCopy(&Guid, &Record->VendorGuid, sizeof Guid);
+  // A size query: an existing variable answers that no room was given.
   UINTN Size = 0;
-  VOID* Buffer = nullptr;
-  EFI_STATUS Status = ReadVariableAlloc(Name, &Guid, nullptr, &Size, &Buffer);
-  PoolFree(Buffer);
-  return Status == EFI_NOT_FOUND;
+  return gRT->GetVariable(Name, &Guid, nullptr, &Size, nullptr) == EFI_NOT_FOUND;
 }
 
 // Stores every such variable that the store does not hold yet from its
