@@ -13,7 +13,10 @@
 #include "setup/form_help_line.h"
 #include "setup/question_rows.h"
 #include "setup/setup_node_values.h"
+#include "setup/menu_actions.h"
+#include "setup/message_box.h"
 #include "setup/setup_widget_event.h"
+#include "setup/testing/dialog_test_fixture.h"
 #include "setup/testing/form_area_fixture.h"
 
 namespace {
@@ -198,6 +201,66 @@ TEST_F(FormNavigation, AListEntryRowShowsItsQuestionsHelp) {
   EXPECT_EQ(HelpText(), u"");
   SetupNodeRemoveChild(&List, Entry);
   FreeFormNodeTree(Entry);
+}
+
+// A message box over a form page gives the focus back to the row that had
+// it, whether the box waits in the main loop (F10, ESC on a tab's page:
+// its "No" or "Cancel" shows the current page again) or runs its own modal
+// loop (an error box with one "Ok").
+BOOLEAN gBoxWasShown = FALSE;
+VOID PressOkOfModalBox() {
+  gBoxWasShown = gLastShownPage != nullptr && gLastShownPage == gMessagePage;
+  dialogtest::Press(kMessageRowOk);
+}
+
+TEST_F(FormNavigation, AMessageBoxGivesTheFocusBackToTheRowThatHadIt) {
+  struct Case {
+    const char* Opener;
+    const char16_t* Prompt;
+    const char16_t* Help;
+  } cases[] = {
+      {"F10", u"Storage Configuration", u"The SATA controller, its mode and its ports"},
+      {"F10", u"Driver Health", nullptr},  // the last row
+      {"Escape", u"Storage Configuration", u"The SATA controller, its mode and its ports"},
+      {"ErrorBox", u"Storage Configuration", u"The SATA controller, its mode and its ports"},
+  };
+  for (const Case& c : cases) {
+    std::string Shot = std::to_string(&c - cases);
+    std::u16string Prompt = c.Prompt;
+    SCOPED_TRACE(std::string(c.Opener) + " over the row " + std::string(Prompt.begin(), Prompt.end()));
+    OnTabSelected(FindTabByForm(10009)->Item);
+    Settle();
+    SETUP_NODE* Row = RefPrompt(gCurrentFormPage, c.Prompt);
+    ASSERT_NE(Row, nullptr);
+    App->SetFocus(SetupNodeView(Row));
+    Settle();
+    ASSERT_EQ(Focus->GetFocusedView(), SetupNodeView(Row));
+    std::string Opener = c.Opener;
+    if (Opener == "ErrorBox") {
+      gBoxWasShown = FALSE;
+      gSetupRunModal = &PressOkOfModalBox;
+      MESSAGE_TEMPLATE Error = {0x47, kMessageTemplateEngineHandle, 0x4A};  // "ERROR" / "Invalid Input Range"
+      EXPECT_EQ(ShowMessageBox(&Error, kBoxOk), 0u);
+      gSetupRunModal = &SetupRunModalLoop;
+      EXPECT_TRUE(gBoxWasShown);
+    } else {
+      if (Opener == "F10") {
+        OnSaveKey();
+      } else {
+        Escape();
+      }
+      ASSERT_EQ(gLastShownPage, gMessagePage);
+      Settle();
+      Screenshot("box_" + Shot);
+      EXPECT_NE(Focus->GetFocusedView(), SetupNodeView(Row)) << "the box holds the focus";
+      dialogtest::Press(kMessageRowCancel);
+    }
+    Settle();
+    EXPECT_EQ(gLastShownPage, FrameRoot);
+    EXPECT_EQ(Focus->GetFocusedView(), SetupNodeView(Row)) << "the focus is back on the row";
+    if (c.Help != nullptr) EXPECT_EQ(HelpText(), std::u16string(c.Help)) << "the help line is the row's";
+    Screenshot("after_box_" + Shot);
+  }
 }
 
 TEST_F(FormNavigation, ScreenshotOfASubFormWithItsBackRow) {

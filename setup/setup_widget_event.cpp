@@ -446,6 +446,23 @@ VOID HandleTimer(SETUP_NODE_ITEM* Item, VOID* Data) {
   }
 }
 
+// The setup page container reports the focused control by pointing Data
+// at that control's event context, a word that lives only during the
+// call: the context is the control's node item, and that item (never the
+// word's address) is what the current page gives the focus to again. A
+// control without an item leaves the remembered one in place.
+VOID RememberFocusItem(const VOID* Data) {
+  if (Data == nullptr) {
+    return;
+  }
+  UINT64 Context = 0;
+  MemCopy(&Context, Data, sizeof(Context));
+  SETUP_NODE_ITEM* Focused = reinterpret_cast<SETUP_NODE_ITEM*>(static_cast<UINTN>(Context));
+  if (SetupItemPresent(Focused)) {
+    gCurrentFocusItem = Focused;
+  }
+}
+
 VOID HandleKeys(SETUP_NODE_ITEM* Item, UINT32 Code, VOID* Data) {
   CGuiApplication* App = GetGuiApplication();
   CONTROL_RECORD* Control = SetupItemControl(Item);
@@ -572,7 +589,7 @@ VOID SetupWidgetEvent(UINT64 Context, CONTROL_EVENT* Event, VOID* Data) {
       }
       return;
     case kCodeRememberFocus:
-      gCurrentFocusItem = static_cast<SETUP_NODE_ITEM*>(Data);
+      RememberFocusItem(Data);
       return;
     case kCodeTimeField:
       if (Item->ItemKind >= kItemYear && Item->ItemKind <= kItemSecond) {

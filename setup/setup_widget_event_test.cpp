@@ -99,14 +99,34 @@ TEST_F(EventTest, EveryMatchingHotKeyRowRunsInTableOrder) {
   gSetupHotKeyCount = 0;
 }
 
+// The page container points the event's data at the focused control's
+// event context, a word of its own stack: the item in that word is kept,
+// never the word's address, and a control without an item keeps the one
+// remembered before.
 TEST_F(EventTest, RememberFocusKeepsTheItemAndAllOnesItemsAreIgnored) {
   SETUP_NODE_ITEM Item = {kItemOriginLayoutRow, kItemLabel};
-  SETUP_NODE_ITEM Focus = {};
+  SETUP_NODE_ITEM Focus = {}, Other = {};
   CONTROL_EVENT Event = {kEventPageFocus};
-  SetupWidgetEvent(reinterpret_cast<UINT64>(&Item), &Event, &Focus);
-  EXPECT_EQ(gCurrentFocusItem, &Focus);
-  SetupWidgetEvent(~0ull, &Event, nullptr);
-  EXPECT_EQ(gCurrentFocusItem, &Focus) << "an all-ones item is ignored";
+  struct Case {
+    const char* Name;
+    UINT64 Sender;
+    BOOLEAN WithData;
+    UINT64 Context;
+    SETUP_NODE_ITEM* Kept;
+  } cases[] = {
+      {"an item", reinterpret_cast<UINT64>(&Item), TRUE, reinterpret_cast<UINT64>(&Focus), &Focus},
+      {"another item", reinterpret_cast<UINT64>(&Item), TRUE, reinterpret_cast<UINT64>(&Other), &Other},
+      {"no item", reinterpret_cast<UINT64>(&Item), TRUE, 0, &Other},
+      {"the all-ones context", reinterpret_cast<UINT64>(&Item), TRUE, ~0ull, &Other},
+      {"no data", reinterpret_cast<UINT64>(&Item), FALSE, 0, &Other},
+      {"from the all-ones item", ~0ull, TRUE, reinterpret_cast<UINT64>(&Focus), &Other},
+  };
+  gCurrentFocusItem = nullptr;
+  for (const Case& c : cases) {
+    UINT64 Word = c.Context;
+    SetupWidgetEvent(c.Sender, &Event, c.WithData ? &Word : nullptr);
+    EXPECT_EQ(gCurrentFocusItem, c.Kept) << c.Name;
+  }
   gCurrentFocusItem = nullptr;
 }
 
