@@ -281,10 +281,31 @@ VOID SetupNodeApplyDirty(SETUP_NODE* Node) {
   }
 }
 
+namespace {
+
+// The subtree's controls stop reporting to the tree before their views go.
+// One may outlive the removal (the control whose own event tore its page
+// down is held by that event, and is told that it lost the focus when the
+// focus lists are cleared); its events would then carry an item that the
+// tree may already have freed.
+VOID DetachNodeWidgets(SETUP_NODE* Node) {
+  CControl* Control = SetupNodeControl(Node);
+  if (Control != nullptr) {
+    Control->SetEventCallback(nullptr);
+    Control->SetEventContext(reinterpret_cast<UINT64>(SETUP_NO_ITEM));
+  }
+  for (SETUP_NODE* Child = Node->FirstChild; Child != nullptr; Child = Child->Next) {
+    DetachNodeWidgets(Child);
+  }
+}
+
+}  // namespace
+
 VOID SetupNodeDestroyWidgets(SETUP_NODE* Node) {
   if (Node == nullptr) {
     return;
   }
+  DetachNodeWidgets(Node);
   CView* View = SetupNodeView(Node);
   if (View != nullptr && View->GetParent() != nullptr) {
     View->GetParent()->RemoveChild(View);

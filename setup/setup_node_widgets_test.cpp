@@ -10,6 +10,7 @@
 
 #include "gui/runtime/view/root_window.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/control_event.h"
 #include "gui/widgets/static_text.h"
 #include "gui/widgets/testing/widget_test_fixture.h"
 #include "setup/setup_node_tree.h"
@@ -133,6 +134,40 @@ TEST_F(NodeWidgets, DirtyEightRebuildsTheSubtreeWidgets) {
   ASSERT_NE(SetupNodeView(Root), nullptr);
   EXPECT_NE(SetupNodeControl(Root->FirstChild), nullptr);
   EXPECT_EQ(Root->FirstChild->Dirty, kDirtyText) << "the children are not visited again after 8";
+}
+
+// A widget can outlive its node's binding: the control whose own event
+// tore its page down is still held by that event, and the focus manager
+// still tells it that it lost the focus. From then on it raises nothing
+// into the node tree, whose items may already be gone.
+TEST_F(NodeWidgets, AWidgetHeldPastItsDestructionRaisesNothingIntoTheTree) {
+  struct Case {
+    const char* Name;
+    UINTN Held;  // 0 the page, 1 and 2 its buttons
+  } cases[] = {{"the page", 0}, {"a button", 1}, {"the last button", 2}};
+  for (const Case& c : cases) {
+    SETUP_NODE* Root = Page(2, static_cast<UINT32>(0x500 + 0x10 * c.Held));
+    SETUP_NODE* Nodes[3] = {Root, Root->FirstChild, Root->FirstChild->Next};
+    for (SETUP_NODE* Node : Nodes) Node->HasCallback = 1;
+    SetupNodeShowPage(Root, nullptr);
+    CControl* Held = SetupNodeControl(Nodes[c.Held]);
+    ASSERT_NE(Held, nullptr) << c.Name;
+    SETUP_NODE_ITEM Reported = {kItemOriginLayoutRow, kItemFixedSetup};
+    UINT64 Word = reinterpret_cast<UINT64>(&Reported);
+    // Bound, the widget reports into the tree.
+    gCurrentFocusItem = nullptr;
+    RaiseControlEvent(Held, kEventPageFocus, &Word, RaiseGuard::CallbackOnly);
+    ASSERT_EQ(gCurrentFocusItem, &Reported) << c.Name;
+    Held->AddRef();
+    App->ClearFocusLists();
+    SetupNodeDestroyWidgets(Root);
+    gCurrentFocusItem = nullptr;
+    EXPECT_TRUE(RaiseControlEvent(Held, kEventPageFocus, &Word, RaiseGuard::CallbackOnly)) << c.Name;
+    EXPECT_EQ(gCurrentFocusItem, nullptr) << c.Name << ": nothing reached the tree";
+    EXPECT_TRUE(RaiseControlEvent(Held, kEventFocusLost, &Word, RaiseGuard::Full)) << c.Name;
+    EXPECT_EQ(gCurrentFocusItem, nullptr) << c.Name;
+    Held->Release();
+  }
 }
 
 }  // namespace
