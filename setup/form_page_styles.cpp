@@ -48,45 +48,56 @@ constexpr EFI_GUID kFont = gSetupFontFileGuids[0];
   StyleNumber(E, kPropWidth, W), StyleNumber(E, kPropHeight, 25), TEXT(E, COLOUR, 14),                           \
       StyleNumber(E, kPropLabelHAlign, 0), StyleNumber(E, kPropLabelX, 0), StyleRunEnd(E)
 
+// A question's prompt: one line high at least, taller when its text wraps
+// (the row follows it).
+#define PROMPT(E)                                                                                                  \
+  StyleNumber(E, kPropWidth, 500), StyleNumber(E, kPropHeight, 25), StyleNumber(E, kPropAutoHeight, 1),          \
+      StyleNumber(E, kPropMinimumHeight, 25), TEXT(E, kWhite, 14), StyleRunEnd(E)
+
+// The runs of every row kind a question list holds, in this order: the
+// rows; the prompts (REF, password and action prompts, which are also the
+// text values of actions, as buttons); subtitles and text statements with
+// their values; the check box and one-of prompts; the check box (a track
+// with "On" and "Off" on its halves); the one-of selector, whose drop-down
+// list has a focused text colour (it opens on the chosen option) and the
+// focused row's colours, so that the row the arrow keys reach shows; date
+// and time; the edit fields; the compact texts of form 10096; the separator
+// line, the REF arrow and the back row. Both tables carry them, so that a
+// row styled again after its list was rebuilt looks as the page built it.
+#define QUESTION_ROW_RUNS                                                                                       \
+  ROW(0x10000), ROW(0x10020), ROW(0x10021), ROW(0x10022), ROW(kElementBackRow), PROMPT(0x10001),                \
+      TEXT_BUTTON(0x10002, 700, kWhite), LABEL(0x10005, 700, kAccent, 14), LABEL(0x1000D, 700, kAccent, 14),    \
+      LABEL(0x10006, 500, kWhite, 14), LABEL(0x10007, 250, kGrey, 14), PROMPT(0x10009), PROMPT(0x1000B),        \
+      StyleNumber(0x10004, kPropWidth, 100), StyleNumber(0x10004, kPropHeight, 25),                             \
+      StyleNumber(0x10004, kPropBackgroundColour, kFieldFill), StyleRunEnd(0x10004),                            \
+      StyleNumber(0x1000A, kPropWidth, 250), StyleNumber(0x1000A, kPropHeight, 25), TEXT(0x1000A, kWhite, 14),  \
+      StyleNumber(0x1000A, kPropBackgroundColour, kFieldFill),                                                  \
+      StyleNumber(0x1000A, kPropListColourFirst + 2, kWhite), StyleNumber(0x1000A, kPropRowColourFirst + 2, kWhite), \
+      StyleNumber(0x1000A, kPropRowColourFirst + 3, kTabFocused), StyleRunEnd(0x1000A),                         \
+      LABEL(0x1000F, 250, kWhite, 14), LABEL(0x10010, 250, kWhite, 14), FIELD(0x10012), FIELD(0x1000C),         \
+      LABEL(0x1001D, 700, kAccent, 12), LABEL(0x1001E, 500, kWhite, 12), LABEL(0x1001F, 250, kGrey, 12),        \
+      StyleNumber(kElementSeparatorLine, kPropWidth, 766), StyleNumber(kElementSeparatorLine, kPropHeight, 9),  \
+      StyleNumber(kElementSeparatorLine, kPropTextColour, kLine), StyleRunEnd(kElementSeparatorLine),           \
+      StyleNumber(kElementRefArrow, kPropWidth, 8), StyleNumber(kElementRefArrow, kPropHeight, 8),              \
+      StyleNumber(kElementRefArrow, kPropAlignMarginY, 8),                                                      \
+      StyleNumber(kElementRefArrow, kPropBackgroundColour, kAccent), StyleRunEnd(kElementRefArrow),             \
+      StyleNumber(kElementBackArrow, kPropWidth, 8), StyleNumber(kElementBackArrow, kPropHeight, 8),            \
+      StyleNumber(kElementBackArrow, kPropBackgroundColour, kWhite), StyleRunEnd(kElementBackArrow),            \
+      TEXT_BUTTON(kElementBackButton, 700, kAccent)
+
 const STYLE_TABLE_ENTRY kFormPageStyles[] = {
     BOX(kElementFormPage, 0, 0, 837, 466), StyleRunEnd(kElementFormPage),
     BOX(kElementFormBackground, 0, 0, 837, 466), StyleNumber(kElementFormBackground, kPropBackgroundColour, kPageFill),
     StyleRunEnd(kElementFormBackground),
     BOX(kElementQuestionList, 0, 4, 837, 458), StyleNumber(kElementQuestionList, kPropListSpacing, 0),
     StyleRunEnd(kElementQuestionList),
-    ROW(0x10000), ROW(0x10020), ROW(0x10021), ROW(0x10022), ROW(kElementBackRow),
-    LABEL(0x10001, 500, kWhite, 14),  // prompts
-    TEXT_BUTTON(0x10002, 700, kWhite),  // REF, password and action prompts; text values of actions
-    LABEL(0x10005, 700, kAccent, 14),  // subtitles
-    LABEL(0x1000D, 700, kAccent, 14),
-    LABEL(0x10006, 500, kWhite, 14),  // text statements
-    LABEL(0x10007, 250, kGrey, 14),
-    LABEL(0x10009, 500, kWhite, 14),  // check box and one-of prompts
-    LABEL(0x1000B, 500, kWhite, 14),
-    // The check box: a track with "On" and "Off" on its halves.
-    StyleNumber(0x10004, kPropWidth, 100), StyleNumber(0x10004, kPropHeight, 25),
-    StyleNumber(0x10004, kPropBackgroundColour, kFieldFill), StyleRunEnd(0x10004),
-    StyleNumber(0x1000A, kPropWidth, 250), StyleNumber(0x1000A, kPropHeight, 25), TEXT(0x1000A, kWhite, 14),
-    StyleNumber(0x1000A, kPropBackgroundColour, kFieldFill),
-    // Its drop-down list: a focused text colour (the list opens on the
-    // chosen option) and the focused row's colours, so that the row the
-    // arrow keys reach shows.
-    StyleNumber(0x1000A, kPropListColourFirst + 2, kWhite), StyleNumber(0x1000A, kPropRowColourFirst + 2, kWhite),
-    StyleNumber(0x1000A, kPropRowColourFirst + 3, kTabFocused), StyleRunEnd(0x1000A),
-    LABEL(0x1000F, 250, kWhite, 14),  // date and time
-    LABEL(0x10010, 250, kWhite, 14),
-    FIELD(0x10012), FIELD(0x1000C),
-    LABEL(0x1001D, 700, kAccent, 12),  // the compact texts of form 10096
-    LABEL(0x1001E, 500, kWhite, 12),
-    LABEL(0x1001F, 250, kGrey, 12),
-    StyleNumber(kElementSeparatorLine, kPropWidth, 766), StyleNumber(kElementSeparatorLine, kPropHeight, 9),
-    StyleNumber(kElementSeparatorLine, kPropTextColour, kLine), StyleRunEnd(kElementSeparatorLine),
-    StyleNumber(kElementRefArrow, kPropWidth, 8), StyleNumber(kElementRefArrow, kPropHeight, 8),
-    StyleNumber(kElementRefArrow, kPropAlignMarginY, 8), StyleNumber(kElementRefArrow, kPropBackgroundColour, kAccent),
-    StyleRunEnd(kElementRefArrow),
-    StyleNumber(kElementBackArrow, kPropWidth, 8), StyleNumber(kElementBackArrow, kPropHeight, 8),
-    StyleNumber(kElementBackArrow, kPropBackgroundColour, kWhite), StyleRunEnd(kElementBackArrow),
-    TEXT_BUTTON(kElementBackButton, 700, kAccent),
+    QUESTION_ROW_RUNS,
+    StyleTableEnd(),
+};
+
+// The question rows alone, for a question list outside the form area.
+const STYLE_TABLE_ENTRY kQuestionStyles[] = {
+    QUESTION_ROW_RUNS,
     StyleTableEnd(),
 };
 
@@ -107,8 +118,11 @@ const STYLE_TABLE_ENTRY kFormTabStyles[] = {
 #undef LABEL
 #undef FIELD
 #undef TEXT_BUTTON
+#undef PROMPT
+#undef QUESTION_ROW_RUNS
 
 }  // namespace
 
 const STYLE_TABLE_ENTRY* FormPageStyleTable() { return kFormPageStyles; }
 const STYLE_TABLE_ENTRY* FormTabStyleTable() { return kFormTabStyles; }
+const STYLE_TABLE_ENTRY* QuestionStyleTable() { return kQuestionStyles; }

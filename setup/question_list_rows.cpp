@@ -605,37 +605,6 @@ VOID SetDynamicPromptText(SETUP_NODE* Node, CONTROL_RECORD* Control, BOOLEAN Reb
 
 namespace {
 
-const STYLE_TABLE_ENTRY kQuestionStyles[] = {
-    StyleNumber(kElementQuestionRow, kPropWidth, 816),
-    StyleNumber(kElementQuestionRow, 342, 50),
-    StyleNumber(kElementQuestionRow, 343, 5),
-    StyleNumber(kElementQuestionRow, 344, 0),
-    StyleNumber(kElementQuestionRow, 345, 10),
-    StyleNumber(kElementQuestionRow, 336, 0x55FFFFFF),
-    StyleNumber(kElementQuestionRow, 337, 0x20FFFFFF),
-    StyleRunEnd(kElementQuestionRow),
-    StyleNumber(kElementPromptText, kPropTextColour, 0xFFFFFFFF),
-    StyleNumber(kElementPromptText, kPropWidth, 500),
-    StyleNumber(kElementPromptText, kPropHeight, 25),
-    StyleNumber(kElementPromptText, kPropFontSize, 14),
-    StyleRunEnd(kElementPromptText),
-    StyleNumber(kElementRefPrompt, kPropWidth, 700),
-    StyleNumber(kElementRefPrompt, kPropHeight, 25),
-    StyleNumber(kElementRefPrompt, kPropFontSize, 14),
-    StyleRunEnd(kElementRefPrompt),
-    StyleNumber(0x10012, kPropWidth, 250),
-    StyleNumber(0x10012, kPropHeight, 28),
-    StyleNumber(0x10012, 1000, 0xFF727271),
-    StyleNumber(0x10012, 1001, 0xFF1CECFE),
-    StyleNumber(0x10012, 1002, 0xFF727271),
-    StyleNumber(0x10012, 1003, 0xFF1CECFE),
-    StyleNumber(0x10012, 1004, 0xFF1CECFE),
-    StyleNumber(0x10012, 1005, 0x26FFFFFF),
-    StyleNumber(0x10012, 1006, 0xFF000000),
-    StyleRunEnd(0x10012),
-    StyleTableEnd(),
-};
-
 // The first row of a question list (past its header list).
 SETUP_NODE* FirstQuestionRow(SETUP_NODE* List) {
   SETUP_NODE* Row = List != nullptr ? List->FirstChild : nullptr;
@@ -702,8 +671,6 @@ BOOLEAN InDeletionList(const CONTROL_RECORD* Control) {
 
 }  // namespace
 
-const STYLE_TABLE_ENTRY* QuestionStyleTable() { return kQuestionStyles; }
-
 VOID RebuildPageControls(SETUP_NODE* PageNode, PAGE_RECORD* Page) {
   gRestoreFocusAfterRebuild = FALSE;
   SETUP_NODE* List = SetupNodeFindQuestionList(PageNode);
@@ -726,10 +693,9 @@ VOID RebuildPageControls(SETUP_NODE* PageNode, PAGE_RECORD* Page) {
   }
   if (!Changed) return;
   // The rows take the styles the page's other rows have: a page of the
-  // form area was styled by its builder, whose table the question table's
-  // few rows would replace (rows without a height, prompts without a
-  // colour, not to be seen).
-  ApplyStyleTable(List, PageNode->ElementId == kElementFormPage ? FormPageStyleTable() : kQuestionStyles);
+  // form area with the table its builder styled it with (its list keeps its
+  // box), any other page with the question rows' table.
+  ApplyStyleTable(List, PageNode->ElementId == kElementFormPage ? FormPageStyleTable() : QuestionStyleTable());
   gRestoreFocusAfterRebuild = TRUE;
   SetupNodeRaiseDirty(PageNode, kDirtyRebuild);
 }

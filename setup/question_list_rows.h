@@ -12,8 +12,6 @@
 #include "engine/forms/special_control_record.h"
 #include "setup/setup_node.h"
 
-struct STYLE_TABLE_ENTRY;
-
 // The kinds of special-control records read here.
 enum : UINT32 {
   kSpecialBootDevices = 1,
@@ -55,9 +53,6 @@ SETUP_NODE* ExpandOrderedList(SETUP_NODE* List, CONTROL_RECORD* Control);
 // For an entry of an expanded ordered list: the whole list's question and
 // the entry's position in it. FALSE for any other control.
 BOOLEAN OrderedListEntryPlace(const CONTROL_RECORD* Entry, CONTROL_RECORD** Whole, UINTN* Position);
-
-// The question style table: the row, its texts and its value fields.
-const STYLE_TABLE_ENTRY* QuestionStyleTable();
 
 /**
   Expands a list-type question: one entry per element of its list (the
