@@ -8,6 +8,9 @@
 #include "engine/forms/control_record.h"
 #include "engine/forms/question_value.h"
 #include "gui/runtime/control/control.h"
+#include "gui/runtime/text/text_label.h"
+#include "gui/runtime/view/view.h"
+#include "gui/widgets/static_text.h"
 #include "setup/form_navigation.h"
 #include "setup/form_page_builder.h"
 #include "setup/form_page_records.h"
@@ -40,7 +43,8 @@ VOID* CopyText(const CHAR16* Text, UINTN* Size) {
 SETUP_NODE* FormHelpLine() { return SetupNodeFindById(gAdvancedMainPage, kElementHelpLine); }
 
 VOID SetFormHelpText(const CHAR16* Text) {
-  CControl* Line = SetupNodeControl(FormHelpLine());
+  SETUP_NODE* Node = FormHelpLine();
+  CControl* Line = SetupNodeControl(Node);
   if (Line == nullptr) {
     return;
   }
@@ -51,6 +55,19 @@ VOID SetFormHelpText(const CHAR16* Text) {
   }
   Line->SetValueKind(kTextValueKind);
   Line->SetValueData(Copy, Size);
+  // A static text keeps its label's old text for an empty value (it is
+  // meant to shrink away), but the help line has a size of its own: the
+  // help of the row left would stay on the screen. Its label is emptied,
+  // and the line's area painted again.
+  if (Node->Kind == kKindStaticText && Size == sizeof(CHAR16)) {
+    CTextLabel* Label = static_cast<CStaticText*>(Line)->GetLabel();
+    if (Label != nullptr) {
+      Label->SetText(u"");
+    }
+  }
+  if (Line->GetView() != nullptr) {
+    Line->GetView()->Invalidate();
+  }
 }
 
 BOOLEAN ShowPcieHelp() {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "engine/forms/form_browser_actions.h"
 #include "setup/form_help_line.h"
 #include "setup/question_rows.h"
@@ -38,6 +42,29 @@ class FormNavigation : public FormAreaTest {
     return ChildOfKind(RowByPrompt(Page, Prompt), kItemPrompt);
   }
   static std::u16string HelpText() { return NodeText(FormHelpLine()); }
+  // The screen's pixels over the help line's view.
+  std::vector<uint32_t> HelpLinePixels() const {
+    std::vector<uint32_t> Out;
+    CView* View = SetupNodeView(FormHelpLine());
+    if (View == nullptr) return Out;
+    for (INT32 Y = View->GetAbsY(); Y < View->GetAbsY() + View->GetHeight(); Y++)
+      for (INT32 X = View->GetAbsX(); X < View->GetAbsX() + View->GetWidth(); X++) Out.push_back(Fb(X, Y));
+    return Out;
+  }
+  // The pixels of the help line that stand out from its first one (the
+  // background at its corner): the text's ink.
+  UINTN HelpLineInk() const {
+    std::vector<uint32_t> Pixels = HelpLinePixels();
+    UINTN Ink = 0;
+    for (uint32_t P : Pixels) {
+      INT32 Spread = 0;
+      for (INT32 Shift : {0, 8, 16})
+        Spread = std::max(Spread, std::abs(static_cast<INT32>((P >> Shift) & 0xFF) -
+                                           static_cast<INT32>((Pixels[0] >> Shift) & 0xFF)));
+      Ink += Spread > 0x30 ? 1 : 0;
+    }
+    return Ink;
+  }
 };
 
 TEST_F(FormNavigation, ARefOpensItsFormAndEscapeComesBackWithTheFocusOnIt) {
@@ -260,6 +287,52 @@ TEST_F(FormNavigation, AMessageBoxGivesTheFocusBackToTheRowThatHadIt) {
     EXPECT_EQ(Focus->GetFocusedView(), SetupNodeView(Row)) << "the focus is back on the row";
     if (c.Help != nullptr) EXPECT_EQ(HelpText(), std::u16string(c.Help)) << "the help line is the row's";
     Screenshot("after_box_" + Shot);
+  }
+}
+
+// What the screen shows of the help line: after each change only the
+// areas the change marked are painted again, and they must hold what a
+// paint of the whole screen would show; an empty help text leaves no ink.
+TEST_F(FormNavigation, TheHelpLineOnTheScreenIsTheOneOfTheRowFocusedNow) {
+  OnTabSelected(FindTabByForm(10009)->Item);
+  Settle();
+  SETUP_NODE* CpuRow = RowByPrompt(gCurrentFormPage, u"CPU Configuration");
+  ASSERT_NE(CpuRow, nullptr);
+  struct Case {
+    const char* Step;
+    const char16_t* Focus;  // the row focused, or null: the pointer leaves a row
+    const char16_t* Help;
+  } cases[] = {
+      {"storage", u"Storage Configuration", u"The SATA controller, its mode and its ports"},
+      {"left", nullptr, u""},
+      {"usb", u"USB Configuration", u"Legacy USB, hand-off and USB power"},
+      {"storage_again", u"Storage Configuration", u"The SATA controller, its mode and its ports"},
+      {"usb_shorter", u"USB Configuration", u"Legacy USB, hand-off and USB power"},
+      {"left_again", nullptr, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Step);
+    if (c.Focus != nullptr) {
+      SETUP_NODE* Row = RefPrompt(gCurrentFormPage, c.Focus);
+      ASSERT_NE(Row, nullptr);
+      App->SetFocus(SetupNodeView(Row));
+    } else {
+      UINT32 Left = 3;
+      Raise(CpuRow->Item, 3, &Left);
+    }
+    Settle();
+    Screenshot(std::string("help_") + c.Step);
+    ASSERT_EQ(HelpText(), std::u16string(c.Help));
+    std::vector<uint32_t> Painted = HelpLinePixels();
+    UINTN Ink = HelpLineInk();
+    GetRenderManager()->Invalidate(GetRootWindow()->GetScreenView());
+    Frame();
+    EXPECT_EQ(Painted, HelpLinePixels()) << "what was painted is what the whole screen shows";
+    if (*c.Help == 0) {
+      EXPECT_EQ(Ink, 0u) << "an empty help line shows no text";
+    } else {
+      EXPECT_GT(Ink, 50u) << "the help text is drawn";
+    }
   }
 }
 
