@@ -1,9 +1,10 @@
 // The question rows' styles: the values the row, the prompt, the REF
 // prompt and the edit fields are given, in the form pages' table and in the
 // question rows' own; every node a question row is built with has a run,
-// the same in both tables; and on the screen of the form area a long
-// prompt wraps and its row grows by the lines it needs (with either table),
-// drawn in the setup's first font.
+// the same in both tables, and every node of the board's form pages is
+// styled; and on the screen of the form area a long prompt wraps and its
+// row grows by the lines it needs (with either table), drawn in the
+// setup's first font.
 #include "setup/form_page_styles.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/forms/question_value.h"
 #include "gui/gfx/gfx_text_paint.h"
 #include "gui/runtime/control/property_list.h"
 #include "gui/runtime/text/gui_font_table.h"
@@ -220,6 +222,32 @@ class QuestionRowScreen : public FormAreaTest {
     Settle();
   }
 };
+
+// Every node of every question row on the board's form pages (each page
+// built) got a property list from the form pages' table: no row, prompt,
+// value, arrow or separator is left with its widget's defaults.
+TEST_F(QuestionRowScreen, EveryNodeOfTheBoardsFormPagesIsStyled) {
+  ASSERT_NE(gSetupPageTable, nullptr);
+  BuildFormPages(0, static_cast<UINT16>(gSetupPageTable->Count));
+  SETUP_NODE* Pages = FormPagesContainer();
+  ASSERT_NE(Pages, nullptr);
+  size_t PageCount = 0, NodeCount = 0;
+  for (SETUP_NODE* Page = Pages->FirstChild; Page != nullptr; Page = Page->Next) {
+    PageCount++;
+    for (SETUP_NODE* Row : Rows(Page)) {
+      std::vector<SETUP_NODE*> Nodes = {Row};
+      for (SETUP_NODE* Child = Row->FirstChild; Child != nullptr; Child = Child->Next) Nodes.push_back(Child);
+      for (SETUP_NODE* Node : Nodes) {
+        if (Node->Kind == 0) continue;  // a value without a widget (a reset button's)
+        NodeCount++;
+        EXPECT_NE(Node->Properties, nullptr) << "form " << FormPageFormId(Page) << ": element 0x" << std::hex
+                                              << Node->ElementId << " kind " << std::dec << Node->Kind;
+      }
+    }
+  }
+  EXPECT_GT(PageCount, 10u);
+  EXPECT_GT(NodeCount, 200u);
+}
 
 // A prompt too long for its column wraps; the row grows by the lines it
 // needs and the rows below move down by as much, the value stays on the
