@@ -6,7 +6,11 @@
 
 #include "uefi/uefi_base.h"
 
-// Runs on the boot path when the engine's variable is missing or short.
+// Runs of InitializeSetupVariables (tests read it).
+extern UINTN gInitializeSetupVariablesRuns;
+
+// Runs on a first boot (the engine's variable missing or short) before the
+// boot's first setup session or boot, whichever comes first.
 // @retval EFI_SUCCESS  The variables are initialised.
 // Otherwise the first failing status of the parse, of the form-open
 // callbacks, of the default images, of the variable cache, of the writes of

@@ -8,8 +8,6 @@
 #include "engine/forms/testing/ifr_test_support.h"
 #include "engine/forms/testing/nvar_store_test_support.h"
 
-extern UINTN gInitializeSetupVariablesRuns;
-
 namespace ifrtest {
 namespace {
 

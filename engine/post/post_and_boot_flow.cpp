@@ -282,8 +282,9 @@ EFI_STATUS RunNestedSetup() {
 }
 
 // Step 20.5: a missing or short "VIRERIDivev" is the first boot. The
-// tear-down releases the variable cache, which the boot still reads, so it
-// is loaded again.
+// tear-down releases the variable cache, which the boot and the setup
+// session still read, so it is loaded again. Once it has run, the engine's
+// variable has its full size and later calls return at once.
 VOID InitializeOnFirstBoot() {
   UINTN size = 0;
   VOID* state = ReadVariableByIndex(kVarEngineState, &size);
@@ -414,7 +415,13 @@ EFI_STATUS SetupOrBootLoop() {
   BOOLEAN launched = FALSE;
   for (;;) {
     EFI_STATUS status = ReadUpdateRequest();
-    if (!RunBootMenuRequest() && EnterSetupFlag) status = RunSetupSession();
+    if (!RunBootMenuRequest() && EnterSetupFlag) {
+      // A first boot's setup session reads the variables the boot path
+      // would store only after it: they are stored before the session,
+      // so that it shows (and a save keeps) the forms' defaults.
+      InitializeOnFirstBoot();
+      status = RunSetupSession();
+    }
     if (gStayInSetup) {
       EnterSetupFlag = 1;
       continue;

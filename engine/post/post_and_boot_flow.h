@@ -2,7 +2,8 @@
 // screen when the console notifications have not, gives the user the
 // hot-key window, enters setup when it was asked for, and otherwise boots
 // BootNext and then the active options of BootOrder, retrying or falling
-// back to setup when every option fails.
+// back to setup when every option fails. A first boot stores the setup
+// variables' defaults before its first setup session or boot.
 #pragma once
 
 #include "uefi/uefi_base.h"

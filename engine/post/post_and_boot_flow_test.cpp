@@ -5,6 +5,8 @@
 #include "engine/post/post_and_boot_flow.h"
 
 #include "emu/forms/form_drivers.h"
+#include "engine/core/platform_variable_guids.h"
+#include "engine/forms/setup_variables_init.h"
 #include "engine/post/testing/post_flow_test_fixture.h"
 
 namespace postflowtest {
@@ -238,6 +240,111 @@ TEST_F(PostFlowTest, FirstBootInitialisesTheVariablesReloadsTheCacheAndBoots) {
   EXPECT_NE(gCurrentValues, nullptr) << "the cache the boot reads was not loaded again";
   ASSERT_FALSE(Launches().empty());
   EXPECT_EQ(LaunchedFiles()[0], u"\\opt1");
+}
+
+// The first setup session of a boot: what it found in the current values
+// of "Setup" and how many launches came before it.
+struct SessionView {
+  bool Ran = false;
+  Bytes Setup;
+  size_t LaunchesBefore = 0;
+};
+SessionView& FirstSession() {
+  static SessionView view;
+  return view;
+}
+
+// The first session takes its copy of the cached "Setup" and leaves at
+// once, so that the boot goes on; later ones are the text session, which
+// waits until the test ends the boot.
+EFI_STATUS RecordingSetupSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
+  SessionView& view = FirstSession();
+  if (view.Ran) return TextSetupSession(ImageHandle, SystemTable);
+  view.Ran = true;
+  view.LaunchesBefore = Launches().size();
+  for (UINTN i = 0; i < GetVariableCount(); ++i) {
+    const VARIABLE_RECORD* record = GetVariableRecord(i);
+    if (record == nullptr || std::u16string(reinterpret_cast<const char16_t*>(record->Name)) != u"Setup" ||
+        memcmp(&record->VendorGuid, &gSetupVariableGuid, sizeof(EFI_GUID)) != 0)
+      continue;
+    UINTN size = 0;
+    UINT8* copy = static_cast<UINT8*>(CopyCachedVariable(i, &size));
+    if (copy != nullptr) view.Setup.assign(copy, copy + size);
+    PoolFree(copy);
+    break;
+  }
+  EnterSetupFlag = 0;
+  return EFI_SUCCESS;
+}
+
+// The first boot of a fresh board (no "Setup", no engine variable) with and
+// without DEL at POST, and DEL on a board whose stores exist: the defaults
+// are stored once, before any setup session reads the variables, and
+// never over a stored variable.
+TEST_F(PostFlowTest, FirstBootStoresTheDefaultsBeforeTheSetupSessionReadsThem) {
+  constexpr size_t kGuardCount = 5, kHelpPanel = 647;  // "Setup" bytes whose defaults are 3 and 1
+  struct Case {
+    const char* Name;
+    bool Del;
+    bool Stored;  // "Setup" and the engine variable stored before the boot
+  } cases[] = {{"DEL at the first power-on", true, false},
+               {"no key at the first power-on", false, false},
+               {"DEL with the stores there", true, true}};
+  const Bytes storedSetup(673, 0x5A);
+  Bytes firstBootSetup;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    [&] {
+      std::vector<emu::FormPackageList> lists;
+      std::string error;
+      std::string dir = std::string(VELK_BINARY_DIR) + "/boards/reference/forms/";
+      ASSERT_TRUE(emu::FormDrivers::LoadFiles({dir + "reference_setup_forms.hii",
+                                               dir + "reference_storage_security_forms.hii",
+                                               dir + "reference_network_device_forms.hii"},
+                                              &lists, &error))
+          << error;
+      emu::FormDrivers drivers(P_->core(), std::move(lists));
+      SeedBootable(1);
+      SetTimeout(2);
+      if (c.Stored) {
+        SetVar(u"Setup", gSetupVariableGuid, storedSetup);
+      } else {
+        ASSERT_EQ(P_->SetVariable(u"VIRERIDivev", kEngineStateGuid, 0, {}), EFI_SUCCESS);
+      }
+      gSetupGuiSessionRoutine = RecordingSetupSession;
+      FirstSession() = SessionView{};
+      StartDriver();
+      UINTN runs = gInitializeSetupVariablesRuns;
+      if (c.Del) KeyAt(Now() + 500 * kMs, kScanDelete);
+      StopAt(Now() + 5000 * kMs);
+      RunFlow();
+      ASSERT_FALSE(Launches().empty()) << "the boot went on";
+      ASSERT_TRUE(FirstSession().Ran) << "setup opened";
+      EXPECT_EQ(FirstSession().LaunchesBefore, c.Del ? 0u : 1u) << "DEL opens setup before the boot";
+      Bytes setup, state;
+      ASSERT_TRUE(GetVar(u"Setup", gSetupVariableGuid, &setup));
+      ASSERT_TRUE(GetVar(u"VIRERIDivev", kEngineStateGuid, &state));
+      EXPECT_EQ(state.size(), kEngineStateVariableSize);
+      EXPECT_EQ(FirstSession().Setup, setup) << "the session reads what is stored";
+      if (c.Stored) {
+        EXPECT_EQ(setup, storedSetup) << "a stored variable is not overwritten";
+        EXPECT_EQ(VariableSets("Setup"), 0u);
+        EXPECT_EQ(VariableSets("VIRERIDivev"), 0u);
+        EXPECT_EQ(gInitializeSetupVariablesRuns, runs) << "not a first boot";
+        return;
+      }
+      EXPECT_EQ(gInitializeSetupVariablesRuns, runs + 1) << "the first-boot step runs once";
+      EXPECT_EQ(VariableSets("Setup"), 1u);
+      EXPECT_EQ(VariableSets("VIRERIDivev"), 1u);
+      ASSERT_EQ(setup.size(), 673u);
+      EXPECT_EQ(setup[kGuardCount], 3);
+      EXPECT_EQ(setup[kHelpPanel], 1);
+      if (firstBootSetup.empty()) firstBootSetup = setup;
+      EXPECT_EQ(setup, firstBootSetup) << "the same defaults with and without DEL";
+    }();
+    TearDown();
+  }
 }
 
 }  // namespace
