@@ -16,6 +16,9 @@
 #include "engine/core/post_flow_state.h"
 #include "engine/core/stub_routines.h"
 #include "engine/core/variable_access.h"
+#include "engine/forms/driver_callbacks.h"
+#include "engine/forms/formset_loader.h"
+#include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_variables_init.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/forms/variable_store.h"
@@ -281,16 +284,35 @@ EFI_STATUS RunNestedSetup() {
   return status;
 }
 
-// Step 20.5: a missing or short "VIRERIDivev" is the first boot. The
-// tear-down releases the variable cache, which the boot and the setup
-// session still read, so it is loaded again. Once it has run, the engine's
-// variable has its full size and later calls return at once.
-VOID InitializeOnFirstBoot() {
+// What the first-boot step parsed and built, released as the tear-down
+// releases it: the drivers hear that their forms close, and the parsed
+// tables and the current values go. The rest of the driver's state (the
+// driver-health list, the languages, the board hooks' state, the screen)
+// stays for the setup session that follows.
+VOID ReleaseFirstBootForms() {
+  ReleaseRefreshEvents();
+  SetupInvokeCallbacksAll(EFI_BROWSER_ACTION_FORM_CLOSE);
+  FreeVariableCacheArray(&gCurrentValues, gCurrentValueCount);
+  gCurrentValueCount = 0;
+  SetupTablesRelease();
+}
+
+// Step 20.5: a missing or short "VIRERIDivev" is the first boot. On the
+// boot path the tear-down follows; before a setup session only the forms
+// the step parsed are released. Either way the variable cache, which the
+// boot and the session still read, is loaded again. Once the step has run,
+// the engine's variable has its full size and later calls return at once.
+VOID InitializeOnFirstBoot(BOOLEAN BeforeSession) {
   UINTN size = 0;
   VOID* state = ReadVariableByIndex(kVarEngineState, &size);
   PoolFree(state);
   if (state != nullptr && size >= kEngineStateVariableSize) return;
-  DriverTearDown(InitializeSetupVariables());
+  EFI_STATUS status = InitializeSetupVariables();
+  if (BeforeSession) {
+    ReleaseFirstBootForms();
+  } else {
+    DriverTearDown(status);
+  }
   LoadVariableCache(nullptr);
 }
 
@@ -389,7 +411,7 @@ BootOutcome BootCandidates(UINT16* Order, UINTN Count, BOOLEAN* Launched, EFI_ST
 
 // Steps 20.5 to 20.10.
 BootOutcome BootOnce(BOOLEAN* Launched, EFI_STATUS* Status) {
-  InitializeOnFirstBoot();
+  InitializeOnFirstBoot(FALSE);
   PostState = 7;
   CallHook(ENGINE_HOOK_BOOT_PREPARE, static_cast<ENGINE_HOOK_PLAIN>(&DoNothing));
   if (BootNextOption(Status)) return BootOutcome::Leave;
@@ -419,7 +441,7 @@ EFI_STATUS SetupOrBootLoop() {
       // A first boot's setup session reads the variables the boot path
       // would store only after it: they are stored before the session,
       // so that it shows (and a save keeps) the forms' defaults.
-      InitializeOnFirstBoot();
+      InitializeOnFirstBoot(TRUE);
       status = RunSetupSession();
     }
     if (gStayInSetup) {
