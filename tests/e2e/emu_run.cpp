@@ -132,6 +132,10 @@ std::string SetupSeedLine(const std::map<int, uint8_t>& bytes) {
   return "Setup EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 NV|BS|RT hex:" + HexText(setup) + "\n";
 }
 
+std::string EngineStateSeedLine() {
+  return "VIRERIDivev C811FA38-42C8-4579-A9BB-60E94EDDFB34 NV|BS hex:" + HexText(std::vector<uint8_t>(81, 0)) + "\n";
+}
+
 std::string JsonField(const std::string& line, const std::string& key) {
   std::string needle = "\"" + key + "\":";
   size_t at = line.find(needle);

@@ -50,6 +50,12 @@ std::string HexText(const std::vector<uint8_t>& bytes);
 // `bytes` (offset, value).
 std::string SetupSeedLine(const std::map<int, uint8_t>& bytes);
 
+// A seed line of the engine's own variable ("VIRERIDivev", 81 bytes of
+// zeros: no password, no engine flag). A board seeded with it is past its
+// first boot: no first-boot step stores the setup variables or calls the
+// form drivers before a setup session.
+std::string EngineStateSeedLine();
+
 // "Setup" byte 646 = 1: pages change without their slide. On the virtual
 // clock a slide draws a frame on every pass of the GUI loop, which costs
 // minutes of CPU for a run that opens a few pages.

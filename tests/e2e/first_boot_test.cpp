@@ -142,8 +142,7 @@ TEST(FirstBoot, DelAtTheFirstPowerOnShowsTheBoardsDefaultsAndASaveKeepsThem) {
   const std::string freshSeed = root.Path("fresh-seed.txt"), storedSeed = root.Path("stored-seed.txt");
   std::ofstream(freshSeed) << stdDefaults;
   std::ofstream(storedSeed) << stdDefaults << "Setup EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9 NV|BS|RT hex:"
-                            << e2e::HexText(boardDefaults) << "\nVIRERIDivev C811FA38-42C8-4579-A9BB-60E94EDDFB34 NV|BS hex:"
-                            << e2e::HexText(std::vector<uint8_t>(kEngineStateSize, 0)) << "\n";
+                            << e2e::HexText(boardDefaults) << "\n" << e2e::EngineStateSeedLine();
   e2e::EmuRun fresh = SaveFromOcTweaker(root.Path("fresh"), freshSeed);
   ASSERT_EQ(fresh.ExitCode, 0) << fresh.Output;
   e2e::EmuRun stored = SaveFromOcTweaker(root.Path("stored"), storedSeed);

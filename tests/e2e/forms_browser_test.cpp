@@ -5,6 +5,7 @@
 // from a driver's callback reads and changes the browser's copy, which F10
 // and Yes write; a forms package published while setup runs appears after
 // the other pages, and leaves the screen when it is removed.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,14 @@ TEST(FormsBrowser, SendFormWhileSetupRunsIsRefusedInTheSetupsOwnMessageBox) {
   std::string dir = e2e::MakeScratchDir("sendform-nested");
   // The driver calls SendForm in its callback, when setup opens its forms:
   // the refusal is the engine's message box, which the setup shows as its
-  // own dialog; Enter closes it.
+  // own dialog; Enter closes it. The board is past its first boot, whose
+  // first-boot step would open the forms (and take the driver's call)
+  // before setup does.
+  std::ofstream(dir + "/seed.txt") << e2e::EngineStateSeedLine();
   e2e::EmuRun run = e2e::RunEmu(dir, std::string("wait 1000\nhii sendform ") + kStorageDriver + "\n" +
                                          e2e::EnterSetup(1000) + "screenshot refusal.png\n" + e2e::AnswerYes() +
-                                         "screenshot setup.png\nstop\n");
+                                         "screenshot setup.png\nstop\n",
+                                {"--seed", dir + "/seed.txt"});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   std::vector<std::string> calls = run.Events("send_form");
   ASSERT_EQ(calls.size(), 1u) << run.Output;

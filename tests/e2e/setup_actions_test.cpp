@@ -3,6 +3,7 @@
 // button, reached with the arrow key) stays in setup with nothing written,
 // Yes saves and resets or leaves without saving and boots. The value saved
 // is one a form driver changed through BrowserCallback.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,16 @@ TEST(SetupActions, SaveAndExitBoxesAnsweredByKeys) {
     SCOPED_TRACE(c.Name);
     std::string dir = e2e::MakeScratchDir(std::string("box-") + (c.Save ? "save-" : "exit-") + (c.Yes ? "yes" : "no"));
     // The driver sets byte 1 of its store to 9 through BrowserCallback when
-    // setup opens its forms: a change that only a save writes.
+    // setup opens its forms: a change that only a save writes. The board is
+    // past its first boot, whose first-boot step would open the forms
+    // (and take the driver's change) before setup does.
+    std::ofstream(dir + "/seed.txt") << e2e::EngineStateSeedLine();
     std::string script = std::string("wait 1000\nhii browser-edit ") + kStorageDriver + " 1 9\n" +
                          e2e::EnterSetup(1000) + (c.Save ? e2e::OpenSaveBox() : e2e::OpenExitBox()) +
                          "screenshot box.png\n";
     script += c.Yes ? e2e::PressFocused() : e2e::FocusNo() + "screenshot no.png\n" + e2e::PressFocused();
     script += "screenshot after.png\nwait 1000\nstop\n";
-    e2e::EmuRun run = e2e::RunEmu(dir, script, {"--max-boots", "1"});
+    e2e::EmuRun run = e2e::RunEmu(dir, script, {"--max-boots", "1", "--seed", dir + "/seed.txt"});
     ASSERT_EQ(run.ExitCode, 0) << run.Output;
     // The box, over the Advanced page, with two buttons and the focus on
     // the first (Yes / Ok).
