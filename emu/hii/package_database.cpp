@@ -64,11 +64,15 @@ void PackageDatabase::RecordAdded(const PackageListRecord& r) {
                                          RecordField::Raw("languages", LanguagesJson(r.List))});
 }
 
+bool PackageDatabase::Listened(EFI_HII_DATABASE_NOTIFY_TYPE type) const {
+  for (const Notification& n : Notifications_)
+    if ((n.Mask & type) != 0) return true;
+  return false;
+}
+
 void PackageDatabase::Notify(EFI_HII_HANDLE handle, size_t index, EFI_HII_DATABASE_NOTIFY_TYPE type) {
   // Most events (every export) have no listener: no copy for them.
-  bool listened = false;
-  for (const Notification& n : Notifications_) listened |= (n.Mask & type) != 0;
-  if (!listened) return;
+  if (!Listened(type)) return;
   // A copy: a notification function may register or unregister others.
   std::vector<Notification> snapshot = Notifications_;
   for (const Notification& n : snapshot) {
@@ -191,39 +195,53 @@ EFI_STATUS PackageDatabase::ListPackageLists(UINT8 type, const EFI_GUID* guid, U
 EFI_STATUS PackageDatabase::ExportPackageLists(EFI_HII_HANDLE handle, UINTN* bufferSize,
                                                EFI_HII_PACKAGE_LIST_HEADER* buffer) {
   if (!bufferSize || (*bufferSize > 0 && !buffer)) return EFI_INVALID_PARAMETER;
-  std::vector<EFI_HII_HANDLE> which;
+  // The lists to export, taken before any notification runs: one list
+  // (the usual call, without a copy of the handles) or all of them.
+  std::vector<EFI_HII_HANDLE> all;
+  EFI_HII_HANDLE one = handle;
+  const EFI_HII_HANDLE* which = &one;
+  size_t count = 1;
   if (handle) {
     if (!Find(handle)) return EFI_NOT_FOUND;
-    which.push_back(handle);
   } else {
-    for (auto& r : Lists_) which.push_back(r->Handle);
+    for (auto& r : Lists_) all.push_back(r->Handle);
+    which = all.data();
+    count = all.size();
   }
-  UINTN need = 0;
-  for (EFI_HII_HANDLE h : which) need += Find(h)->List.Size();
+  auto size = [&] {
+    UINTN n = 0;
+    for (size_t i = 0; i < count; ++i)
+      if (PackageListRecord* r = Find(which[i])) n += r->List.Size();
+    return n;
+  };
+  UINTN need = size();
   if (*bufferSize < need) {
     *bufferSize = need;
     return EFI_BUFFER_TOO_SMALL;
   }
-  for (EFI_HII_HANDLE h : which) {
-    PackageListRecord* r = Find(h);
-    for (size_t i = 0; r && i < r->List.Packages.size(); ++i) Notify(h, i, EFI_HII_DATABASE_NOTIFY_EXPORT_PACK);
-  }
-  // Notifications may have changed the lists: size again before copying.
-  UINTN size = 0;
-  for (EFI_HII_HANDLE h : which)
-    if (PackageListRecord* r = Find(h)) size += r->List.Size();
-  if (*bufferSize < size) {
-    *bufferSize = size;
-    return EFI_BUFFER_TOO_SMALL;
+  if (Listened(EFI_HII_DATABASE_NOTIFY_EXPORT_PACK)) {
+    for (size_t k = 0; k < count; ++k) {
+      PackageListRecord* r = Find(which[k]);
+      for (size_t i = 0; r && i < r->List.Packages.size(); ++i) {
+        Notify(which[k], i, EFI_HII_DATABASE_NOTIFY_EXPORT_PACK);
+        r = Find(which[k]);
+      }
+    }
+    // Notifications may have changed the lists: size again before copying.
+    need = size();
+    if (*bufferSize < need) {
+      *bufferSize = need;
+      return EFI_BUFFER_TOO_SMALL;
+    }
   }
   uint8_t* out = (uint8_t*)buffer;
-  for (EFI_HII_HANDLE h : which) {
-    PackageListRecord* r = Find(h);
+  for (size_t k = 0; k < count; ++k) {
+    PackageListRecord* r = Find(which[k]);
     if (!r) continue;
     r->List.WriteTo(out);
     out += r->List.Size();
   }
-  *bufferSize = size;
+  *bufferSize = need;
   return EFI_SUCCESS;
 }
 

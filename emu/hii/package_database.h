@@ -92,6 +92,8 @@ class PackageDatabase {
     EFI_HII_DATABASE_NOTIFY Fn;
     EFI_HII_DATABASE_NOTIFY_TYPE Mask;
   };
+  // Whether a notification is registered for events of `type`.
+  bool Listened(EFI_HII_DATABASE_NOTIFY_TYPE type) const;
   // Calls the notifications matching package `index` of the list `handle`.
   void Notify(EFI_HII_HANDLE handle, size_t index, EFI_HII_DATABASE_NOTIFY_TYPE type);
   // The layout record of guid in the published keyboard packages, or null.

@@ -293,6 +293,54 @@ TEST(PackageDatabase, ExportsNotifyOnlyTheirListeners) {
   }
 }
 
+EFI_HII_HANDLE gRemovedOnExport = nullptr;
+
+EFI_STATUS EFIAPI RemoveOnExport(UINT8, const EFI_GUID*, const EFI_HII_PACKAGE_HEADER*, EFI_HII_HANDLE h,
+                                 EFI_HII_DATABASE_NOTIFY_TYPE) {
+  if (h != gRemovedOnExport) return EFI_SUCCESS;
+  gLog->Events.push_back("removed");
+  return gLog->Db->RemovePackageList(h);
+}
+
+// A listener of exports that removes the first list while it is being
+// exported: the export copies only what is still published (nothing of
+// that list, or the second list when every list is exported) and reads
+// nothing of the removed one (AddressSanitizer).
+TEST(PackageDatabase, AListRemovedByAnExportListenerIsNotCopied) {
+  struct Case {
+    const char* Name;
+    bool All;  // export every list (null handle) instead of the first one
+  };
+  const std::vector<Case> cases = {{"the list asked for", false}, {"the first of every list", true}};
+  Bytes a = SampleList(1), b = SampleList(2);
+  for (const Case& c : cases) {
+    PackageDatabase db;
+    NotifyLog log;
+    log.Db = &db;
+    gLog = &log;
+    EFI_HII_HANDLE ha, hb;
+    ASSERT_EQ(db.NewPackageList(a.data(), a.size(), nullptr, &ha), EFI_SUCCESS);
+    ASSERT_EQ(db.NewPackageList(b.data(), b.size(), nullptr, &hb), EFI_SUCCESS);
+    gRemovedOnExport = ha;
+    EFI_HANDLE n;
+    ASSERT_EQ(db.RegisterPackageNotify(EFI_HII_PACKAGE_FORMS, nullptr, RemoveOnExport,
+                                       EFI_HII_DATABASE_NOTIFY_EXPORT_PACK, &n),
+              EFI_SUCCESS);
+    Bytes out(a.size() + b.size(), 0xCC);
+    UINTN size = out.size();
+    EXPECT_EQ(db.ExportPackageLists(c.All ? nullptr : ha, &size, (EFI_HII_PACKAGE_LIST_HEADER*)out.data()),
+              EFI_SUCCESS)
+        << c.Name;
+    EXPECT_EQ(db.Find(ha), nullptr) << c.Name;
+    EXPECT_EQ(log.Events, std::vector<std::string>{"removed"}) << c.Name;
+    Bytes want = c.All ? b : Bytes();
+    ASSERT_EQ(size, want.size()) << c.Name;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + size), want) << c.Name;
+    gLog = nullptr;
+    gRemovedOnExport = nullptr;
+  }
+}
+
 TEST(PackageDatabase, RegisterNotifyChecksArguments) {
   PackageDatabase db;
   EFI_HANDLE n;
