@@ -202,6 +202,40 @@ TEST_F(LoaderTest, UnchangedFormsetTakesTheDatabasePages) {
   EXPECT_EQ(gRootFormsetBuffer[29], 1) << "the formset's title";
 }
 
+// The release gives back every pool block a load took (the root formset's
+// block with the links, GUIDs and scratch it carries among them), and a
+// load again releases the previous one first: with database pages used,
+// with a changed formset parsed instead, and with no database pages.
+TEST_F(LoaderTest, ReleaseGivesBackEveryBlockOfTheLoad) {
+  Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  size_t checkbox = FindOp(forms, EFI_IFR_CHECKBOX_OP);
+  struct Case {
+    const char* Name;
+    bool Database;
+    size_t Length;  // the package length the database names
+    UINT64 Parsed;
+  } cases[] = {
+      {"database pages used", true, forms.size(), 0},
+      {"formset changed since the database", true, forms.size() + 1, 1},
+      {"no database", false, 0, 1},
+  };
+  Publish(forms);
+  for (const Case& c : cases) {
+    SetupDataFree();
+    if (c.Database) ASSERT_EQ(LoadDescription(DatabaseFor(c.Length, checkbox)), EFI_SUCCESS) << c.Name;
+    size_t before = Platform_->core().LivePoolAllocations();
+    ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS) << c.Name;
+    EXPECT_EQ(gDynamicPageCount, c.Parsed) << c.Name;
+    size_t loaded = Platform_->core().LivePoolAllocations();
+    EXPECT_GT(loaded, before) << c.Name;
+    ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS) << c.Name;
+    EXPECT_EQ(Platform_->core().LivePoolAllocations(), loaded) << c.Name << ": the second load freed the first";
+    SetupTablesRelease();
+    FreeVariableCaches();
+    EXPECT_EQ(Platform_->core().LivePoolAllocations(), before) << c.Name;
+  }
+}
+
 // Two drivers publish the same formset (one GUID, class and subclass) with
 // other second forms: each database page goes to the first formset whose
 // stream holds its form, and both formsets keep their database pages.

@@ -79,8 +79,9 @@ const FORMSET_CLASS_RECORD* DbClass(UINTN Index) {
                                                         SetupListEntry(List, Index));
 }
 
-// The load's scratch, one pool block from FormsetScan until the pages are
-// copied (ClosePageFormsets frees it). The scan fills PageFormsets (the
+// The load's scratch, from FormsetScan until the pages are copied
+// (ClosePageFormsets ends it), at the end of the root formset's block
+// (BuildRootFormset). The scan fills PageFormsets (the
 // formset of page J; the root's index when none) and FormsetStates (per
 // formset: 0 no database page names it, 1 its pages are used, 2 it is
 // parsed) from each formset's map of its forms, and ControlBytes for the
@@ -104,7 +105,6 @@ struct LOAD_SCRATCH {
 };
 constexpr UINTN kPageFormsetUnknown = ~static_cast<UINTN>(0);
 constexpr UINT64 kControlBytesUnknown = ~static_cast<UINT64>(0);
-VOID* gLoadScratchBlock;
 LOAD_SCRATCH gLoad;
 
 UINTN PageFormset(UINTN J) { return gLoad.PageFormsets[J]; }
@@ -166,12 +166,28 @@ EFI_STATUS BuildFormsetTable() {
   return EFI_SUCCESS;
 }
 
+constexpr UINTN Aligned8(UINTN Size) { return (Size + 7) & ~static_cast<UINTN>(7); }
+
+UINTN LayLoadScratch(UINT8* Block);
+
+// The root formset's package and the rest of the load's own buffers, in
+// one pool block that SetupTablesRelease frees with the root's package:
+// the special pages' links and the database's formset GUIDs (zeroed), and
+// the scratch of the page copies (as the pool gives it).
 EFI_STATUS BuildRootFormset() {
   UINTN Pages = DbPageCount();
   gRootFormsetSize = kRootFormsetHeader + kRefSize * Pages;
-  gRootFormsetBuffer = static_cast<UINT8*>(PoolAllocZeroed(gRootFormsetSize));
-  gSpecialLinkBuffer = static_cast<UINT8*>(PoolAllocZeroed(kSpecialLinks * kRefSize));
-  if (gRootFormsetBuffer == nullptr || gSpecialLinkBuffer == nullptr) return EFI_OUT_OF_RESOURCES;
+  UINTN Links = Aligned8(gRootFormsetSize);
+  UINTN Guids = Links + Aligned8(kSpecialLinks * kRefSize);
+  UINTN Scratch = Guids + Pages * sizeof(EFI_GUID);
+  UINT8* Block = static_cast<UINT8*>(PoolAlloc(Scratch + (Pages != 0 ? LayLoadScratch(nullptr) : 0)));
+  if (Block == nullptr) return EFI_OUT_OF_RESOURCES;
+  MemZero(Block, Scratch);
+  gRootFormsetBuffer = Block;
+  gSpecialLinkBuffer = Block + Links;
+  gDatabaseFormsetGuids = Pages != 0 ? reinterpret_cast<EFI_GUID*>(Block + Guids) : nullptr;
+  gDatabaseFormsetGuidCount = 0;
+  if (Pages != 0) LayLoadScratch(Block + Scratch);
   gSpecialLinkCount = 0;
   if (gSetupDatabase.Header != nullptr) {
     MemCopy(gRootFormsetBuffer + 4 + 2, &gSetupDatabase.Header->RootFormsetGuid, sizeof(EFI_GUID));
@@ -223,13 +239,10 @@ EFI_STATUS AppendDatabaseVariablesAndClasses() {
     EFI_STATUS Status = AppendFormsetClassRecord(DbClass(I));
     if (EFI_ERROR(Status)) return Status;
   }
+  // Room for a GUID per page comes with the root formset's block.
   UINTN Pages = DbPageCount();
-  FreePoolAndClear(&gDatabaseFormsetGuids);
   gDatabaseFormsetGuidCount = 0;
-  if (Pages == 0) return EFI_SUCCESS;
-  gDatabaseFormsetGuids = static_cast<EFI_GUID*>(PoolAllocZeroed(Pages * sizeof(EFI_GUID)));
-  if (gDatabaseFormsetGuids == nullptr) return EFI_OUT_OF_RESOURCES;
-  for (UINTN J = 0; J < Pages; J++) {
+  for (UINTN J = 0; gDatabaseFormsetGuids != nullptr && J < Pages; J++) {
     const FORMSET_CLASS_RECORD* Class = DbClass(DbPage(J).Page->FormsetClassIndex);
     if (Class != nullptr) gDatabaseFormsetGuids[gDatabaseFormsetGuidCount++] = ClassRecordGuid(Class);
   }
@@ -354,17 +367,18 @@ VOID ScanFormset(UINTN F) {
   gLoad.FormsetStates[F] = Unchanged ? 1 : 2;
 }
 
-constexpr UINTN Aligned8(UINTN Size) { return (Size + 7) & ~static_cast<UINTN>(7); }
-
-// Carves the load's scratch out of one pool block; the sizes come from
-// the validated database and the exported packages.
-EFI_STATUS OpenLoadScratch() {
+// The load's scratch laid out over Block (8-byte aligned) when it is not
+// null; its size in bytes. The sizes come from the validated database and
+// the exported packages.
+UINTN LayLoadScratch(UINT8* Block) {
   UINTN Pages = DbPageCount();
   UINTN LargestPackage = 0;
+  BOOLEAN Unmapped = FALSE;
   for (UINTN F = 0; F < RootIndex(); F++) {
     if (gFormsets[F].FormsPackage == nullptr) continue;
     UINT32 Length = PackageLength(gFormsets[F].FormsPackage);
     if (Length > LargestPackage) LargestPackage = Length;
+    if (gFormsets[F].OpcodeStarts == nullptr) Unmapped = TRUE;
   }
   UINTN LargestPage = DbPage(0).Size;  // only the root page is copied here
   CONTROL_RECORD First{};
@@ -374,16 +388,9 @@ EFI_STATUS OpenLoadScratch() {
   UINTN Lists = 3 * Pages * sizeof(UINTN) + Pages * sizeof(UINT64) + Aligned8(Pages * sizeof(UINT16));
   // Maps (of the opcodes and of the forms) only for packages exported
   // without them.
-  UINTN Map = 0;
-  for (UINTN F = 0; F < RootIndex(); F++) {
-    if (gFormsets[F].FormsPackage != nullptr && gFormsets[F].OpcodeStarts == nullptr) {
-      Map = 2 * IfrOpcodeMapWords(LargestPackage) * sizeof(UINT64);
-    }
-  }
+  UINTN Map = Unmapped ? 2 * IfrOpcodeMapWords(LargestPackage) * sizeof(UINT64) : 0;
   UINTN Bytes = Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize) + gFormsetCount + Classes;
-  UINT8* Block = static_cast<UINT8*>(PoolAlloc(Bytes));
-  if (Block == nullptr) return EFI_OUT_OF_RESOURCES;
-  gLoadScratchBlock = Block;
+  if (Block == nullptr) return Bytes;
   gLoad.PageFormsets = reinterpret_cast<UINTN*>(Block);
   gLoad.Slots = gLoad.PageFormsets + Pages;
   gLoad.Candidates = gLoad.Slots + Pages;
@@ -400,15 +407,13 @@ EFI_STATUS OpenLoadScratch() {
   MemCopy(gLoad.Spare, gSetupDatabase.ControlBlock, SpareSize);
   gLoad.Spare->ExtraDefaultCount = 0;
   MemZero(gLoad.FormsetStates, gFormsetCount);
-  return EFI_SUCCESS;
+  return Bytes;
 }
 
 // The formset of every database page and the state of every formset with
 // pages (LOAD_SCRATCH).
 EFI_STATUS FormsetScan() {
   if (DbPageCount() == 0) return EFI_SUCCESS;
-  EFI_STATUS Status = OpenLoadScratch();
-  if (EFI_ERROR(Status)) return Status;
   for (UINTN J = 0; J < DbPageCount(); J++) {
     gLoad.PageFormsets[J] = kPageFormsetUnknown;
     gLoad.ControlBytes[J] = kControlBytesUnknown;
@@ -421,7 +426,6 @@ EFI_STATUS FormsetScan() {
 }
 
 VOID ClosePageFormsets() {
-  FreePoolAndClear(&gLoadScratchBlock);
   gLoad = LOAD_SCRATCH{};
   // The maps are the load's: a formset given a new package later has none.
   for (UINTN F = 0; gFormsets != nullptr && F < gFormsetCount; F++) gFormsets[F].OpcodeStarts = nullptr;
@@ -702,10 +706,11 @@ EFI_STATUS SetupTablesRelease() {
   FreePoolAndClear(&gFormsets);
   FreePoolAndClear(&gFormsetHandles);
   gFormsetCount = 0;
+  // The root formset's block holds the special links and the GUIDs.
   FreePoolAndClear(&gRootFormsetBuffer);
-  FreePoolAndClear(&gSpecialLinkBuffer);
+  gSpecialLinkBuffer = nullptr;
   gRootFormsetSize = gSpecialLinkCount = 0;
-  FreePoolAndClear(&gDatabaseFormsetGuids);
+  gDatabaseFormsetGuids = nullptr;
   gDatabaseFormsetGuidCount = 0;
   RootPageFree();
   SetupTablesFree();
