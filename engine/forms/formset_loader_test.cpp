@@ -11,6 +11,7 @@
 #include "engine/forms/package_change_queue.h"
 #include "engine/forms/question_conditions.h"
 #include "engine/forms/setup_pages.h"
+#include "engine/forms/setup_table_merge.h"
 #include "engine/forms/testing/ifr_test_support.h"
 #include "uefi/protocol/hii_database.h"
 
@@ -234,6 +235,36 @@ TEST_F(LoaderTest, ReleaseGivesBackEveryBlockOfTheLoad) {
     FreeVariableCaches();
     EXPECT_EQ(Platform_->core().LivePoolAllocations(), before) << c.Name;
   }
+}
+
+// The root formset's block (its REFs and the special pages' links) is told
+// from the formsets' packages and from what lies around it; after the
+// release there is none.
+TEST_F(LoaderTest, TheRootFormsetBlockHoldsOnlyItsOwn) {
+  Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  ASSERT_EQ(LoadDescription(DatabaseFor(forms.size(), FindOp(forms, EFI_IFR_CHECKBOX_OP))), EFI_SUCCESS);
+  Publish(forms);
+  ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS);
+  ASSERT_EQ(gFormsetCount, 2u);
+  const UINT8* root = gRootFormsetBuffer;
+  const UINT8* package = gFormsets[0].FormsPackage;
+  struct Case {
+    const char* Name;
+    const UINT8* At;
+    bool Inside;
+  } cases[] = {
+      {"the root formset's start", root, true},
+      {"its first REF", root + 27, true},
+      {"its last byte", root + gRootFormsetSize - 1, true},
+      {"the byte before it", root - 1, false},
+      {"far past it", root + 65536, false},
+      {"a formset's package", package, false},
+      {"a formset's last byte", package + forms.size() - 1, false},
+      {"null", nullptr, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InRootFormsetBlock(c.At), c.Inside) << c.Name;
+  SetupTablesRelease();
+  EXPECT_FALSE(InRootFormsetBlock(root + 27)) << "released";
 }
 
 // Two drivers publish the same formset (one GUID, class and subclass) with

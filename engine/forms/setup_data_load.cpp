@@ -697,6 +697,12 @@ BOOLEAN LoaderInUse() {
 
 }  // namespace
 
+BOOLEAN InRootFormsetBlock(const VOID* Address) {
+  const UINT8* At = static_cast<const UINT8*>(Address);
+  return gRootFormsetBuffer != nullptr && gSpecialLinkBuffer != nullptr && At >= gRootFormsetBuffer &&
+         At < gSpecialLinkBuffer + kSpecialLinks * kRefSize;
+}
+
 EFI_STATUS SetupTablesRelease() {
   ClosePageFormsets();
   UnregisterNotifications();

@@ -129,9 +129,12 @@ struct PACKAGE_REGION {
 // QuestionStreamEnd(Op), from *Cache when Op lies in the formset package
 // cached there: the packages are blocks of their own, so the one that
 // holds Op is the region the search finds. A package's region found is
-// cached.
+// cached. Likewise no region holds an Op in the root formset's block.
 const UINT8* RefStreamEnd(const UINT8* Op, PACKAGE_REGION* Cache) {
   if (Op >= Cache->Start && Op < Cache->End) return Cache->End;
+  // The REFs of the root page and of the special pages' links: in no
+  // stream, as the search would find.
+  if (InRootFormsetBlock(Op)) return nullptr;
   const UINT8* End = QuestionStreamEnd(Op);
   for (UINTN F = 0; End != nullptr && gFormsets != nullptr && F < gFormsetCount; F++) {
     const UINT8* Package = gFormsets[F].FormsPackage;

@@ -21,6 +21,11 @@ EFI_STATUS MergePageTables();
 // Frees the merged blocks.
 VOID SetupMergedTablesFree();
 
+// Whether Address lies in the block of the root formset's package and the
+// special pages' links (the load's own: no formset package and no
+// expression block shares it).
+BOOLEAN InRootFormsetBlock(const VOID* Address);
+
 // Resolves the destination page and target question of a REF control of
 // Page in the merged tables.
 VOID ResolveCrossFormsetRef(const PAGE_RECORD* Page, CONTROL_RECORD* Control);
