@@ -6,6 +6,7 @@
 #include "gui/runtime/app/gui_application.h"
 #include "gui/runtime/control/control.h"
 #include "gui/runtime/control/property_tags.h"
+#include "gui/widgets/edit_box.h"
 #include "gui/widgets/widget_property_tags.h"
 #include "setup/dialog_styles.h"
 #include "setup/message_box.h"
@@ -233,6 +234,10 @@ EFI_STATUS PasswordPageBind(SETUP_NODE_ITEM* Item) {
       PasswordDialogBind(nullptr);
       return Status;
     }
+    // The boxes report Enter, so that the last one can go on to "Ok".
+    if (Edit->Kind == kKindEditBox && SetupNodeControl(Edit) != nullptr) {
+      static_cast<CEditBox*>(SetupNodeControl(Edit))->ReportPassword = TRUE;
+    }
   }
   if (!gPasswordDialog.CurrentRequired) {
     // Nothing to verify: the current box stays disabled (no refresh would
@@ -315,6 +320,16 @@ BOOLEAN SetupPasswordDialogKey(SETUP_NODE_ITEM* Item, UINT32 Code, VOID* Data) {
   PasswordDialogKey(Text, Backspace ? kPasswordKeyBackspace : 0, Character);
   if (!Backspace && gPasswordDialog.Lengths[Text] == Before && Data != nullptr) {
     MemCopy(Data, &kRefusedCharacter, sizeof kRefusedCharacter);
+  }
+  return TRUE;
+}
+
+BOOLEAN SetupPasswordDialogEnter(SETUP_NODE_ITEM* Item) {
+  UINT8 Text = PasswordPageTextOf(Item);
+  if (Text == kPasswordTextCount) return FALSE;
+  if (Text == kPasswordTextConfirm) {
+    CView* Ok = SetupNodeView(PasswordPageRow(kPasswordRowOk));
+    if (Ok != nullptr && GetGuiApplication() != nullptr) GetGuiApplication()->SetFocus(Ok);
   }
   return TRUE;
 }

@@ -71,6 +71,12 @@ VOID SetupShowPasswordDialog(SETUP_NODE_ITEM* Item);
 // those rows.
 BOOLEAN SetupPasswordDialogKey(SETUP_NODE_ITEM* Item, UINT32 Code, VOID* Data);
 
+// Enter in one of the dialog's boxes (the box's commit, which has moved
+// the focus down already): from the confirmation box the focus goes on to
+// "Ok", as TAB takes it. The typed texts stay. Returns whether Item is one
+// of the boxes' rows: their commit never opens the dialog again.
+BOOLEAN SetupPasswordDialogEnter(SETUP_NODE_ITEM* Item);
+
 // "Ok" of "Clear Old Password. Continue?": the clear the last check
 // verified is stored, and the question rows of the current page show it.
 VOID SetupPasswordClearConfirmed(SETUP_NODE_ITEM* Item);

@@ -6,11 +6,13 @@
 // closing the dialog, Cancel and ESC wiping the texts, the boxes of an
 // invalid password and of a wrong current one (Ok reopens the dialog,
 // Cancel closes it), and the
-// clear through "Clear Old Password. Continue?"; hot keys on the form's
-// password row, none in the dialog's boxes.
+// clear through "Clear Old Password. Continue?"; Enter from box to box and
+// on to "Ok"; hot keys on the form's password row, none in the dialog's
+// boxes.
 #include "setup/password_page.h"
 
 #include <string>
+#include <vector>
 
 #include "gui/runtime/text/text_label.h"
 #include "gui/widgets/control_event.h"
@@ -29,6 +31,7 @@ constexpr UINT8 kMinimum = 2;
 constexpr UINT8 kMaximum = 2;
 constexpr UINT32 kKeyLetter = 14;
 constexpr UINT32 kKeyBackspace = 12;
+constexpr UINT32 kKeyEnter = 9;
 constexpr UINT32 kCodeBack = 13;
 
 class PasswordPageTest : public dialogtest::DialogTest {
@@ -68,6 +71,12 @@ class PasswordPageTest : public dialogtest::DialogTest {
       App->KeyRecord.UnicodeChar = C;
       B->OnKey(kKeyLetter);
     }
+  }
+  // Enter, to the control that has the focus.
+  void Enter() {
+    App->KeyRecord.ScanCode = 0;
+    App->KeyRecord.UnicodeChar = u'\r';
+    Focus->OnKeyAction(kKeyEnter);
   }
   void Backspace(UINT32 RowKey) {
     App->KeyRecord.ScanCode = 0;
@@ -137,6 +146,45 @@ TEST_F(PasswordPageTest, OpensOverTheCurrentPageWithMaskedBoxesAndTheCurrentOneD
   EXPECT_EQ(gPasswordDialog.Lengths[kPasswordTextNew], 1u);
   Draw();
   Screenshot("password-dialog");
+}
+
+// Enter in a box goes on to the next box, and from the confirmation box to
+// "Ok" (as TAB does), keeping what was typed; Enter on "Ok" then presses it.
+TEST_F(PasswordPageTest, EnterGoesFromBoxToBoxAndOnToOk) {
+  struct Case {
+    const char* Name;
+    std::u16string Current;  // a password set before, typed as the current one
+    std::u16string Password;
+  } Cases[] = {{"no password set", u"", u"pw"}, {"a password set", u"xy", u"cd"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_EQ(WriteVariableSlice(0, 0, 4, std::vector<UINT8>(4, 0).data()), EFI_SUCCESS);
+    if (!C.Current.empty()) Seed(C.Current);
+    Open();
+    struct Step {
+      UINT32 Box;
+      std::u16string Typed;
+      UINT32 Next;
+    };
+    std::vector<Step> Steps;
+    if (!C.Current.empty()) Steps.push_back({kPasswordRowCurrent, C.Current, kPasswordRowNew});
+    Steps.push_back({kPasswordRowNew, C.Password, kPasswordRowConfirm});
+    Steps.push_back({kPasswordRowConfirm, C.Password, kPasswordRowOk});
+    for (const Step& S : Steps) {
+      ASSERT_EQ(Focus->GetFocusedView(), SetupNodeView(PasswordPageRow(S.Box))) << S.Box << " has the focus";
+      Type(S.Box, S.Typed);
+      Enter();
+      EXPECT_EQ(gLastShownPage, gPasswordPage) << "Enter in " << S.Box << " keeps the dialog open";
+      EXPECT_EQ(Focus->GetFocusedView(), SetupNodeView(PasswordPageRow(S.Next))) << "Enter in " << S.Box;
+      EXPECT_EQ(Shown(S.Box), std::u16string(S.Typed.size(), u'*')) << "what was typed stays";
+    }
+    EXPECT_EQ(Stored(), C.Current) << "nothing stored before Ok";
+    Draw();
+    Screenshot(std::string("enter_to_ok_") + (C.Current.empty() ? "new" : "change"));
+    Enter();  // on "Ok"
+    EXPECT_EQ(Stored(), C.Password);
+    ExpectClosed();
+  }
 }
 
 TEST_F(PasswordPageTest, OkWithAValidPasswordStoresItAndClosesCancelAndEscapeWipe) {

@@ -292,7 +292,10 @@ VOID ActivateEngineItem(SETUP_NODE_ITEM* Item, VOID* Data) {
       Done = ActivateValue(Control, Item, Data, TRUE);
       break;
     case ControlType::Password:
-      SetupShowPasswordDialog(Item);
+      // Enter in a box of the open dialog is the dialog's own.
+      if (!SetupPasswordDialogEnter(Item)) {
+        SetupShowPasswordDialog(Item);
+      }
       break;
     case ControlType::Action:
       ActionRouteConfig(Control);
