@@ -3,6 +3,7 @@
 
 #include "gui/widgets/list_box.h"
 #include "gui/widgets/widget_property_tags.h"
+#include "gui/runtime/view/gui_scale.h"
 #include "setup/form_page_records.h"
 #include "setup/setup_gui_session.h"
 
@@ -49,7 +50,8 @@ constexpr EFI_GUID kFont = gSetupFontFileGuids[0];
       StyleNumber(E, kPropLabelHAlign, 0), StyleNumber(E, kPropLabelX, 0), StyleRunEnd(E)
 
 // A question's prompt: one line high at least, taller when its text wraps
-// (the row follows it).
+// (the row follows it). Its minimum height is set for the screen when a
+// table is handed out (PromptMinimumHeight).
 #define PROMPT(E)                                                                                                  \
   StyleNumber(E, kPropWidth, 500), StyleNumber(E, kPropHeight, 25), StyleNumber(E, kPropAutoHeight, 1),          \
       StyleNumber(E, kPropMinimumHeight, 25), TEXT(E, kWhite, 14), StyleRunEnd(E)
@@ -85,7 +87,7 @@ constexpr EFI_GUID kFont = gSetupFontFileGuids[0];
       StyleNumber(kElementBackArrow, kPropBackgroundColour, kWhite), StyleRunEnd(kElementBackArrow),            \
       TEXT_BUTTON(kElementBackButton, 700, kAccent)
 
-const STYLE_TABLE_ENTRY kFormPageStyles[] = {
+STYLE_TABLE_ENTRY gFormPageStyles[] = {
     BOX(kElementFormPage, 0, 0, 837, 466), StyleRunEnd(kElementFormPage),
     BOX(kElementFormBackground, 0, 0, 837, 466), StyleNumber(kElementFormBackground, kPropBackgroundColour, kPageFill),
     StyleRunEnd(kElementFormBackground),
@@ -96,7 +98,7 @@ const STYLE_TABLE_ENTRY kFormPageStyles[] = {
 };
 
 // The question rows alone, for a question list outside the form area.
-const STYLE_TABLE_ENTRY kQuestionStyles[] = {
+STYLE_TABLE_ENTRY gQuestionStyles[] = {
     QUESTION_ROW_RUNS,
     StyleTableEnd(),
 };
@@ -121,8 +123,30 @@ const STYLE_TABLE_ENTRY kFormTabStyles[] = {
 #undef PROMPT
 #undef QUESTION_ROW_RUNS
 
+constexpr UINT32 kPromptElements[] = {0x10001, 0x10009, 0x1000B};
+constexpr UINT32 kPromptLineHeight = 25;
+
+// The authored minimum height of the prompts: their one line of 25 pixels
+// scaled vertically, as their height is, while the list builder scales the
+// minimum height by the horizontal factor; so the value is the least one
+// that, scaled horizontally, reaches the line's scaled height (a single-line
+// prompt stays as high as with a fixed height, at every screen).
+UINT32 PromptMinimumHeight() {
+  UINT32 Target = GuiScaleUnsigned(kPromptLineHeight, GuiScaleY);
+  UINT32 Value = GuiScaleX > 0.0f ? static_cast<UINT32>(static_cast<float>(Target) / GuiScaleX) : Target;
+  while (Value > 0 && GuiScaleUnsigned(Value - 1, GuiScaleX) >= Target) Value--;
+  while (GuiScaleUnsigned(Value, GuiScaleX) < Target && Value < Target * 4) Value++;
+  return Value;
+}
+
+STYLE_TABLE_ENTRY* WithPromptHeights(STYLE_TABLE_ENTRY* Table) {
+  STYLE_TABLE_ENTRY Height = StyleNumber(0, kPropMinimumHeight, PromptMinimumHeight());
+  for (UINT32 Element : kPromptElements) StyleTableSetValue(Table, Element, kPropMinimumHeight, Height.Value);
+  return Table;
+}
+
 }  // namespace
 
-const STYLE_TABLE_ENTRY* FormPageStyleTable() { return kFormPageStyles; }
+const STYLE_TABLE_ENTRY* FormPageStyleTable() { return WithPromptHeights(gFormPageStyles); }
 const STYLE_TABLE_ENTRY* FormTabStyleTable() { return kFormTabStyles; }
-const STYLE_TABLE_ENTRY* QuestionStyleTable() { return kQuestionStyles; }
+const STYLE_TABLE_ENTRY* QuestionStyleTable() { return WithPromptHeights(gQuestionStyles); }

@@ -9,7 +9,8 @@
 
 // The form pages' table (applied to each page node when it is built): the
 // page, its background and its question list, then the question rows'
-// runs.
+// runs. Fetching either table that holds the question rows sets their
+// prompts' minimum height for the current screen scale.
 const STYLE_TABLE_ENTRY* FormPageStyleTable();
 // The tab bar's table (applied to the tab bar when the tabs are built).
 const STYLE_TABLE_ENTRY* FormTabStyleTable();

@@ -4,7 +4,8 @@
 // the same in both tables, and every node of the board's form pages is
 // styled; and on the screen of the form area a long prompt wraps and its
 // row grows by the lines it needs (with either table), drawn in the
-// setup's first font.
+// setup's first font, while at every screen size of the board a one-line
+// prompt keeps the height of one line.
 #include "setup/form_page_styles.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "gui/runtime/text/text_label.h"
 #include "gui/runtime/text/text_measure.h"
 #include "gui/runtime/view/view.h"
+#include "gui/runtime/view/gui_scale.h"
 #include "gui/widgets/static_text.h"
 #include "setup/question_rows.h"
 #include "setup/setup_gui_session.h"
@@ -360,5 +362,43 @@ TEST_F(QuestionRowScreen, PromptsAreDrawnInTheFirstFont) {
     EXPECT_LE(std::abs(Drawn - First), 3) << "drawn " << Drawn << ", first font " << First << ", other " << Other;
   }
 }
+
+// At every screen size of the board a one-line prompt is one 25-pixel line
+// high, scaled vertically as a fixed height would be, and a long prompt
+// grows its row by what it needs beyond that.
+class QuestionRowSizes : public FormAreaTest, public testing::WithParamInterface<UINT32> {
+ protected:
+  UINT32 ScreenMode() const override { return GetParam(); }
+};
+
+TEST_P(QuestionRowSizes, OneLinePromptsKeepTheirLineAndLongOnesGrow) {
+  OnTabSelected(FindTabByForm(10003)->Item);
+  Settle();
+  const INT32 Line = GuiScaleSigned(25, GuiScaleY);
+  for (const char16_t* Prompt : {u"System Time", u"System Language", u"Asset Tag"}) {
+    SETUP_NODE* Row = RowByPrompt(gCurrentFormPage, Prompt);
+    ASSERT_NE(Row, nullptr);
+    EXPECT_EQ(SetupNodeView(ChildOfKind(Row, kItemPrompt))->GetHeight(), Line)
+        << std::string(Prompt, Prompt + std::char_traits<char16_t>::length(Prompt));
+  }
+  SETUP_NODE* Row = RowByPrompt(gCurrentFormPage, u"System Date");
+  ASSERT_NE(Row, nullptr);
+  const INT32 Before = SetupNodeView(Row)->GetHeight();
+  EXPECT_EQ(SetupNodeView(ChildOfKind(Row, kItemPrompt))->GetHeight(), Line);
+  CONTROL_RECORD* Control = SetupItemControl(Row->Item);
+  EFI_HII_HANDLE Handle = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Control->HiiHandle));
+  ASSERT_NE(HiiStoreString(Handle, SetupControlPromptToken(Control), u"en-US",
+                           u"System Date of the board's real-time clock as the firmware keeps it, a prompt that runs "
+                           u"over more than one line of the prompt column"),
+            0xFFFF);
+  SetupNodeRefreshTexts(gCurrentFormPage);
+  SetupNodeApplyDirty(gCurrentFormPage);
+  Settle();
+  const INT32 Prompt = SetupNodeView(ChildOfKind(Row, kItemPrompt))->GetHeight();
+  EXPECT_GT(Prompt, Line) << "a second line";
+  EXPECT_EQ(SetupNodeView(Row)->GetHeight(), Before + Prompt - Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardModes, QuestionRowSizes, testing::Values(0u, 1u, 2u, 3u));
 
 }  // namespace
