@@ -2,11 +2,14 @@
 // screen: F10 opens the save box and ESC the exit box; No (the second
 // button, reached with the arrow key) stays in setup with nothing written,
 // Yes saves and resets or leaves without saving and boots. The value saved
-// is one a form driver changed through BrowserCallback.
+// is one a form driver changed through BrowserCallback. No gives the focus
+// back to the form page's row that had it.
+#include <fstream>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/core/testing/test_case_dir.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/emu_run.h"
 #include "tests/e2e/setup_screen.h"
@@ -75,6 +78,36 @@ TEST(SetupActions, SaveAndExitBoxesAnsweredByKeys) {
     EXPECT_EQ(run.Events("os_loader_started").size(), c.Boots ? 1u : 0u);
     std::vector<std::string> sets = run.Events("image_set");
     EXPECT_EQ(sets.size(), c.Yes ? 2u : 1u) << "the session ended only on Yes";
+  }
+}
+
+// A box answered No gives the focus back to the row of the form page that
+// had it when the box opened.
+TEST(SetupActions, ABoxAnsweredNoLeavesTheFocusOnTheRowThatHadIt) {
+  struct Case {
+    const char* Name;
+    std::string Open;
+    int Downs;  // from the Advanced tab's first row
+  } cases[] = {{"F10", e2e::OpenSaveBox(), 2}, {"F10", e2e::OpenSaveBox(), 4}, {"ESC", e2e::OpenExitBox(), 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " on row " + std::to_string(c.Downs));
+    testdir::TestCaseDir dir;
+    std::ofstream(dir.Path("setup-seed.txt")) << e2e::SetupSeedLine({{e2e::kSetupInstantPages, 1}});
+    std::string script = e2e::EnterSetup() + e2e::PointerAside() + "key RIGHT\nwait 300\nkey RIGHT\nwait 300\n";
+    for (int i = 0; i < c.Downs; i++) script += "key DOWN\nwait 300\n";
+    script += "screenshot before.png\n" + c.Open + "screenshot box.png\n" + e2e::AnswerNo() +
+              "screenshot after.png\nstop\n";
+    e2e::EmuRun run = e2e::RunEmu(dir.Dir(), script, {"--max-boots", "1", "--seed", dir.Path("setup-seed.txt")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    e2e::SetupScreen before = e2e::ReadSetupScreen(dir.Path("before.png"));
+    e2e::SetupScreen box = e2e::ReadSetupScreen(dir.Path("box.png"));
+    e2e::SetupScreen after = e2e::ReadSetupScreen(dir.Path("after.png"));
+    ASSERT_TRUE(before.Read && box.Read && after.Read);
+    EXPECT_EQ(before.FocusedRow, c.Downs);
+    EXPECT_TRUE(box.MessageBox);
+    EXPECT_FALSE(after.MessageBox) << "No closed the box";
+    EXPECT_TRUE(after.AdvancedPage);
+    EXPECT_EQ(after.FocusedRow, c.Downs) << "the focus is back on the row";
   }
 }
 
