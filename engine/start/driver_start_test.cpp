@@ -67,6 +67,10 @@ struct ExtraDisplay {
 class DriverStartTest : public testing::Test {
  protected:
   void SetUp() override { ResetDriverStartGlobals(); }
+  // What the start left points into this test's platform (the display
+  // gGraphicsOutput names may even be an extra display on the test's
+  // stack): forgotten before a later test can reach it.
+  void TearDown() override { ResetDriverStartGlobals(); }
 
   // The platform with the reference board's volume published and the test
   // image pointing at the driver's file in it, as the loader leaves it.

@@ -94,6 +94,8 @@ class Boot {
   ~Boot() {
     DriverTearDown(EFI_SUCCESS);
     ResetZfanGlobals();
+    // The display the start located goes with this platform.
+    gGraphicsOutput = nullptr;
   }
 
   // The records as another driver reads them: through the newest

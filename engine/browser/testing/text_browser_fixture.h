@@ -158,6 +158,8 @@ class Machine {
     FreePoolAndClear(&gStoredLanguageCopy);
     gStoredLanguageCopySize = 0;
     gCurrentLayoutTable = gFrameLayout80;
+    // The display the start located goes with this platform.
+    gGraphicsOutput = nullptr;
   }
 
   APPLICATION_OBJECT* App() { return App_; }

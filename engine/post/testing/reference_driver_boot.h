@@ -53,6 +53,8 @@ class ReferenceDriverBoot {
   }
   ~ReferenceDriverBoot() {
     if (Started) DriverTearDown(EFI_SUCCESS);
+    // The display the start located goes with this platform.
+    gGraphicsOutput = nullptr;
   }
   ReferenceDriverBoot(const ReferenceDriverBoot&) = delete;
   ReferenceDriverBoot& operator=(const ReferenceDriverBoot&) = delete;
