@@ -88,7 +88,8 @@ const FORMSET_CLASS_RECORD* DbClass(UINTN Index) {
 // pages whose controls it checks; Candidates, CandidateForms, ClassNames
 // and Map are its own. The page copies use ControlBytes (the reserve),
 // Slots (the formset of each root link), PageCopy (room for the root
-// page's record) and Spare (the record a page without controls keeps).
+// page's record), Spare (the record a page without controls keeps) and
+// SpecialLinks (the pages that get a root link, counted for the reserve).
 struct LOAD_SCRATCH {
   UINTN* PageFormsets;
   UINTN* Slots;
@@ -100,6 +101,7 @@ struct LOAD_SCRATCH {
   UINTN SpareSize;
   UINT8* FormsetStates;
   UINT8* ClassNames;  // per class record: whether it names the formset scanned
+  UINT8* SpecialLinks;  // per page: whether it is a special page given a root link
   UINT64* Map;        // the two maps of a package exported without them
   UINTN RootRoom;     // bytes the root page's record takes on for the special pages' links
 };
@@ -389,7 +391,7 @@ UINTN LayLoadScratch(UINT8* Block) {
   // Maps (of the opcodes and of the forms) only for packages exported
   // without them.
   UINTN Map = Unmapped ? 2 * IfrOpcodeMapWords(LargestPackage) * sizeof(UINT64) : 0;
-  UINTN Bytes = Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize) + gFormsetCount + Classes;
+  UINTN Bytes = Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize) + gFormsetCount + Classes + Pages;
   if (Block == nullptr) return Bytes;
   gLoad.PageFormsets = reinterpret_cast<UINTN*>(Block);
   gLoad.Slots = gLoad.PageFormsets + Pages;
@@ -402,6 +404,7 @@ UINTN LayLoadScratch(UINT8* Block) {
   gLoad.SpareSize = SpareSize;
   gLoad.FormsetStates = Block + Lists + Map + Aligned8(LargestPage) + Aligned8(SpareSize);
   gLoad.ClassNames = gLoad.FormsetStates + gFormsetCount;
+  gLoad.SpecialLinks = gLoad.ClassNames + Classes;
   // The first record of the control block, with its extra defaults
   // dropped (it fits: the database was checked).
   MemCopy(gLoad.Spare, gSetupDatabase.ControlBlock, SpareSize);
@@ -546,7 +549,8 @@ BOOLEAN IsSpecialPage(const PAGE_RECORD* Page) {
 // one another in the control block, each at the next 8-byte slot, in one
 // copy (a single record during a dynamic update, which may reuse a free
 // one); *Count of them, the first at *Start of the control table. The
-// padding between them is zeroed, as single appends leave it.
+// caller zeroes the padding between them (ClearRunPadding), as single
+// appends leave it.
 EFI_STATUS AppendControlsOfPage(const PAGE_RECORD* Page, UINTN I, UINTN* Count, UINT32* Start) {
   UINT64 First = PageControlOffset(Page, I);
   UINT64 End = First + ControlRecordSize(DbControl(Page, I));
@@ -563,21 +567,22 @@ EFI_STATUS AppendControlsOfPage(const PAGE_RECORD* Page, UINTN I, UINTN* Count, 
                                                    static_cast<UINTN>(End - First), Start)
                              : AppendControlRun(Records, static_cast<UINTN>(End - First), Start);
   if (EFI_ERROR(Status)) return Status;
-  for (UINTN K = I; K + 1 < I + N; K++) {
-    // The last 8 bytes before the next record (a record is longer) hold
-    // the padding at their end.
-    UINT64 Next = PageControlOffset(Page, K + 1);
-    UINT64 Kept = PageControlOffset(Page, K) + ControlRecordSize(DbControl(Page, K)) + 8 - Next;
-    if (Kept == 8) continue;
-    // Read from the database: the copy was only just written.
-    UINT8* Tail = gControlTable.Base + *Start + (Next - First) - 8;
-    UINT64 Bytes;
-    __builtin_memcpy(&Bytes, Records + (Next - First) - 8, sizeof Bytes);
-    Bytes &= (static_cast<UINT64>(1) << (8 * Kept)) - 1;  // little-endian: the record's bytes come first
-    __builtin_memcpy(Tail, &Bytes, sizeof Bytes);
-  }
   *Count = N;
   return EFI_SUCCESS;
+}
+
+// Zeroes the padding after Record (Size bytes, copied with the records of
+// its run) up to the next record, Slot bytes from its start.
+VOID ClearRunPadding(UINT8* Record, UINT64 Size, UINT64 Slot) {
+  // The last 8 bytes before the next record (a record is longer) hold
+  // the padding at their end.
+  UINT64 Kept = Size + 8 - Slot;
+  if (Kept == 8) return;
+  UINT8* Tail = Record + Slot - 8;
+  UINT64 Bytes;
+  __builtin_memcpy(&Bytes, Tail, sizeof Bytes);
+  Bytes &= (static_cast<UINT64>(1) << (8 * Kept)) - 1;  // little-endian: the record's bytes come first
+  __builtin_memcpy(Tail, &Bytes, sizeof Bytes);
 }
 
 // Copies database page J with its controls into the working tables: the
@@ -608,9 +613,15 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
     if (EFI_ERROR(Status)) break;
     UINT32 From = PageControlOffset(P.Page, I);
     for (UINTN K = I; K < I + Count; K++) {
-      UINT32 Offset = Start + (PageControlOffset(P.Page, K) - From);
+      UINT32 At = PageControlOffset(P.Page, K) - From;
+      UINT32 Offset = Start + At;
       CONTROL_RECORD* C = reinterpret_cast<CONTROL_RECORD*>(gControlTable.Base + Offset);
-      if (Own) RelocateControl(C, DbControl(P.Page, K), Relocation);
+      const CONTROL_RECORD* Source = DbControl(P.Page, K);
+      if (K + 1 < I + Count) {
+        ClearRunPadding(reinterpret_cast<UINT8*>(C), ControlRecordSize(Source),
+                        PageControlOffset(P.Page, K + 1) - From - At);
+      }
+      if (Own) RelocateControl(C, Source, Relocation);
       if (J == 0) BindRootControl(C, Slots, SlotCount);
       if (J != 0 && !Own) DetachControl(C);
       MemCopy(reinterpret_cast<UINT8*>(Copy) + kPageRecordHeaderSize + 4 * K, &Offset, sizeof Offset);
@@ -627,7 +638,7 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
                                     gLoad.RootRoom);
     gRootPage.LinkCount = SlotCount;
   }
-  if (!EFI_ERROR(Status) && J != 0 && Own && IsSpecialPage(Copy) && gSpecialLinkCount < kSpecialLinks) {
+  if (!EFI_ERROR(Status) && gLoad.SpecialLinks[J]) {
     UINT8* Ref = gSpecialLinkBuffer + kRefSize * gSpecialLinkCount++;
     FillRef(Ref, Copy->TitleStringId, 0);
     Status = RootPageAddLink(Copy->HiiHandle, static_cast<UINT16>(J), reinterpret_cast<UINT64>(Ref),
@@ -661,7 +672,8 @@ EFI_STATUS LoadDatabasePages() {
     BOOLEAN Spare = P.Page->ControlCount == 0 || !Kept;
     Bytes += Controls + (Spare ? ControlRecordSlot(gLoad.SpareSize) : 0);
     BOOLEAN Own = PageFormset(J) != RootIndex() && Kept;
-    if (J != 0 && Own && IsSpecialPage(P.Page) && SpecialLinks < kSpecialLinks) SpecialLinks++;
+    gLoad.SpecialLinks[J] = J != 0 && Own && SpecialLinks < kSpecialLinks && IsSpecialPage(P.Page);
+    SpecialLinks += gLoad.SpecialLinks[J];
   }
   Bytes += SpecialLinks * ControlRecordSlot(kControlRecordHeaderSize);
   // Each link adds a zero and its offset to the root page's record, one
