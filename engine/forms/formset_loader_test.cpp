@@ -4,6 +4,8 @@
 // one, "DynamicPageCount", the merged tables and the release.
 #include "engine/forms/formset_loader.h"
 
+#include <algorithm>
+
 #include "engine/core/hii_protocols.h"
 #include "engine/core/hii_utilities.h"
 #include "engine/forms/control_defaults.h"
@@ -378,6 +380,73 @@ TEST_F(LoaderTest, DatabaseControlsKeepTheirSlotsAndZeroPadding) {
     EXPECT_EQ((c - gSetupControlBlob) % 8, 0) << "control " << i;
     EXPECT_EQ(Bytes(c + size, c + ControlRecordSlot(size)), Bytes(ControlRecordSlot(size) - size, 0)) << "control " << i;
     EXPECT_EQ(UINT64(Control(1, 1 + i)->Opcode), reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + checkbox));
+  }
+}
+
+// A page's controls copied as one run or as several (a control of another
+// page between them in the database's block) land alike: one after another
+// at 8-byte slots, zeros between them whatever the database's padding
+// holds, each relocated.
+TEST_F(LoaderTest, APagesControlsLandAlikeInOneRunOrSeveral) {
+  Bytes forms = FormsWith("subtitle text = 4;\ncheckbox varid = S.Flag, prompt = 4, help = 5, endcheckbox;");
+  size_t checkbox = FindOp(forms, EFI_IFR_CHECKBOX_OP);
+  auto control = [&](int page) {
+    return "control page=" + std::to_string(page) +
+           " type=checkbox var=1 question=0x40 prompt=4 help=5 width=1 std=1 opcode=" + std::to_string(checkbox) +
+           "\n";
+  };
+  struct Case {
+    const char* Name;
+    std::vector<int> Order;  // the page of each checkbox in the database's block
+  } cases[] = {
+      {"one run", {1, 1, 1, 1, 2}},
+      {"two runs", {1, 1, 2, 1, 1}},
+      {"a run of one each", {1, 2, 1, 2, 1, 2, 1}},
+  };
+  Publish(forms);
+  for (const Case& c : cases) {
+    SetupTablesRelease();
+    std::string description = "database root-formset=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\n"
+                              "class 0 guid=0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0\n"
+                              "class 1 guid=01020304-0506-0708-090A-0B0C0D0E0F10 package-length=" +
+                              std::to_string(forms.size()) + "\n" + formstest::VariableLines(2, 4) +
+                              "page 0 class=0\n"
+                              "page 1 class=1 form=1 title=3 parent=0\n"
+                              "page 2 class=1 form=1 title=3 parent=1\n"
+                              "control page=0 type=goto dest=1 opcode=27\n";
+    for (int page : c.Order) description += control(page);
+    Bytes db = formstest::BuildDatabase(description);
+    SETUP_DATA_HEADER header;
+    memcpy(&header, db.data() + sizeof(EFI_GUID), sizeof header);
+    size_t block = sizeof(EFI_GUID) + header.ControlBlockOffset;
+    // Garbage in the padding of every record: the spacer, the goto, then
+    // the checkboxes.
+    size_t at = 0, size = 0;
+    for (size_t i = 0; i < 2 + c.Order.size(); i++) {
+      CONTROL_RECORD r;
+      memcpy(&r, db.data() + block + at, sizeof r);
+      size = ControlRecordSize(&r);
+      std::fill(db.begin() + block + at + size, db.begin() + block + at + ControlRecordSlot(size), 0xEE);
+      at += ControlRecordSlot(size);
+    }
+    ASSERT_NE(size % 8, 0u) << c.Name << ": the checkbox records are padded";
+    ASSERT_EQ(Load(db), EFI_SUCCESS) << c.Name;
+    ASSERT_EQ(SetupDataLoad(), EFI_SUCCESS) << c.Name;
+    ASSERT_EQ(gDynamicPageCount, 0u) << c.Name << ": the database pages are used";
+    for (UINTN page : {1u, 2u}) {
+      UINTN want = std::count(c.Order.begin(), c.Order.end(), int(page));
+      ASSERT_EQ(MergedPage(page)->ControlCount, want) << c.Name;
+      const UINT8* c0 = reinterpret_cast<const UINT8*>(Control(page, 0));
+      for (UINTN i = 0; i < want; i++) {
+        const UINT8* r = reinterpret_cast<const UINT8*>(Control(page, i));
+        EXPECT_EQ(size_t(r - c0), i * ControlRecordSlot(size)) << c.Name << " page " << page << " control " << i;
+        EXPECT_EQ((r - gSetupControlBlob) % 8, 0) << c.Name << " page " << page << " control " << i;
+        EXPECT_EQ(Bytes(r + size, r + ControlRecordSlot(size)), Bytes(ControlRecordSlot(size) - size, 0))
+            << c.Name << " page " << page << " control " << i;
+        EXPECT_EQ(UINT64(Control(page, i)->Opcode), reinterpret_cast<UINT64>(gFormsets[0].FormsPackage + checkbox))
+            << c.Name << " page " << page << " control " << i;
+      }
+    }
   }
 }
 
