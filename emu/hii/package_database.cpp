@@ -175,19 +175,24 @@ EFI_STATUS PackageDatabase::ListPackageLists(UINT8 type, const EFI_GUID* guid, U
                                              EFI_HII_HANDLE* buffer) {
   if (!bufferLength || (*bufferLength > 0 && !buffer)) return EFI_INVALID_PARAMETER;
   if ((type == EFI_HII_PACKAGE_TYPE_GUID) != (guid != nullptr)) return EFI_INVALID_PARAMETER;
-  std::vector<EFI_HII_HANDLE> found;
-  for (auto& r : Lists_) {
-    bool match = type == EFI_HII_PACKAGE_TYPE_ALL || type == EFI_HII_PACKAGE_END;
-    for (const HiiPackage& p : r->List.Packages) match |= PackageMatches(p, type, guid);
-    if (match) found.push_back(r->Handle);
-  }
-  if (found.empty()) return EFI_NOT_FOUND;
-  UINTN need = found.size() * sizeof(EFI_HII_HANDLE);
+  auto matches = [&](const PackageListRecord& r) {
+    if (type == EFI_HII_PACKAGE_TYPE_ALL || type == EFI_HII_PACKAGE_END) return true;
+    for (const HiiPackage& p : r.List.Packages)
+      if (PackageMatches(p, type, guid)) return true;
+    return false;
+  };
+  // Counted first, then written: no copy of the handles.
+  size_t count = 0;
+  for (auto& r : Lists_) count += matches(*r) ? 1 : 0;
+  if (count == 0) return EFI_NOT_FOUND;
+  UINTN need = count * sizeof(EFI_HII_HANDLE);
   if (*bufferLength < need) {
     *bufferLength = need;
     return EFI_BUFFER_TOO_SMALL;
   }
-  std::memcpy(buffer, found.data(), need);
+  size_t k = 0;
+  for (auto& r : Lists_)
+    if (matches(*r)) buffer[k++] = r->Handle;
   *bufferLength = need;
   return EFI_SUCCESS;
 }
@@ -238,8 +243,9 @@ EFI_STATUS PackageDatabase::ExportPackageLists(EFI_HII_HANDLE handle, UINTN* buf
   for (size_t k = 0; k < count; ++k) {
     PackageListRecord* r = Find(which[k]);
     if (!r) continue;
+    size_t bytes = r->List.Size();
     r->List.WriteTo(out);
-    out += r->List.Size();
+    out += bytes;
   }
   *bufferSize = need;
   return EFI_SUCCESS;
