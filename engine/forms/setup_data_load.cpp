@@ -545,6 +545,37 @@ BOOLEAN IsSpecialPage(const PAGE_RECORD* Page) {
   return FALSE;
 }
 
+// RootPageAddLink for a special page's link, written in place when the
+// room the load reserved holds it (the root page's record grows by its
+// zeros and the link's offset, the control table by the link's record):
+// the same bytes, without the appends' checks and copies.
+EFI_STATUS AddSpecialPageLink(UINT64 HiiHandle, UINT16 Destination, UINT64 Opcode, UINT16 Prompt) {
+  ROOT_PAGE_BUFFER& R = gRootPage;
+  UINTN Zeros = R.LinkCount == 7 ? 2 : 1;
+  UINTN Start = static_cast<UINTN>(ControlRecordSlot(gControlTable.Used));
+  if (gSetupDynamicUpdate || R.Buffer == nullptr || R.Used < kPageRecordHeaderSize || R.Used > R.Allocated ||
+      R.Allocated - R.Used < 4 * (Zeros + 1) || Start + kControlRecordHeaderSize >= gControlTable.Allocated) {
+    return RootPageAddLink(HiiHandle, Destination, Opcode, Prompt);
+  }
+  CONTROL_RECORD* Link = reinterpret_cast<CONTROL_RECORD*>(gControlTable.Base + Start);
+  MemZero(gControlTable.Base + gControlTable.Used, Start + kControlRecordHeaderSize - gControlTable.Used);
+  Link->HiiHandle = HiiHandle;
+  Link->Type = static_cast<UINT16>(ControlType::Goto);
+  Link->DestinationPageId = Destination;
+  Link->Flags = CONTROL_FLAG_PARSED;
+  Link->Opcode = Opcode;
+  Link->PromptStringId = Prompt;
+  gControlTable.Used = Start + kControlRecordHeaderSize;
+  UINT8* Record = static_cast<UINT8*>(R.Buffer);
+  UINT32 Offset = static_cast<UINT32>(Start);
+  MemZero(Record + R.Used, 4 * Zeros);
+  MemCopy(Record + R.Used + 4 * Zeros, &Offset, sizeof Offset);
+  R.Used += 4 * (Zeros + 1);
+  reinterpret_cast<PAGE_RECORD*>(Record)->ControlCount += static_cast<UINT32>(Zeros + 1);
+  R.LinkCount++;
+  return EFI_SUCCESS;
+}
+
 // Appends the controls of the database page from control I on that follow
 // one another in the control block, each at the next 8-byte slot, in one
 // copy (a single record during a dynamic update, which may reuse a free
@@ -641,8 +672,8 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
   if (!EFI_ERROR(Status) && gLoad.SpecialLinks[J]) {
     UINT8* Ref = gSpecialLinkBuffer + kRefSize * gSpecialLinkCount++;
     FillRef(Ref, Copy->TitleStringId, 0);
-    Status = RootPageAddLink(Copy->HiiHandle, static_cast<UINT16>(J), reinterpret_cast<UINT64>(Ref),
-                             Copy->TitleStringId);
+    Status = AddSpecialPageLink(Copy->HiiHandle, static_cast<UINT16>(J), reinterpret_cast<UINT64>(Ref),
+                                Copy->TitleStringId);
   }
   return Status;
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/forms/setup_database.h"
+#include "engine/forms/setup_pages.h"
+#include "uefi/hii/ifr.h"
 #include "engine/forms/setup_variables_init.h"
 #include "hosttools/setupdb/engine_tables.h"
 
@@ -87,6 +89,57 @@ TEST(PreParsedPages, DatabasePagesEqualThePagesParsedAtRunTime) {
   std::multiset<std::string> want = RootLinks(parsed.Root), have = RootLinks(stored.Root);
   for (const std::string& link : want) EXPECT_EQ(have.count(link), want.count(link)) << link;
   EXPECT_EQ(have.size(), want.size() + 8) << "eight special pages";
+}
+
+// The root page of the board's database ends with the links of its eight
+// special pages: each after one spacer (two before the link that joins
+// the root page's seventh), a GOTO record of its own that the parser's
+// flag marks, leading to the page by a REF with the page's title.
+TEST(PreParsedPages, TheSpecialPagesLinksCloseTheRootPage) {
+  setupdb::EngineSession session;
+  std::string error;
+  ASSERT_TRUE(session.Load(ReadAll(VELK_FORMS_REFERENCE_PAGES_DB), BoardLists(), &error)) << error;
+  const SETUP_DATABASE& d = gSetupDatabase;
+  ASSERT_NE(d.PageList, nullptr);
+  const PAGE_RECORD* stored = reinterpret_cast<const PAGE_RECORD*>(d.Base + SetupListEntry(d.PageList, 0));
+  UINTN links = 0;  // the root page's links before the special pages'
+  for (UINTN j = 1; j < d.PageList->Count; j++) {
+    links += reinterpret_cast<const PAGE_RECORD*>(d.Base + SetupListEntry(d.PageList, j))->ParentPageId == 0;
+  }
+  PAGE_RECORD* root = nullptr;
+  ASSERT_EQ(GetPageRecord(0, &root), EFI_SUCCESS);
+  UINTN at = stored->ControlCount;  // the database's own controls of the root page come first
+  UINTN special = 0;
+  while (at < root->ControlCount) {
+    SCOPED_TRACE("special link " + std::to_string(special));
+    UINTN zeros = links + special == 7 ? 2 : 1;
+    for (UINTN z = 0; z < zeros; z++) {
+      ASSERT_LT(at, root->ControlCount);
+      EXPECT_EQ(PageControlOffset(root, at++), 0u) << "a spacer";
+    }
+    ASSERT_LT(at, root->ControlCount);
+    UINT32 offset = PageControlOffset(root, at++);
+    EXPECT_EQ(offset % 8, 0u);
+    CONTROL_RECORD link;
+    memcpy(&link, gSetupControlBlob + offset, sizeof link);
+    PAGE_RECORD* page = nullptr;
+    ASSERT_EQ(GetPageRecord(link.DestinationPageId, &page), EFI_SUCCESS);
+    CONTROL_RECORD want{};
+    want.HiiHandle = page->HiiHandle;
+    want.Type = static_cast<UINT16>(ControlType::Goto);
+    want.DestinationPageId = link.DestinationPageId;
+    want.Flags = CONTROL_FLAG_PARSED;
+    want.Opcode = link.Opcode;
+    want.PromptStringId = page->TitleStringId;
+    EXPECT_EQ(memcmp(&link, &want, sizeof link), 0) << "the link's record, all else zero";
+    const UINT8* ref = reinterpret_cast<const UINT8*>(link.Opcode);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref[0], EFI_IFR_REF_OP);
+    EXPECT_EQ(ref[1], 15);
+    EXPECT_EQ(ref[2] | ref[3] << 8, page->TitleStringId);
+    special++;
+  }
+  EXPECT_EQ(special, 8u);
 }
 
 // The network device's name/value store: every value name (a string of
