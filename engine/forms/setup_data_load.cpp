@@ -594,9 +594,21 @@ EFI_STATUS AppendControlsOfPage(const PAGE_RECORD* Page, UINTN I, UINTN* Count, 
     N++;
   }
   const UINT8* Records = gSetupDatabase.ControlBlock + First;
-  EFI_STATUS Status = N == 1 ? AppendControlRecord(reinterpret_cast<const CONTROL_RECORD*>(Records),
-                                                   static_cast<UINTN>(End - First), Start)
-                             : AppendControlRun(Records, static_cast<UINTN>(End - First), Start);
+  UINTN Bytes = static_cast<UINTN>(End - First);
+  UINTN Used = gControlTable.Used;
+  UINTN At = static_cast<UINTN>(ControlRecordSlot(Used));
+  if (!gSetupDynamicUpdate && gControlTable.Base != nullptr && At + Bytes < gControlTable.Allocated) {
+    // In the room the load reserved, as AppendControlRun appends: the
+    // padding zeroed (8 bytes from the used end: the copy writes the rest).
+    __builtin_memset(gControlTable.Base + Used, 0, 8);
+    MemCopy(gControlTable.Base + At, Records, Bytes);
+    gControlTable.Used = At + Bytes;
+    *Start = static_cast<UINT32>(At);
+    *Count = N;
+    return EFI_SUCCESS;
+  }
+  EFI_STATUS Status = N == 1 ? AppendControlRecord(reinterpret_cast<const CONTROL_RECORD*>(Records), Bytes, Start)
+                             : AppendControlRun(Records, Bytes, Start);
   if (EFI_ERROR(Status)) return Status;
   *Count = N;
   return EFI_SUCCESS;
