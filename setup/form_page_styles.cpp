@@ -44,10 +44,12 @@ constexpr EFI_GUID kFont = gSetupFontFileGuids[0];
       StyleNumber(E, 1004, kAccent), StyleNumber(E, 1005, kFieldFill), StyleNumber(E, 1006, 0xFF000000),        \
       StyleRunEnd(E)
 // A button drawn as text (REF, password and action prompts, the back
-// button): no face of its own, the label at the left.
+// button): no face of its own, the label at the left; one line high, taller
+// when its text wraps.
 #define TEXT_BUTTON(E, W, COLOUR)                                                                                  \
-  StyleNumber(E, kPropWidth, W), StyleNumber(E, kPropHeight, 25), TEXT(E, COLOUR, 14),                           \
-      StyleNumber(E, kPropLabelHAlign, 0), StyleNumber(E, kPropLabelX, 0), StyleRunEnd(E)
+  StyleNumber(E, kPropWidth, W), StyleNumber(E, kPropHeight, 25), StyleNumber(E, kPropAutoHeight, 1),            \
+      StyleNumber(E, kPropLabelAutoHeight, 1), TEXT(E, COLOUR, 14), StyleNumber(E, kPropLabelHAlign, 0),         \
+      StyleNumber(E, kPropLabelX, 0), StyleRunEnd(E)
 
 // A question's prompt: one line high at least, taller when its text wraps
 // (the row follows it). Its minimum height is set for the screen when a

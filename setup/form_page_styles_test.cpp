@@ -2,10 +2,11 @@
 // prompt and the edit fields are given, in the form pages' table and in the
 // question rows' own; every node a question row is built with has a run,
 // the same in both tables, and every node of the board's form pages is
-// styled; and on the screen of the form area a long prompt wraps and its
-// row grows by the lines it needs (with either table), drawn in the
-// setup's first font, while at every screen size of the board a one-line
-// prompt keeps the height of one line.
+// styled; and on the screen of the form area a long prompt, a long REF
+// and a long back path wrap and their rows grow by the lines they need
+// (prompts with either table), prompts are drawn in the setup's first
+// font, and at every screen size of the board one-line prompts keep the
+// height of one line.
 #include "setup/form_page_styles.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,56 @@ TEST_F(QuestionRowScreen, ALongPromptWrapsAndItsRowGrowsWithIt) {
   }
 }
 
+// A REF's prompt and the back row's path are buttons drawn as text: too
+// long for their 700 pixels they wrap too, and their rows grow by the
+// lines they need, the rows below moving down by as much.
+TEST_F(QuestionRowScreen, ALongReferenceAndPathWrapAndTheirRowsGrow) {
+  const char16_t* kLong =
+      u"CPU Configuration of the processor cores, their clocks, their power states and the virtualisation "
+      u"and security features that the board offers for them";
+  OnTabSelected(FindTabByForm(10009)->Item);
+  Settle();
+  SETUP_NODE* Ref = RowByPrompt(gCurrentFormPage, u"CPU Configuration");
+  ASSERT_NE(Ref, nullptr);
+  CONTROL_RECORD* Control = SetupItemControl(Ref->Item);
+  const UINT16 Destination = Control->DestinationPageId;
+  const INT32 OneLineRow = SetupNodeView(Ref)->GetHeight();
+  ASSERT_NO_FATAL_FAILURE(SetPrompt(Ref, kLong));
+  // The REF's page with the long prompt, then its destination page, whose
+  // back row shows the path of the titles ending in it.
+  struct Case {
+    const char* What;
+    UINT16 Page;
+    UINT32 RowElement;
+  } Cases[] = {{"a REF", PageIdOf(10009), 0x10022}, {"the back row", Destination, kElementBackRow}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    ASSERT_NE(GoToForm(C.Page), nullptr);
+    SetupNodeRefreshTexts(gCurrentFormPage);
+    SetupNodeApplyDirty(gCurrentFormPage);
+    Settle();
+    Screenshot(C.RowElement == kElementBackRow ? "back_row" : "ref_row");
+    SETUP_NODE* Row = nullptr;
+    for (SETUP_NODE* Candidate : Rows(gCurrentFormPage)) {
+      if (Candidate->ElementId == C.RowElement && (C.RowElement == kElementBackRow || Candidate == Ref)) Row = Candidate;
+    }
+    ASSERT_NE(Row, nullptr);
+    ASSERT_NE(Row->Next, nullptr);
+    SETUP_NODE* Button = Row->FirstChild;
+    while (Button != nullptr && Button->Kind != kKindButton) Button = Button->Next;
+    ASSERT_NE(Button, nullptr);
+    CView* RowView = SetupNodeView(Row);
+    CView* ButtonView = SetupNodeView(Button);
+    ASSERT_TRUE(RowView != nullptr && ButtonView != nullptr);
+    const INT32 H = ButtonView->GetHeight();
+    EXPECT_GT(H, 25 + 10) << "a second line";
+    EXPECT_EQ(RowView->GetHeight(), OneLineRow + H - 25) << "the row follows its button";
+    EXPECT_EQ(SetupNodeView(Row->Next)->GetAbsY(), RowView->GetAbsY() + RowView->GetHeight());
+    EXPECT_GT(Ink(ButtonView->GetAbsX(), ButtonView->GetAbsY() + H / 2 + 2, 700, H / 2 - 2), 80u)
+        << "text on the second line";
+  }
+}
+
 // The prompts are drawn in the setup's first font, not in whatever font the
 // table holds first: with a heavier face first in the table, a prompt's text
 // is as wide as the first font measures it.
@@ -381,6 +432,13 @@ TEST_P(QuestionRowSizes, OneLinePromptsKeepTheirLineAndLongOnesGrow) {
     EXPECT_EQ(SetupNodeView(ChildOfKind(Row, kItemPrompt))->GetHeight(), Line)
         << std::string(Prompt, Prompt + std::char_traits<char16_t>::length(Prompt));
   }
+  OnTabSelected(FindTabByForm(10009)->Item);
+  Settle();
+  SETUP_NODE* Ref = RowByPrompt(gCurrentFormPage, u"DRAM Configuration");
+  ASSERT_NE(Ref, nullptr);
+  EXPECT_EQ(SetupNodeView(ChildOfKind(Ref, kItemPrompt))->GetHeight(), Line) << "a REF's prompt";
+  OnTabSelected(FindTabByForm(10003)->Item);
+  Settle();
   SETUP_NODE* Row = RowByPrompt(gCurrentFormPage, u"System Date");
   ASSERT_NE(Row, nullptr);
   const INT32 Before = SetupNodeView(Row)->GetHeight();
