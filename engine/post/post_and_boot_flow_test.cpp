@@ -243,11 +243,13 @@ TEST_F(PostFlowTest, FirstBootInitialisesTheVariablesReloadsTheCacheAndBoots) {
 }
 
 // The first setup session of a boot: what it found in the current values
-// of "Setup" and how many launches came before it.
+// of "Setup", how many launches came before it, and how many languages the
+// engine's list held (the POST loads them; the session shows them).
 struct SessionView {
   bool Ran = false;
   Bytes Setup;
   size_t LaunchesBefore = 0;
+  UINTN Languages = 0;
 };
 SessionView& FirstSession() {
   static SessionView view;
@@ -262,6 +264,7 @@ EFI_STATUS RecordingSetupSession(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* Syste
   if (view.Ran) return TextSetupSession(ImageHandle, SystemTable);
   view.Ran = true;
   view.LaunchesBefore = Launches().size();
+  view.Languages = EngineLanguageCount;
   for (UINTN i = 0; i < GetVariableCount(); ++i) {
     const VARIABLE_RECORD* record = GetVariableRecord(i);
     if (record == nullptr || std::u16string(reinterpret_cast<const char16_t*>(record->Name)) != u"Setup" ||
@@ -327,6 +330,9 @@ TEST_F(PostFlowTest, FirstBootStoresTheDefaultsBeforeTheSetupSessionReadsThem) {
       ASSERT_TRUE(GetVar(u"VIRERIDivev", kEngineStateGuid, &state));
       EXPECT_EQ(state.size(), kEngineStateVariableSize);
       EXPECT_EQ(FirstSession().Setup, setup) << "the session reads what is stored";
+      // (Without a key the session is the fall-back after the failed boot,
+      // which comes after the boot path's whole tear-down.)
+      if (c.Del) EXPECT_GT(FirstSession().Languages, 0u) << "the session keeps the languages the POST loaded";
       if (c.Stored) {
         EXPECT_EQ(setup, storedSetup) << "a stored variable is not overwritten";
         EXPECT_EQ(VariableSets("Setup"), 0u);
