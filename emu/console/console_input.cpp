@@ -135,9 +135,11 @@ EFI_STATUS EFIAPI ConsoleInput::ReadKeyStroke(EFI_SIMPLE_TEXT_INPUT_PROTOCOL* Th
   return EFI_NOT_READY;
 }
 
-// A firmware that polls for keys in a loop (the hot-key wait of the POST)
-// would keep a host core busy under the real clock; the second empty read
-// in a row lets the platform sleep until a timer or input is due.
+// A firmware that polls for keys in a loop (the hot-key wait of the POST,
+// the GUI's passes) would keep a host core busy under the real clock, and
+// run a pass every few microseconds of virtual time; the second empty read
+// in a row lets the platform sleep, or step its virtual clock, towards the
+// next timer or input.
 void ConsoleInput::NoKeyRead() {
   if (++EmptyReads_ >= 2) CurrentCore().PollIdle();
 }

@@ -63,11 +63,10 @@ class Core {
   // (when the current TPL allows) and due host timers. Inline, as the two
   // below: they run on every call of a polling loop.
   void Tick() { Events_->Tick(); }
-  // The driver polled for input again and found none: with the real clock
-  // the host thread sleeps until the next timer (see EventManager::PollIdle).
-  void PollIdle() {
-    if (Clock_.Mode() == ClockMode::Real) Events_->PollIdle();
-  }
+  // The driver polled for input again and found none: the host thread
+  // sleeps until the next timer (real clock) or platform time steps on
+  // towards it (virtual clock; see EventManager::PollIdle).
+  void PollIdle() { Events_->PollIdle(); }
 
   // Host timers: fn runs from Tick() once platform time reaches atNs. They
   // also bound idle waits: WaitForEvent with nothing pending jumps the

@@ -347,7 +347,10 @@ void EventManager::Stall(uint64_t ns) {
 }
 
 void EventManager::PollIdle() {
-  if (Clk_.Mode() != ClockMode::Real) return;
+  if (Clk_.Mode() == ClockMode::Virtual) {
+    SkipIdleTime();
+    return;
+  }
   FireDue();
   uint64_t now = Clk_.NowNs();
   uint64_t at = 0;
@@ -356,6 +359,21 @@ void EventManager::PollIdle() {
   if (sleep == 0) return;
   Clk_.Advance(sleep);
   FireDue();
+}
+
+// Not inside a notification or a host timer: time stepped there would move
+// what they run next, and a running host timer hides the others from
+// NextDeadline.
+void EventManager::SkipIdleTime() {
+  if (Tpl_ != TPL_APPLICATION || InHost_) return;
+  uint64_t now = Clk_.NowNs();
+  uint64_t target = AddSaturating(now, kIdleStepNs);
+  uint64_t at = 0;
+  if (NextDeadline(&at)) {
+    if (at <= AddSaturating(now, kIdleGuardNs)) return;
+    target = std::min(target, at - kIdleGuardNs);
+  }
+  Clk_.AdvanceTo(target);
 }
 
 uint64_t EventManager::ScheduleHost(uint64_t atNs, std::function<void()> fn) {

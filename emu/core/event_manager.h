@@ -25,6 +25,10 @@ class EventManager {
   static constexpr uint64_t kRealSleepStepNs = 1000000;
   // Real clock: the longest sleep of one idle poll (PollIdle).
   static constexpr uint64_t kPollSleepMaxNs = 10000000;
+  // Virtual clock: the longest step of one idle poll, and how far ahead of
+  // the next deadline idle polls stop stepping (see PollIdle).
+  static constexpr uint64_t kIdleStepNs = kTimerTickNs;
+  static constexpr uint64_t kIdleGuardNs = 200000;
 
   EventManager(Clock& clock, Recorder& rec);
   ~EventManager();
@@ -77,7 +81,13 @@ class EventManager {
   // The firmware polled for input again and found none. Real clock: sleeps
   // the host thread until the next timer is due (input comes in from host
   // timers), at most kPollSleepMaxNs, and fires what is due. Virtual clock:
-  // nothing, so runs stay the same.
+  // a loop that polls at TPL_APPLICATION moves time on by at most
+  // kIdleStepNs, to kIdleGuardNs before the next timer event or host timer,
+  // and not at all within that guard; nothing fires from the step. A busy
+  // loop (the GUI's passes, the POST wait) then runs about one pass a
+  // millisecond instead of one every few microseconds, every millisecond
+  // the firmware's clock shows is still seen, and the passes just before a
+  // script command or a timer run as close to it as they always did.
   void PollIdle();
 
   uint64_t ScheduleHost(uint64_t atNs, std::function<void()> fn);
@@ -109,6 +119,8 @@ class EventManager {
   bool NextDeadline(uint64_t* atNs) const;
   bool TimersMayFire() const { return Tpl_ < TPL_HIGH_LEVEL; }
   void Idle();
+  // The virtual clock's idle poll (PollIdle).
+  void SkipIdleTime();
   void TplError(const char* what, EFI_TPL from, EFI_TPL to);
 
   Clock& Clk_;

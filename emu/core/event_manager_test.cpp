@@ -353,16 +353,86 @@ TEST_F(EventTest, ATimerSetBeforeTheNextDueOneFiresAtItsOwnTime) {
   }
 }
 
-// An idle poll never moves the virtual clock nor fires anything ahead of
-// its time, so scripted runs stay as they were.
-TEST_F(EventTest, AnIdlePollOnTheVirtualClockChangesNothing) {
-  EFI_EVENT ev = NewEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NewProbe("t"));
-  ASSERT_EQ(Bs()->SetTimer(ev, TimerRelative, 10000), EFI_SUCCESS);
-  uint64_t before = Now();
-  for (int i = 0; i < 100; ++i) Platform.PollIdle();
-  EXPECT_EQ(Now(), before);
-  EXPECT_TRUE(Calls.Calls.empty());
-  Bs()->CloseEvent(ev);
+// An idle poll on the virtual clock steps time on by at most one tick and
+// stops the guard short of the next deadline, so nothing fires ahead of its
+// time; it stands still within the guard, above TPL_APPLICATION and inside
+// a host timer.
+TEST_F(EventTest, AnIdlePollOnTheVirtualClockStepsShortOfTheNextDeadline) {
+  constexpr uint64_t kStep = EventManager::kIdleStepNs, kGuard = EventManager::kIdleGuardNs;
+  enum class Due { Nothing, TimerEvent, HostTimer };
+  struct Case {
+    const char* Name;
+    Due What;
+    uint64_t AheadNs;   // of the deadline
+    EFI_TPL Tpl;        // while polling
+    bool InHostTimer;   // the polls run from a host timer
+    uint64_t MovedNs;   // after 100 polls
+  } cases[] = {
+      {"nothing due: one tick a poll", Due::Nothing, 0, TPL_APPLICATION, false, 100 * kStep},
+      {"timer event 10 ms ahead", Due::TimerEvent, 10000000, TPL_APPLICATION, false, 10000000 - kGuard},
+      {"host timer 500 us ahead", Due::HostTimer, 500000, TPL_APPLICATION, false, 500000 - kGuard},
+      {"timer event 2.5 ticks ahead: whole ticks first", Due::TimerEvent, 2500000, TPL_APPLICATION, false,
+       2500000 - kGuard},
+      {"deadline within the guard", Due::HostTimer, kGuard, TPL_APPLICATION, false, 0},
+      {"at TPL_CALLBACK", Due::Nothing, 0, TPL_CALLBACK, false, 0},
+      {"inside a host timer", Due::Nothing, 0, TPL_APPLICATION, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Calls.Calls.clear();
+    EFI_EVENT ev = nullptr;
+    bool hostRan = false;
+    uint64_t start = Now();
+    if (c.What == Due::TimerEvent) {
+      ev = NewEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NewProbe("t"));
+      ASSERT_EQ(Bs()->SetTimer(ev, TimerRelative, c.AheadNs / 100), EFI_SUCCESS);
+    }
+    uint64_t host = 0;
+    if (c.What == Due::HostTimer) host = Platform.ScheduleHost(start + c.AheadNs, [&]() { hostRan = true; });
+    uint64_t moved = 0;
+    auto poll = [&]() {
+      EFI_TPL old = c.Tpl != TPL_APPLICATION ? Bs()->RaiseTPL(c.Tpl) : TPL_APPLICATION;
+      uint64_t before = Now();
+      for (int i = 0; i < 100; ++i) Platform.PollIdle();
+      moved = Now() - before;
+      if (c.Tpl != TPL_APPLICATION) Bs()->RestoreTPL(old);
+    };
+    if (c.InHostTimer) {
+      Platform.ScheduleHost(start, poll);
+      Platform.Tick();  // runs the host timer
+    } else {
+      poll();
+    }
+    EXPECT_EQ(moved, c.MovedNs);
+    EXPECT_TRUE(Calls.Calls.empty()) << "the timer event fired ahead of its time";
+    EXPECT_FALSE(hostRan) << "the host timer ran ahead of its time";
+    if (ev) Bs()->CloseEvent(ev);
+    if (host) Platform.CancelHost(host);
+  }
+}
+
+// A loop that polls and finds nothing reaches a deadline as it always did:
+// the timer fires at the first platform call at or after its time.
+TEST_F(EventTest, ABusyPollOnTheVirtualClockFiresTheTimerOnTime) {
+  for (uint64_t aheadNs : {uint64_t(50000), uint64_t(3000000), uint64_t(123456700)}) {
+    SCOPED_TRACE(aheadNs);
+    Calls.Calls.clear();
+    EFI_EVENT ev = NewEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NewProbe("t"));
+    ASSERT_EQ(Bs()->SetTimer(ev, TimerRelative, aheadNs / 100), EFI_SUCCESS);
+    uint64_t due = Now() + aheadNs;  // from the time SetTimer saw
+    size_t polls = 0;
+    while (Calls.Calls.empty() && polls < 10000000) {
+      Platform.Tick();
+      Platform.PollIdle();
+      ++polls;
+    }
+    ASSERT_EQ(Calls.Calls.size(), 1u);
+    EXPECT_GE(Calls.Calls[0].AtNs, due);
+    EXPECT_LT(Calls.Calls[0].AtNs, due + Clock::kCallStepNs);
+    // One poll a tick until the guard, then call steps through it.
+    EXPECT_LE(polls, aheadNs / EventManager::kIdleStepNs + 2 + EventManager::kIdleGuardNs / Clock::kCallStepNs);
+    Bs()->CloseEvent(ev);
+  }
 }
 
 // With the real clock an idle poll sleeps until the next timer is due and
