@@ -367,6 +367,11 @@ void EventManager::PollIdle() {
 void EventManager::SkipIdleTime() {
   if (Tpl_ != TPL_APPLICATION || InHost_) return;
   uint64_t now = Clk_.NowNs();
+  if (now - LastIdlePollNs_ >= kIdleStepNs) {
+    // The loop's own work took a tick or more since the last idle poll.
+    LastIdlePollNs_ = now;
+    return;
+  }
   uint64_t target = AddSaturating(now, kIdleStepNs);
   uint64_t at = 0;
   if (NextDeadline(&at)) {
@@ -374,6 +379,7 @@ void EventManager::SkipIdleTime() {
     target = std::min(target, at - kIdleGuardNs);
   }
   Clk_.AdvanceTo(target);
+  LastIdlePollNs_ = target;
 }
 
 uint64_t EventManager::ScheduleHost(uint64_t atNs, std::function<void()> fn) {

@@ -81,13 +81,15 @@ class EventManager {
   // The firmware polled for input again and found none. Real clock: sleeps
   // the host thread until the next timer is due (input comes in from host
   // timers), at most kPollSleepMaxNs, and fires what is due. Virtual clock:
-  // a loop that polls at TPL_APPLICATION moves time on by at most
-  // kIdleStepNs, to kIdleGuardNs before the next timer event or host timer,
-  // and not at all within that guard; nothing fires from the step. A busy
-  // loop (the GUI's passes, the POST wait) then runs about one pass a
-  // millisecond instead of one every few microseconds, every millisecond
-  // the firmware's clock shows is still seen, and the passes just before a
-  // script command or a timer run as close to it as they always did.
+  // a loop that polls at TPL_APPLICATION moves time on by kIdleStepNs
+  // (nothing when its own work since the previous idle poll took that long
+  // already), but only up to kIdleGuardNs before the next timer event or
+  // host timer, and not at all within that guard; nothing fires from the
+  // step. A busy loop (the GUI's passes, the POST wait) then runs about one
+  // pass a millisecond instead of one every few microseconds, every
+  // millisecond the firmware's clock shows is still seen, and the passes
+  // just before a script command or a timer run as close to it as they
+  // always did.
   void PollIdle();
 
   uint64_t ScheduleHost(uint64_t atNs, std::function<void()> fn);
@@ -138,6 +140,9 @@ class EventManager {
   // check on every platform call is one comparison until then. Lowered as
   // timers are set, found again by the scan that fires nothing.
   uint64_t NothingDueBeforeNs_ = 0;
+  // Virtual clock: platform time after the last idle poll that did not
+  // stand still within a guard.
+  uint64_t LastIdlePollNs_ = 0;
 };
 
 }  // namespace emu

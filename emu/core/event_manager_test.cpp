@@ -353,10 +353,10 @@ TEST_F(EventTest, ATimerSetBeforeTheNextDueOneFiresAtItsOwnTime) {
   }
 }
 
-// An idle poll on the virtual clock steps time on by at most one tick and
-// stops the guard short of the next deadline, so nothing fires ahead of its
-// time; it stands still within the guard, above TPL_APPLICATION and inside
-// a host timer.
+// An idle poll on the virtual clock steps time on by one tick and stops the
+// guard short of the next deadline, so nothing fires ahead of its time; it
+// stands still within the guard, when the loop's own work took a tick
+// already, above TPL_APPLICATION and inside a host timer.
 TEST_F(EventTest, AnIdlePollOnTheVirtualClockStepsShortOfTheNextDeadline) {
   constexpr uint64_t kStep = EventManager::kIdleStepNs, kGuard = EventManager::kIdleGuardNs;
   enum class Due { Nothing, TimerEvent, HostTimer };
@@ -364,37 +364,44 @@ TEST_F(EventTest, AnIdlePollOnTheVirtualClockStepsShortOfTheNextDeadline) {
     const char* Name;
     Due What;
     uint64_t AheadNs;   // of the deadline
+    uint64_t WorkNs;    // the loop's own time before each poll
     EFI_TPL Tpl;        // while polling
     bool InHostTimer;   // the polls run from a host timer
-    uint64_t MovedNs;   // after 100 polls
+    uint64_t MovedNs;   // by 100 polls
   } cases[] = {
-      {"nothing due: one tick a poll", Due::Nothing, 0, TPL_APPLICATION, false, 100 * kStep},
-      {"timer event 10 ms ahead", Due::TimerEvent, 10000000, TPL_APPLICATION, false, 10000000 - kGuard},
-      {"host timer 500 us ahead", Due::HostTimer, 500000, TPL_APPLICATION, false, 500000 - kGuard},
-      {"timer event 2.5 ticks ahead: whole ticks first", Due::TimerEvent, 2500000, TPL_APPLICATION, false,
+      {"nothing due: one tick a poll", Due::Nothing, 0, 0, TPL_APPLICATION, false, 100 * kStep},
+      {"timer event 10 ms ahead", Due::TimerEvent, 10000000, 0, TPL_APPLICATION, false, 10000000 - kGuard},
+      {"host timer 500 us ahead", Due::HostTimer, 500000, 0, TPL_APPLICATION, false, 500000 - kGuard},
+      {"timer event 2.5 ticks ahead: whole ticks first", Due::TimerEvent, 2500000, 0, TPL_APPLICATION, false,
        2500000 - kGuard},
-      {"deadline within the guard", Due::HostTimer, kGuard, TPL_APPLICATION, false, 0},
-      {"at TPL_CALLBACK", Due::Nothing, 0, TPL_CALLBACK, false, 0},
-      {"inside a host timer", Due::Nothing, 0, TPL_APPLICATION, true, 0},
+      {"deadline within the guard", Due::HostTimer, kGuard, 0, TPL_APPLICATION, false, 0},
+      {"a loop whose work takes two ticks", Due::Nothing, 0, 2 * kStep, TPL_APPLICATION, false, 0},
+      {"at TPL_CALLBACK", Due::Nothing, 0, 0, TPL_CALLBACK, false, 0},
+      {"inside a host timer", Due::Nothing, 0, 0, TPL_APPLICATION, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Calls.Calls.clear();
+    Platform.PollIdle();  // from here one tick a poll
     EFI_EVENT ev = nullptr;
     bool hostRan = false;
     uint64_t start = Now();
     if (c.What == Due::TimerEvent) {
       ev = NewEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NewProbe("t"));
       ASSERT_EQ(Bs()->SetTimer(ev, TimerRelative, c.AheadNs / 100), EFI_SUCCESS);
+      start = Now();  // the time SetTimer saw
     }
     uint64_t host = 0;
     if (c.What == Due::HostTimer) host = Platform.ScheduleHost(start + c.AheadNs, [&]() { hostRan = true; });
     uint64_t moved = 0;
     auto poll = [&]() {
       EFI_TPL old = c.Tpl != TPL_APPLICATION ? Bs()->RaiseTPL(c.Tpl) : TPL_APPLICATION;
-      uint64_t before = Now();
-      for (int i = 0; i < 100; ++i) Platform.PollIdle();
-      moved = Now() - before;
+      for (int i = 0; i < 100; ++i) {
+        Clk.Advance(c.WorkNs);
+        uint64_t before = Now();
+        Platform.PollIdle();
+        moved += Now() - before;
+      }
       if (c.Tpl != TPL_APPLICATION) Bs()->RestoreTPL(old);
     };
     if (c.InHostTimer) {
