@@ -95,6 +95,7 @@ struct LOAD_SCRATCH {
   UINTN* Slots;
   UINTN* Candidates;
   UINT64* ControlBytes;    // per page: its controls' slots in bytes, once counted
+  UINT64* RunBytes;        // per page: its controls' bytes when they are one run, once seen; else 0
   UINT16* CandidateForms;  // the form id of each candidate page
   PAGE_RECORD* PageCopy;
   CONTROL_RECORD* Spare;
@@ -258,17 +259,28 @@ EFI_STATUS AppendDatabaseVariablesAndClasses() {
 // encloses its question and so lies before it: the offset from the opcode
 // wraps around, as the relocation's addition does.
 // The bytes the page's controls take in the control table (each at an
-// 8-byte slot) go to *Bytes when they all fit, for the load's reserve.
-BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, const UINT64* Map, UINT32 Length, UINT64* Bytes) {
+// 8-byte slot) go to *Bytes when they all fit, for the load's reserve; and
+// to *Run the bytes from the first control's start to the last one's end
+// when all of them follow one another in the control block at 8-byte
+// slots from an 8-byte slot (one run for AppendControlsOfPage), else 0.
+BOOLEAN ControlsFitPackage(const PAGE_RECORD* Page, const UINT64* Map, UINT32 Length, UINT64* Bytes, UINT64* Run) {
   UINT64 Slots = 0;
+  UINT64 First = Page->ControlCount != 0 ? PageControlOffset(Page, 0) : 0;
+  UINT64 End = First;  // of the run so far
+  BOOLEAN OneRun = (First & 7) == 0;
   for (UINTN I = 0; I < Page->ControlCount; I++) {
-    const CONTROL_RECORD* C = DbControl(Page, I);
+    UINT64 At = PageControlOffset(Page, I);
+    const CONTROL_RECORD* C = reinterpret_cast<const CONTROL_RECORD*>(gSetupDatabase.ControlBlock + At);
     if (C->Opcode != 0 && !IfrOpcodeMapped(Map, Length, C->Opcode)) return FALSE;
     UINT64 Condition = C->Opcode + C->Condition;  // from the package start
     if (C->Condition != 0 && !IfrOpcodeMapped(Map, Length, Condition)) return FALSE;
-    Slots += ControlRecordSlot(ControlRecordSize(C));
+    UINT64 Size = ControlRecordSize(C);
+    OneRun = OneRun && At == ControlRecordSlot(End);
+    End = At + Size;
+    Slots += ControlRecordSlot(Size);
   }
   *Bytes = Slots;
+  *Run = OneRun ? End - First : 0;
   return TRUE;
 }
 
@@ -364,7 +376,9 @@ VOID ScanFormset(UINTN F) {
   BOOLEAN Unchanged = PackageLengthKept(Length);
   for (UINTN K = Open; Unchanged && K < Count; K++) {
     UINTN J = gLoad.Candidates[K];
-    if (!ControlsFitPackage(DbPage(J).Page, Map, Length, &gLoad.ControlBytes[J])) Unchanged = FALSE;
+    if (!ControlsFitPackage(DbPage(J).Page, Map, Length, &gLoad.ControlBytes[J], &gLoad.RunBytes[J])) {
+      Unchanged = FALSE;
+    }
   }
   gLoad.FormsetStates[F] = Unchanged ? 1 : 2;
 }
@@ -387,7 +401,7 @@ UINTN LayLoadScratch(UINT8* Block) {
   MemCopy(&First, gSetupDatabase.ControlBlock, sizeof First);
   UINTN SpareSize = static_cast<UINTN>(ControlRecordSize(First.Width, 0));
   UINTN Classes = gSetupDatabase.FormsetClassList != nullptr ? gSetupDatabase.FormsetClassList->Count : 0;
-  UINTN Lists = 3 * Pages * sizeof(UINTN) + Pages * sizeof(UINT64) + Aligned8(Pages * sizeof(UINT16));
+  UINTN Lists = 3 * Pages * sizeof(UINTN) + 2 * Pages * sizeof(UINT64) + Aligned8(Pages * sizeof(UINT16));
   // Maps (of the opcodes and of the forms) only for packages exported
   // without them.
   UINTN Map = Unmapped ? 2 * IfrOpcodeMapWords(LargestPackage) * sizeof(UINT64) : 0;
@@ -397,7 +411,8 @@ UINTN LayLoadScratch(UINT8* Block) {
   gLoad.Slots = gLoad.PageFormsets + Pages;
   gLoad.Candidates = gLoad.Slots + Pages;
   gLoad.ControlBytes = reinterpret_cast<UINT64*>(gLoad.Candidates + Pages);
-  gLoad.CandidateForms = reinterpret_cast<UINT16*>(gLoad.ControlBytes + Pages);
+  gLoad.RunBytes = gLoad.ControlBytes + Pages;
+  gLoad.CandidateForms = reinterpret_cast<UINT16*>(gLoad.RunBytes + Pages);
   gLoad.Map = reinterpret_cast<UINT64*>(Block + Lists);
   gLoad.PageCopy = reinterpret_cast<PAGE_RECORD*>(Block + Lists + Map);
   gLoad.Spare = reinterpret_cast<CONTROL_RECORD*>(Block + Lists + Map + Aligned8(LargestPage));
@@ -420,6 +435,7 @@ EFI_STATUS FormsetScan() {
   for (UINTN J = 0; J < DbPageCount(); J++) {
     gLoad.PageFormsets[J] = kPageFormsetUnknown;
     gLoad.ControlBytes[J] = kControlBytesUnknown;
+    gLoad.RunBytes[J] = 0;
   }
   for (UINTN F = 0; F < RootIndex(); F++) ScanFormset(F);
   for (UINTN J = 0; J < DbPageCount(); J++) {
@@ -581,14 +597,16 @@ EFI_STATUS AddSpecialPageLink(UINT64 HiiHandle, UINT16 Destination, UINT64 Opcod
 // copy (a single record during a dynamic update, which may reuse a free
 // one); *Count of them, the first at *Start of the control table. The
 // caller zeroes the padding between them (ClearRunPadding), as single
-// appends leave it.
-EFI_STATUS AppendControlsOfPage(const PAGE_RECORD* Page, UINTN I, UINTN* Count, UINT32* Start) {
+// appends leave it. Whole, when not 0, is the bytes of all the page's
+// controls as one run (ControlsFitPackage found it).
+EFI_STATUS AppendControlsOfPage(const PAGE_RECORD* Page, UINTN I, UINT64 Whole, UINTN* Count, UINT32* Start) {
   UINT64 First = PageControlOffset(Page, I);
-  UINT64 End = First + ControlRecordSize(DbControl(Page, I));
+  BOOLEAN OneRun = I == 0 && Whole != 0 && !gSetupDynamicUpdate;
+  UINT64 End = OneRun ? First + Whole : First + ControlRecordSize(DbControl(Page, I));
   // A run starts at an 8-byte slot of the block, so that its records keep
   // their slots in the table.
-  BOOLEAN Run = !gSetupDynamicUpdate && (First & 7) == 0;
-  UINTN N = 1;
+  BOOLEAN Run = !OneRun && !gSetupDynamicUpdate && (First & 7) == 0;
+  UINTN N = OneRun ? Page->ControlCount : 1;
   while (Run && I + N < Page->ControlCount && PageControlOffset(Page, I + N) == ControlRecordSlot(End)) {
     End = PageControlOffset(Page, I + N) + ControlRecordSize(DbControl(Page, I + N));
     N++;
@@ -652,7 +670,7 @@ EFI_STATUS LoadDatabasePage(UINTN J, const UINTN* Slots, UINTN SlotCount, PAGE_R
     // adjusted there (the table moves only on the next append).
     UINTN Count = 0;
     UINT32 Start = 0;
-    Status = AppendControlsOfPage(P.Page, I, &Count, &Start);
+    Status = AppendControlsOfPage(P.Page, I, gLoad.RunBytes[J], &Count, &Start);
     if (EFI_ERROR(Status)) break;
     UINT32 From = PageControlOffset(P.Page, I);
     for (UINTN K = I; K < I + Count; K++) {
