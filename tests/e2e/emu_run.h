@@ -57,8 +57,9 @@ std::string SetupSeedLine(const std::map<int, uint8_t>& bytes);
 std::string EngineStateSeedLine();
 
 // "Setup" byte 646 = 1: pages change without their slide. On the virtual
-// clock a slide draws a frame on every pass of the GUI loop, which costs
-// minutes of CPU for a run that opens a few pages.
+// clock the GUI loop runs about one pass a millisecond of platform time and
+// a slide draws a frame in each, so a run that opens many pages spares the
+// frames of every slide.
 constexpr int kSetupInstantPages = 646;
 
 // The value of "key" in a flat JSON object line: the string without quotes,
