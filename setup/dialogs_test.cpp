@@ -29,12 +29,26 @@ VOID LookAtProgress() {
   gSinglePassSeen = gModalSinglePass;
 }
 
+// The progress line's dot counter outlives the box (a fresh load starts it
+// at 0): steps it round until the step that wraps it, the one whose line
+// ends in three dots.
+void RewindProgressDots() {
+  for (int Step = 0; Step < 4; Step++) {
+    CHAR16 Line[40];
+    ProgressLineText(100, Line, 40);
+    std::u16string Text(reinterpret_cast<const char16_t*>(Line));
+    if (Text.size() >= 3 && Text.compare(Text.size() - 3, 3, u"...") == 0) return;
+  }
+  ADD_FAILURE() << "no line with three dots in four steps of the dot counter";
+}
+
 class Dialogs : public DialogTest {
  protected:
   void TearDown() override {
     RemoveDialogHandOver();
     ReleaseProgressPage();
     ReleaseEditBoxPage();
+    RewindProgressDots();
     DialogTest::TearDown();
   }
 };

@@ -65,8 +65,14 @@ EFI_STATUS EFIAPI FakeBrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL*, UINTN* 
   return EFI_SUCCESS;
 }
 
+// The child handle the component-name stand-in names; made on the test's
+// platform.
+EFI_HANDLE gChild = nullptr;
+
 class BrowserVarStoreTest : public ::testing::Test {
  protected:
+  // The child handle goes with this test's platform: the next test makes its own.
+  void TearDown() override { gChild = nullptr; }
   emu::DriverTestPlatform Platform;
 };
 
@@ -94,7 +100,6 @@ TEST_F(BrowserVarStoreTest, PushesTheBytesOfEveryRequestedElement) {
 // Component names of a stand-in driver: Component Name 2 knows only "en".
 CHAR16 kControllerName[] = u"Stand-in SATA Controller";
 CHAR16 kChildName[] = u"Stand-in Disk";
-EFI_HANDLE gChild = nullptr;
 EFI_STATUS EFIAPI Name2(EFI_COMPONENT_NAME2_PROTOCOL*, EFI_HANDLE, EFI_HANDLE Child, CHAR8* Language,
                         CHAR16** Name) {
   if (std::string(Language) != "en") return EFI_UNSUPPORTED;

@@ -15,6 +15,7 @@
 #include "engine/core/hook_placeholders.h"
 #include "engine/core/post_manager_protocol.h"
 #include "engine/post/boot_logo_table.h"
+#include "engine/post/hdd_security.h"
 #include "engine/post/post_logo_screen.h"
 #include "engine/boot/platform_languages.h"
 #include "engine/post/testing/acpi_table_test_support.h"
@@ -51,6 +52,10 @@ class PowerOnScreenTest : public PostScreenTest {
     BootFlowValue = 0;
     gConsoleControl = nullptr;
     FreePoolAndClear(&gBootLogoTable);
+    // The security check of the POST input watches for drives with an event
+    // of this platform: the next test's platform must not signal it.
+    HddReleaseDrives();
+    HddForgetState();
     posttest::ReleaseEngineVariableList();
     PostScreenTest::TearDown();
   }
