@@ -53,8 +53,12 @@ class ReferenceDriverBoot {
   }
   ~ReferenceDriverBoot() {
     if (Started) DriverTearDown(EFI_SUCCESS);
-    // The display the start located goes with this platform.
-    gGraphicsOutput = nullptr;
+    // The tear-down keeps the setup database and the default caches (the
+    // driver keeps them for its life); they and every other global that
+    // points into this platform's pool go with it, the display included.
+    SetupDataFree();
+    FreeVariableCaches();
+    ResetDriverStartGlobals();
   }
   ReferenceDriverBoot(const ReferenceDriverBoot&) = delete;
   ReferenceDriverBoot& operator=(const ReferenceDriverBoot&) = delete;
