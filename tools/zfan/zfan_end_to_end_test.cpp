@@ -94,8 +94,8 @@ class Boot {
   ~Boot() {
     DriverTearDown(EFI_SUCCESS);
     ResetZfanGlobals();
-    // The display the start located goes with this platform.
-    gGraphicsOutput = nullptr;
+    // The setup database, the caches and the display go with this platform.
+    ReleaseDriverStartGlobals();
   }
 
   // The records as another driver reads them: through the newest

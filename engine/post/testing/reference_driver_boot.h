@@ -56,9 +56,7 @@ class ReferenceDriverBoot {
     // The tear-down keeps the setup database and the default caches (the
     // driver keeps them for its life); they and every other global that
     // points into this platform's pool go with it, the display included.
-    SetupDataFree();
-    FreeVariableCaches();
-    ResetDriverStartGlobals();
+    ReleaseDriverStartGlobals();
   }
   ReferenceDriverBoot(const ReferenceDriverBoot&) = delete;
   ReferenceDriverBoot& operator=(const ReferenceDriverBoot&) = delete;

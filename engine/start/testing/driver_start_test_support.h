@@ -52,3 +52,12 @@ inline void ResetDriverStartGlobals() {
   gCurrentValueCount = gMfgDefaultValueCount = gStdDefaultValueCount = gNvramValueCount = 0;
   ForgetSetupSessionState();
 }
+
+// At the end of a test's start, while its platform still exists: frees the
+// setup database and the value caches the driver keeps for its life, then
+// forgets every global that points into the platform's pool.
+inline void ReleaseDriverStartGlobals() {
+  SetupDataFree();
+  FreeVariableCaches();
+  ResetDriverStartGlobals();
+}
