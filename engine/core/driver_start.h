@@ -41,6 +41,10 @@ EFI_STATUS DriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
 
 // Releases what start-up built; returns Status so a caller can return it.
 EFI_STATUS DriverTearDown(EFI_STATUS Status);
+// The tear-down's first part, the forms alone: the refresh events go, the
+// drivers hear that their forms close, the current values and the parsed
+// tables are released. The rest of the driver's state stays.
+VOID ReleaseParsedForms();
 
 EFI_STATUS RegisterConsoleNotifications();
 VOID EFIAPI ConsoleArrivalNotify(EFI_EVENT Event, VOID* Record);

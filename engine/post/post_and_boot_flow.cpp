@@ -16,9 +16,6 @@
 #include "engine/core/post_flow_state.h"
 #include "engine/core/stub_routines.h"
 #include "engine/core/variable_access.h"
-#include "engine/forms/driver_callbacks.h"
-#include "engine/forms/formset_loader.h"
-#include "engine/forms/refresh_events.h"
 #include "engine/forms/setup_variables_init.h"
 #include "engine/forms/variable_cache.h"
 #include "engine/forms/variable_store.h"
@@ -284,19 +281,6 @@ EFI_STATUS RunNestedSetup() {
   return status;
 }
 
-// What the first-boot step parsed and built, released as the tear-down
-// releases it: the drivers hear that their forms close, and the parsed
-// tables and the current values go. The rest of the driver's state (the
-// driver-health list, the languages, the board hooks' state, the screen)
-// stays for the setup session that follows.
-VOID ReleaseFirstBootForms() {
-  ReleaseRefreshEvents();
-  SetupInvokeCallbacksAll(EFI_BROWSER_ACTION_FORM_CLOSE);
-  FreeVariableCacheArray(&gCurrentValues, gCurrentValueCount);
-  gCurrentValueCount = 0;
-  SetupTablesRelease();
-}
-
 // Step 20.5: a missing or short "VIRERIDivev" is the first boot. On the
 // boot path the tear-down follows; before a setup session only the forms
 // the step parsed are released. Either way the variable cache, which the
@@ -309,7 +293,9 @@ VOID InitializeOnFirstBoot(BOOLEAN BeforeSession) {
   if (state != nullptr && size >= kEngineStateVariableSize) return;
   EFI_STATUS status = InitializeSetupVariables();
   if (BeforeSession) {
-    ReleaseFirstBootForms();
+    // The driver-health list, the languages, the board hooks' state and
+    // the screen stay for the session.
+    ReleaseParsedForms();
   } else {
     DriverTearDown(status);
   }

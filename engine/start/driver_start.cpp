@@ -227,7 +227,7 @@ VOID EFIAPI ConsoleArrivalNotify(EFI_EVENT Event, VOID* Context) {
   }
 }
 
-EFI_STATUS DriverTearDown(EFI_STATUS Status) {
+VOID ReleaseParsedForms() {
   // The refresh events go first: a driver that signals its refresh group
   // while it closes its forms reaches no engine code.
   ReleaseRefreshEvents();
@@ -235,6 +235,10 @@ EFI_STATUS DriverTearDown(EFI_STATUS Status) {
   FreeVariableCacheArray(&gCurrentValues, gCurrentValueCount);
   gCurrentValueCount = 0;
   SetupTablesRelease();  // the loader's tables, then the database's own
+}
+
+EFI_STATUS DriverTearDown(EFI_STATUS Status) {
+  ReleaseParsedForms();
   HiiReleaseGlyphWidthCache();
   ReleaseDriverHealthControllers();
   ReleaseBootPopupList();
